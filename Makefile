@@ -1,0 +1,31 @@
+# The two commands of the README: `make run` and `make test`.
+BUILD   ?= build
+JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
+SAMPLE  := $(BUILD)/sample
+
+.PHONY: deps build run test bench sample clean
+
+deps:
+	@bash tools/install-deps.sh
+
+$(BUILD)/Makefile: CMakeLists.txt
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+build: deps $(BUILD)/Makefile
+	cmake --build $(BUILD) -j $(JOBS)
+
+sample: build
+	@test -f $(SAMPLE)/SFFAREA.DAT || $(BUILD)/make_sample_host $(SAMPLE)
+
+run: sample
+	cd $(SAMPLE) && ORVANTO_DRIVE_C=$(abspath $(SAMPLE))/drive_c \
+	  ORVANTO_DRIVE_D=$(abspath $(SAMPLE))/drive_d $(abspath $(BUILD))/orvanto
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure
+
+bench: build
+	@for b in $(BUILD)/bench/*; do echo "== $$b"; $$b; done
+
+clean:
+	rm -rf $(BUILD)

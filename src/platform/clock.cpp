@@ -1,0 +1,75 @@
+#include "platform/clock.h"
+
+#include <sys/time.h>
+
+#include <ctime>
+
+namespace {
+
+bool g_fixed = false;
+int64_t g_fixed_ms = 0;  // milliseconds since 1970-01-01 00:00 in local civil time
+
+// Days from 1970-01-01 of a civil date (proleptic Gregorian).
+int64_t DaysFromCivil(int y, int m, int d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+ClockReading FromMilliseconds(int64_t ms) {
+  int64_t days = ms / 86400000, in_day = ms % 86400000;
+  if (in_day < 0) in_day += 86400000, --days;
+  // Civil date from days (inverse of DaysFromCivil).
+  int64_t z = days + 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  ClockReading r;
+  r.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  r.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  r.year = static_cast<int>(yoe + era * 400 + (r.month <= 2));
+  r.day_of_week = static_cast<int>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
+  r.hour = static_cast<int>(in_day / 3600000);
+  r.minute = static_cast<int>(in_day / 60000 % 60);
+  r.second = static_cast<int>(in_day / 1000 % 60);
+  r.hundredths = static_cast<int>(in_day / 10 % 100);
+  return r;
+}
+
+int64_t SystemMilliseconds() {
+  timeval tv;
+  gettimeofday(&tv, nullptr);
+  tm local;
+  time_t secs = tv.tv_sec;
+  localtime_r(&secs, &local);
+  int64_t days = DaysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  return days * 86400000 + (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) * 1000LL +
+         tv.tv_usec / 1000;
+}
+
+int64_t CurrentMilliseconds() { return g_fixed ? g_fixed_ms : SystemMilliseconds(); }
+
+}  // namespace
+
+ClockReading Now() { return FromMilliseconds(CurrentMilliseconds()); }
+
+int MillisecondsToNextHalfSecond() {
+  int64_t ms = CurrentMilliseconds();
+  return static_cast<int>(500 - ms % 500);
+}
+
+void SetFixedClock(int year, int month, int day, int hour, int minute, int second,
+                   int hundredths) {
+  g_fixed = true;
+  g_fixed_ms = DaysFromCivil(year, month, day) * 86400000 +
+               (hour * 3600 + minute * 60 + second) * 1000LL + hundredths * 10;
+}
+
+void AdvanceFixedClock(int milliseconds) { g_fixed_ms += milliseconds; }
+void UseSystemClock() { g_fixed = false; }
+bool ClockIsFixed() { return g_fixed; }

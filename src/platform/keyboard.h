@@ -1,0 +1,26 @@
+// Keys and waiting, as DOS offers them: ReadKey gives 0 and then the scan
+// code for an extended key. Both present the current frame first; waiting
+// sleeps until a key arrives or the clock's next half-second change, so an
+// idle program costs no CPU.
+#pragma once
+
+#include <cstdint>
+
+// Presents the buffer and the console cursor through the active backend.
+void PresentScreen();
+
+// True when a key is waiting. When none is, sleeps until one arrives or the
+// next half second of the clock begins, whichever comes first, so that a
+// caller's "repaint until a key is waiting" loop repaints exactly when the
+// blinking colon changes.
+bool KeyPressed();
+
+// Waits for a key and returns its character, or 0 followed on the next call
+// by the scan code of an extended key.
+uint8_t ReadKey();
+
+// The shift-state byte from the backend.
+uint8_t ShiftState();
+
+// The terminal bell (the PC's 5000 Hz, 50 ms tone).
+void SoundBell();

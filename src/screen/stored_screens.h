@@ -1,0 +1,23 @@
+// The pictures stored in the program in run-length form, their decoder, and
+// the three screens painted from them: the error box, the "not found"
+// screen and the closing banner.
+#pragma once
+
+#include <cstdint>
+
+#include "screen/text.h"
+
+// Decodes a run-length image straight into the text buffer from the cell
+// at (column, row); the console's cursor and colours stay as they are.
+void DrawCrunched(const uint8_t* image, int length, int column, int row);
+
+extern const uint8_t ErrorFrameImage[73];
+extern const uint8_t NotFoundImage[240];
+extern const uint8_t ExitImage[714];
+
+// Modal box with two centred lines, closed by any key; restores everything.
+void ShowErrorBox(const Text& first, const Text& second);
+// Paints the "not found" screen and ends the program with exit code 0.
+[[noreturn]] void ShowNotFoundScreen();
+// Paints the closing banner on a black screen and leaves the cursor at (1,22).
+void ShowExitScreen();

@@ -1,0 +1,3 @@
+#include "shell/program.h"
+
+int RunProgram(int, char**) { return 0; }

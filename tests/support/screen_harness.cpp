@@ -1,0 +1,42 @@
+#include "support/screen_harness.h"
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/runtime_stop.h"
+
+namespace {
+
+[[noreturn]] void ThrowProgramEnded(int code, const std::string& report) {
+  throw ProgramEnded(code, report);
+}
+
+}  // namespace
+
+void ScreenHarness::SetUp() {
+  ResetConsole();
+  TextBuffer().fill(Cell{' ', 0x07});
+  SetFixedClock(1996, 7, 3, 13, 5, 9, 20);
+  SetBackend(&keys);
+  SetProgramEndHook(ThrowProgramEnded);
+}
+
+void ScreenHarness::TearDown() {
+  SetProgramEndHook(nullptr);
+  SetBackend(nullptr);
+  UseSystemClock();
+}
+
+std::string ScreenText(int row, int from, int to) {
+  std::string s;
+  for (int c = from; c <= to; ++c) s += static_cast<char>(TextBuffer()[CellIndex(c, row)].ch);
+  return s;
+}
+
+uint8_t AttrAt(int column, int row) { return TextBuffer()[CellIndex(column, row)].attr; }
+uint8_t CharAt(int column, int row) { return TextBuffer()[CellIndex(column, row)].ch; }
+
+std::string ScreenDump() {
+  std::string s;
+  for (int row = 1; row <= kScreenRows; ++row) s += ScreenText(row) + "\n";
+  return s;
+}

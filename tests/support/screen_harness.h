@@ -1,0 +1,34 @@
+// Test support for whole screens: a headless backend installed for the test,
+// a fixed clock, a clean console, and program ends turned into exceptions.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "platform/headless_backend.h"
+#include "platform/text_screen.h"
+
+// Thrown in place of exiting while a ScreenHarness is alive.
+struct ProgramEnded : std::runtime_error {
+  ProgramEnded(int code, const std::string& report)
+      : std::runtime_error(report.empty() ? "program ended" : report), code(code), report(report) {}
+  int code;
+  std::string report;
+};
+
+class ScreenHarness : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  HeadlessBackend keys;
+};
+
+// The characters of screen row `row`, columns from..to (1-based, inclusive).
+std::string ScreenText(int row, int from = 1, int to = kScreenColumns);
+uint8_t AttrAt(int column, int row);
+uint8_t CharAt(int column, int row);
+// Every screen row joined with newlines, for failure messages.
+std::string ScreenDump();

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs what a fresh Debian machine lacks for building and testing ORVANTO.
+# Does nothing when everything is present.
+set -euo pipefail
+
+need=()
+have_cmd() { command -v "$1" >/dev/null 2>&1; }
+have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+
+have_cmd g++ || need+=(g++)
+have_cmd cmake || need+=(cmake)
+have_cmd make || need+=(make)
+have_cmd pkg-config || need+=(pkg-config)
+have_cmd tmux || need+=(tmux)
+have_cmd clang++ || need+=(clang)
+for p in libgtest-dev libgmock-dev libvterm-dev libclang-rt-14-dev; do
+  have_pkg "$p" || need+=("$p")
+done
+
+[ ${#need[@]} -eq 0 ] && exit 0
+
+echo "install-deps: installing ${need[*]}"
+if [ "$(id -u)" -ne 0 ]; then
+  if have_cmd sudo; then SUDO=sudo; else
+    echo "install-deps: missing ${need[*]} and not root; install them first" >&2
+    exit 1
+  fi
+else
+  SUDO=
+fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq "${need[@]}" >/dev/null
