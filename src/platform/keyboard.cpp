@@ -9,6 +9,9 @@ namespace {
 Backend* g_backend = nullptr;
 bool g_scan_pending = false;  // ReadKey gave 0; the scan code comes next
 uint8_t g_pending_scan = 0;
+// Cleared when a key is read: the first KeyPressed after it does not sleep,
+// so the caller's status display is painted before the program waits.
+bool g_status_painted = false;
 
 Backend& Active() {
   // Running without a backend is a programming error; the program and every
@@ -33,6 +36,10 @@ bool KeyPressed() {
   if (g_scan_pending) return true;
   PresentScreen();
   if (Active().WaitForKey(0)) return true;
+  if (!g_status_painted) {
+    g_status_painted = true;
+    return false;
+  }
   return Active().WaitForKey(MillisecondsToNextHalfSecond());
 }
 
@@ -42,6 +49,7 @@ uint8_t ReadKey() {
     return g_pending_scan;
   }
   PresentScreen();
+  g_status_painted = false;
   PcKey key;
   while (!Active().TakeKey(&key)) Active().WaitForKey(-1);
   if (key.ch == 0) {
