@@ -174,11 +174,7 @@ void DrawCrunched(const uint8_t* image, int length, int column, int row) {
   }
 }
 
-void ShowErrorBox(const Text& first, const Text& second) {
-  const ConsoleState caller = SaveConsoleState();
-  Window(1, 1, kScreenColumns, kScreenRows);
-  const ScreenSave saved = SaveScreenRect(kScreenRows, kScreenColumns);
-
+void DrawErrorFrameBox(const Text& first, const Text& second) {
   DrawCrunched(ErrorFrameImage, sizeof ErrorFrameImage, 20, 9);
   GotoXY(23, 8);
   SetAttributes(8, 38);
@@ -195,6 +191,14 @@ void ShowErrorBox(const Text& first, const Text& second) {
   TextColor(8);
   GotoXY(21, 16);
   Write(CentreText("[ Hit a Key ]", 37, static_cast<char>(196)));
+}
+
+void ShowErrorBox(const Text& first, const Text& second) {
+  const ConsoleState caller = SaveConsoleState();
+  Window(1, 1, kScreenColumns, kScreenRows);
+  const ScreenSave saved = SaveScreenRect(kScreenRows, kScreenColumns);
+
+  DrawErrorFrameBox(first, second);
 
   ReadKeyCode();  // any key, an extended one read whole
 
