@@ -13,12 +13,12 @@ namespace {
 
 // The run-length codes of a stored image. The byte values are the images'
 // own and must not change.
-constexpr uint8_t kFg = 0;        // 0-15: foreground
-constexpr uint8_t kBg = 16;       // 16-23: background
-constexpr uint8_t kNewRow = 24;   // next row, back to the start column
-constexpr uint8_t kSpaces = 25;   // count byte n follows: n + 1 spaces
-constexpr uint8_t kRun = 26;      // count byte n and a character follow: n + 1 copies
-constexpr uint8_t kBlink = 27;    // toggles the blink bit
+constexpr uint8_t kFg = 0;       // 0-15: foreground
+constexpr uint8_t kBg = 16;      // 16-23: background
+constexpr uint8_t kNewRow = 24;  // next row, back to the start column
+constexpr uint8_t kSpaces = 25;  // count byte n follows: n + 1 spaces
+constexpr uint8_t kRun = 26;     // count byte n and a character follow: n + 1 copies
+constexpr uint8_t kBlink = 27;   // toggles the blink bit
 constexpr uint8_t kFirstChar = 32;
 
 void PutCell(int cell, uint8_t ch, uint8_t attr) {
@@ -33,7 +33,8 @@ void PresentIfShown() {
 
 }  // namespace
 
-const uint8_t ErrorFrameImage[73] = {
+// clang-format off
+constexpr uint8_t ErrorFrameImage[73] = {
     kFg + 15, kBg + 7, 218, kRun, 14 - 1, 196, 180, ' ', kFg + 4, 'E', 'R', 'R', 'O', 'R', ' ',
     kFg + 15, 195, kRun, 14 - 1, 196, kFg + 8, 191, kNewRow,
     kFg + 15, 179, kSpaces, 37 - 1, kFg + 8, 179, kNewRow,
@@ -45,7 +46,7 @@ const uint8_t ErrorFrameImage[73] = {
     kFg + 15, 192, kFg + 8, kRun, 37 - 1, 196, 217, kNewRow,
 };
 
-const uint8_t NotFoundImage[240] = {
+constexpr uint8_t NotFoundImage[240] = {
     kFg + 8, kBg + 7, 218, kRun, 78 - 1, 196, kFg + 15, 191, kNewRow,
     kFg + 8, 179, kSpaces, 78 - 1, kFg + 15, 179, kNewRow,
     kFg + 8, 179, kSpaces, 28 - 1, kFg, 'S', 'F', 'F', 'A', 'R', 'E', 'A', '.', 'D', 'A', 'T',
@@ -70,7 +71,7 @@ const uint8_t NotFoundImage[240] = {
 
 // The closing banner: a double frame over rows 1-20 around the name in
 // shaded block letters, what the program is for, and a word of thanks.
-const uint8_t ExitImage[714] = {
+constexpr uint8_t ExitImage[714] = {
     // top edge
     kBg + 1, kFg + 11, 201, kRun, 78 - 1, 205, 187, kNewRow,
     186, kSpaces, 78 - 1, 186, kNewRow,
@@ -141,6 +142,12 @@ const uint8_t ExitImage[714] = {
     // bottom edge
     200, kRun, 78 - 1, 205, 188,
 };
+// clang-format on
+
+// A short initialiser list would leave zeros at the end of an image without
+// a word from the compiler; each image's last byte is known.
+static_assert(ErrorFrameImage[72] == kNewRow && NotFoundImage[239] == kNewRow);
+static_assert(ExitImage[713] == 188);
 
 void DrawCrunched(const uint8_t* image, int length, int column, int row) {
   int line_start = CellIndex(column, row);

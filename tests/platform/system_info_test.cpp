@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-
 namespace {
 
 TEST(OsRelease, TakesMajorAndMinorFromTheReleaseText) {
@@ -15,10 +14,14 @@ TEST(OsRelease, TakesMajorAndMinorFromTheReleaseText) {
     const char* release;
     int major, minor;
   } const cases[] = {
-      {"6.8.0-40-generic", 6, 8}, {"5.15.153.1-microsoft-standard-WSL2", 5, 15},
-      {"4.19", 4, 19},            {"3", 3, 0},
-      {"", 0, 0},                 {"x.y", 0, 0},
-      {"10.0-rc1", 10, 0},        {"2.6.32", 2, 6},
+      {"6.8.0-40-generic", 6, 8},
+      {"5.15.153.1-microsoft-standard-WSL2", 5, 15},
+      {"4.19", 4, 19},
+      {"3", 3, 0},
+      {"", 0, 0},
+      {"x.y", 0, 0},
+      {"10.0-rc1", 10, 0},
+      {"2.6.32", 2, 6},
   };
   for (const auto& c : cases) {
     int major = -1, minor = -1;

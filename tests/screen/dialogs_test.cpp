@@ -47,26 +47,27 @@ TEST_F(Dialogs, ConfirmBoxDrawsFrameTextButtonsAndShadow) {
   EXPECT_EQ(FrameText(shown, 10, 15, 65), "\xD5" + std::string(49, '\xCD') + "\xB8");
   EXPECT_EQ(FrameText(shown, 11, 15, 65),
             "\xB3         Are you sure you want to delete         \xB3");
-  EXPECT_EQ(FrameText(shown, 12, 15, 65), "\xB3" + std::string(19, ' ') + "FILE.ZIP ?" +
-                                              std::string(20, ' ') + "\xB3");
+  EXPECT_EQ(FrameText(shown, 12, 15, 65),
+            "\xB3" + std::string(19, ' ') + "FILE.ZIP ?" + std::string(20, ' ') + "\xB3");
   EXPECT_EQ(FrameText(shown, 13, 15, 65), "\xB3" + std::string(49, ' ') + "\xB3");
-  EXPECT_EQ(FrameText(shown, 14, 15, 65), "\xB3" + std::string(13, ' ') + " Y \xDC" +
-                                              std::string(6, ' ') + " N \xDC" + std::string(6, ' ') +
-                                              " ESC \xDC" + std::string(10, ' ') + "\xB3");
+  EXPECT_EQ(FrameText(shown, 14, 15, 65),
+            "\xB3" + std::string(13, ' ') + " Y \xDC" + std::string(6, ' ') + " N \xDC" +
+                std::string(6, ' ') + " ESC \xDC" + std::string(10, ' ') + "\xB3");
   EXPECT_EQ(FrameText(shown, 15, 15, 65), "\xD4" + std::string(14, '\xCD') + "\xDF\xDF\xDF" +
                                               std::string(7, '\xCD') + "\xDF\xDF\xDF" +
                                               std::string(7, '\xCD') + "\xDF\xDF\xDF\xDF\xDF" +
                                               std::string(10, '\xCD') + "\xBE");
   EXPECT_EQ(shown[CellIndex(15, 10)].attr, 0x70);
   EXPECT_EQ(shown[CellIndex(40, 11)].attr, 0x70);
-  for (int col : {29, 30, 31, 39, 41, 49, 53}) EXPECT_EQ(shown[CellIndex(col, 14)].attr, 0x2F) << col;
+  for (int col : {29, 30, 31, 39, 41, 49, 53})
+    EXPECT_EQ(shown[CellIndex(col, 14)].attr, 0x2F) << col;
   for (int col : {32, 42, 54}) EXPECT_EQ(shown[CellIndex(col, 14)].attr, 0x70) << col;
   EXPECT_EQ(shown[CellIndex(30, 15)].attr, 0x70);
   for (int row = 1; row <= 25; ++row)
     for (int col = 1; col <= 80; ++col) {
       const bool box = col >= 15 && col <= 65 && row >= 10 && row <= 15;
-      const bool shadow = (row == 9 && col >= 17 && col <= 67) ||
-                          (row >= 9 && row <= 14 && col >= 66 && col <= 67);
+      const bool shadow =
+          (row == 9 && col >= 17 && col <= 67) || (row >= 9 && row <= 14 && col >= 66 && col <= 67);
       const Cell& cell = shown[CellIndex(col, row)];
       if (shadow) {
         EXPECT_EQ(cell.attr, 8) << col << "," << row;

@@ -37,10 +37,14 @@ std::vector<int> RowWidths(const uint8_t* image, int length) {
   std::vector<int> widths(1, 0);
   for (int i = 0; i < length; ++i) {
     const uint8_t b = image[i];
-    if (b >= 32) ++widths.back();
-    else if (b == 24) widths.push_back(0);
-    else if (b == 25) widths.back() += image[++i] + 1;
-    else if (b == 26) widths.back() += image[i + 1] + 1, i += 2;
+    if (b >= 32)
+      ++widths.back();
+    else if (b == 24)
+      widths.push_back(0);
+    else if (b == 25)
+      widths.back() += image[++i] + 1;
+    else if (b == 26)
+      widths.back() += image[i + 1] + 1, i += 2;
   }
   if (widths.back() == 0) widths.pop_back();  // a closing new-row code
   return widths;
@@ -83,16 +87,16 @@ TEST_F(StoredScreens, AttributeCodesChangeOnlyTheirOwnBits) {
     std::vector<uint8_t> image;
     uint8_t attr;
   } const cases[] = {
-      {{'X'}, 0x00},                          // decoding starts at attribute 0
+      {{'X'}, 0x00},  // decoding starts at attribute 0
       {{14, 'X'}, 0x0E},
       {{16 + 4, 'X'}, 0x40},
       {{14, 16 + 4, 'X'}, 0x4E},
       {{14, 16 + 4, 27, 'X'}, 0xCE},
-      {{14, 16 + 4, 27, 27, 'X'}, 0x4E},      // blink toggled twice
-      {{27, 14, 16 + 7, 'X'}, 0xFE},          // colours keep the blink bit
-      {{16 + 7, 14, 1, 'X'}, 0x71},           // a new foreground keeps the background
-      {{14, 16 + 7, 16 + 2, 'X'}, 0x2E},      // a new background keeps the foreground
-      {{14, 28, 29, 30, 31, 'X'}, 0x0E},      // 28-31 change nothing
+      {{14, 16 + 4, 27, 27, 'X'}, 0x4E},  // blink toggled twice
+      {{27, 14, 16 + 7, 'X'}, 0xFE},      // colours keep the blink bit
+      {{16 + 7, 14, 1, 'X'}, 0x71},       // a new foreground keeps the background
+      {{14, 16 + 7, 16 + 2, 'X'}, 0x2E},  // a new background keeps the foreground
+      {{14, 28, 29, 30, 31, 'X'}, 0x0E},  // 28-31 change nothing
   };
   for (const auto& c : cases) {
     TextBuffer().fill(kUndrawn);
@@ -130,10 +134,10 @@ TEST_F(StoredScreens, ErrorFrameFillsExactlyItsBox) {
                                        std::string(14, '\xC4') + "\xBF");
   EXPECT_EQ(ScreenText(12, 20, 58), "\xB3" + std::string(37, ' ') + "\xB3");
   EXPECT_EQ(ScreenText(16, 20, 58), "\xC0" + std::string(37, '\xC4') + "\xD9");
-  EXPECT_EQ(AttrAt(20, 9), 0x7F);   // light top and left edge
-  EXPECT_EQ(AttrAt(37, 9), 0x74);   // ERROR in Red
+  EXPECT_EQ(AttrAt(20, 9), 0x7F);  // light top and left edge
+  EXPECT_EQ(AttrAt(37, 9), 0x74);  // ERROR in Red
   EXPECT_EQ(AttrAt(43, 9), 0x7F);
-  EXPECT_EQ(AttrAt(58, 9), 0x78);   // dark right edge
+  EXPECT_EQ(AttrAt(58, 9), 0x78);  // dark right edge
   EXPECT_EQ(AttrAt(20, 12), 0x7F);
   EXPECT_EQ(AttrAt(40, 12), 0x7F);
   EXPECT_EQ(AttrAt(58, 12), 0x78);
@@ -149,14 +153,15 @@ TEST_F(StoredScreens, NotFoundImageFillsExactlyTheTopTenRows) {
   for (int row = 1; row <= 25; ++row)
     for (int col = 1; col <= 80; ++col) EXPECT_EQ(Drawn(col, row), row <= 10) << col << "," << row;
   EXPECT_EQ(ScreenText(3, 30, 51), "SFFAREA.DAT NOT FOUND!");
-  EXPECT_EQ(ScreenText(5, 9, 71), "Please run this program from the same directory as SFFAREA.DAT.");
+  EXPECT_EQ(ScreenText(5, 9, 71),
+            "Please run this program from the same directory as SFFAREA.DAT.");
   EXPECT_EQ(ScreenText(7, 16, 64), "This is the directory where SPITFIRE.EXE resides.");
   EXPECT_EQ(ScreenText(9, 30, 50), "Remedy and try again.");
   EXPECT_EQ(AttrAt(30, 3), 0x70);
-  EXPECT_EQ(AttrAt(1, 1), 0x78);    // dark top and left edge
+  EXPECT_EQ(AttrAt(1, 1), 0x78);  // dark top and left edge
   EXPECT_EQ(AttrAt(80, 1), 0x7F);
   EXPECT_EQ(AttrAt(1, 5), 0x78);
-  EXPECT_EQ(AttrAt(80, 5), 0x7F);   // light right and bottom edge
+  EXPECT_EQ(AttrAt(80, 5), 0x7F);  // light right and bottom edge
   EXPECT_EQ(AttrAt(2, 10), 0x7F);
   EXPECT_EQ(CharAt(1, 10), 0xC0);
   EXPECT_EQ(CharAt(80, 10), 0xD9);
@@ -227,8 +232,10 @@ TEST_F(ErrorBox, ShowsCentredLinesAndTheKeyPromptInTheFrame) {
   keys.AddChar('x');
   ShowErrorBox("C:\\SF\\FILES\\", "Does Not Exist!");
   const ScreenCells& shown = keys.last_frame();
-  EXPECT_EQ(FrameText(shown, 12, 21, 57), std::string(12, ' ') + "C:\\SF\\FILES\\" + std::string(13, ' '));
-  EXPECT_EQ(FrameText(shown, 13, 21, 57), std::string(11, ' ') + "Does Not Exist!" + std::string(11, ' '));
+  EXPECT_EQ(FrameText(shown, 12, 21, 57),
+            std::string(12, ' ') + "C:\\SF\\FILES\\" + std::string(13, ' '));
+  EXPECT_EQ(FrameText(shown, 13, 21, 57),
+            std::string(11, ' ') + "Does Not Exist!" + std::string(11, ' '));
   EXPECT_EQ(FrameText(shown, 16, 20, 58),
             "\xC0" + std::string(12, '\xC4') + "[ Hit a Key ]" + std::string(12, '\xC4') + "\xD9");
   EXPECT_EQ(shown[CellIndex(21, 12)].attr, 0x70);
@@ -241,8 +248,8 @@ TEST_F(ErrorBox, ShowsCentredLinesAndTheKeyPromptInTheFrame) {
   for (int row = 1; row <= 25; ++row)
     for (int col = 1; col <= 80; ++col) {
       const bool box = col >= 20 && col <= 58 && row >= 9 && row <= 16;
-      const bool shadow = (row == 8 && col >= 23 && col <= 60) ||
-                          (row >= 8 && row <= 15 && col >= 59 && col <= 61);
+      const bool shadow =
+          (row == 8 && col >= 23 && col <= 60) || (row >= 8 && row <= 15 && col >= 59 && col <= 61);
       const Cell& cell = shown[CellIndex(col, row)];
       if (shadow && !box) {
         EXPECT_EQ(cell.attr, 8) << col << "," << row;
