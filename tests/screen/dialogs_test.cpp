@@ -190,6 +190,22 @@ TEST_F(Notice, PaintsTheStatusWhileWaitingForAKey) {
   ExpectCallerStateBack();
 }
 
+void PaintClockOnRow25(int16_t, const Text&) {
+  GotoXY(1, 25);
+  Write(ClockText());
+}
+
+TEST_F(Notice, StatusPaintedWhileWaitingIsShownAndThenTheCallersScreenComesBack) {
+  keys.AddClockStep(500);
+  keys.AddClockStep(500);
+  keys.AddChar('k');
+  NoticeBox("line", "", 7, PaintClockOnRow25);
+  // The second paint came half a second on, at 13:05:09.70: the colon is off.
+  EXPECT_EQ(FrameText(keys.last_frame(), 25, 1, 11), " 1 05 09 pm");
+  EXPECT_EQ(FrameText(keys.last_frame(), 12, 21, 57), CentreText("line", 37, ' ').str());
+  ExpectCallerStateBack();
+}
+
 TEST_F(Notice, ConsumesAnExtendedKeyWhole) {
   keys.AddExtended(80);
   keys.AddChar('z');
