@@ -407,10 +407,14 @@ KeyDecoder::Step KeyDecoder::DecodeCsi(size_t start, uint8_t extra, bool final) 
       mods |= f == '$' ? kLeftShift : f == '^' ? kCtrl : (kCtrl | kLeftShift);
       break;
     case 'A': case 'B': case 'C': case 'D': case 'H': case 'F':
+      // The key number is always 1 here; anything else is a report such as
+      // a cursor position, never a key.
+      if (p.Get(0, 1) != 1) return Step::kDone;
       canonical = std::string("\x1b[") + static_cast<char>(f);
       mods |= ModifierBits(p.Get(1, 1));
       break;
     case 'P': case 'Q': case 'R': case 'S':
+      if (p.Get(0, 1) != 1) return Step::kDone;
       canonical = std::string("\x1bO") + static_cast<char>(f);
       mods |= ModifierBits(p.Get(1, 1));
       break;
