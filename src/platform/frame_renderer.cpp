@@ -29,7 +29,7 @@ std::string AttributeSgr(uint8_t attr) {
   AppendNumber(ForegroundParam(attr), &s);
   s += ';';
   AppendNumber(BackgroundParam(attr), &s);
-  s += attr & 0x80 ? ";5" : ";25";
+  if (attr & 0x80) s += ";5";
   return s;
 }
 
