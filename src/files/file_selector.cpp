@@ -6,7 +6,7 @@
 #include "listing/listing_sort.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
-#include "records/area_table.h"
+#include "records/current_area.h"
 #include "screen/dialogs.h"
 #include "screen/format.h"
 #include "screen/keys.h"
@@ -32,10 +32,10 @@ struct Selector {
 };
 
 void PaintRow(int entry, int row, bool bar) {
-  bool tagged = ListingEntryAt(entry).tagged != 0;
+  bool tagged = Listing[entry].tagged != 0;
   SetTextAttr(bar ? (tagged ? kBarTagged : kBar) : (tagged ? kNormalTagged : kNormal));
   GotoXY(1, row);
-  Write(PadRight(ListingEntryAt(entry).text.Copy(1, kRowWidth), kRowWidth, ' '));
+  Write(PadRight(Listing[entry].text.Copy(1, kRowWidth), kRowWidth, ' '));
 }
 
 void PaintBar(const Selector& s) { PaintRow(s.current, s.bar_row, true); }
@@ -45,7 +45,7 @@ void PaintPage(int top) {
   SetTextAttr(kNormal);
   GotoXY(1, 1);
   ClrScr();
-  for (int row = 1; row <= kListRows && top + row - 1 <= ListingCount; ++row)
+  for (int row = 1; row <= kListRows && top + row - 1 <= Listing.count(); ++row)
     PaintRow(top + row - 1, row, false);
 }
 
@@ -63,10 +63,10 @@ void PageFromCurrent(Selector& s) {
 }
 
 void LastPage(Selector& s) {
-  int top = ListingCount > kListRows - 1 ? ListingCount - (kListRows - 1) : 1;
+  int top = Listing.count() > kListRows - 1 ? Listing.count() - (kListRows - 1) : 1;
   PaintPage(top);
-  s.current = ListingCount;
-  s.bar_row = ListingCount - top + 1;
+  s.current = Listing.count();
+  s.bar_row = Listing.count() - top + 1;
   PaintBar(s);
 }
 
@@ -93,7 +93,7 @@ void StepUp(Selector& s) {
 }
 
 void ToggleTag(Selector& s) {
-  ListingEntry& entry = ListingEntryAt(s.current);
+  ListingEntry& entry = Listing[s.current];
   if (entry.tagged == 0) {
     entry.tagged = 1;
     ++TaggedCount;
@@ -101,7 +101,7 @@ void ToggleTag(Selector& s) {
     entry.tagged = 0;
     --TaggedCount;
   }
-  if (s.current < ListingCount)
+  if (s.current < Listing.count())
     StepDown(s);
   else
     PaintBar(s);
@@ -110,8 +110,8 @@ void ToggleTag(Selector& s) {
 // Tags or untags every entry and recolours all 14 list rows, the empty ones
 // included, without repainting their characters.
 void TagAll(Selector& s, bool tag) {
-  for (int i = 1; i <= ListingCount; ++i) ListingEntryAt(i).tagged = tag ? 1 : 0;
-  TaggedCount = tag ? static_cast<uint16_t>(ListingCount) : 0;
+  for (int i = 1; i <= Listing.count(); ++i) Listing[i].tagged = tag ? 1 : 0;
+  TaggedCount = tag ? static_cast<uint16_t>(Listing.count()) : 0;
   ConsoleState saved = SaveConsoleState();
   Window(1, 1, 80, 25);
   for (int row = kListTop; row <= kListBottom; ++row) {
@@ -124,7 +124,7 @@ void TagAll(Selector& s, bool tag) {
 
 void Sort(Selector& s, void (*sort)(int count)) {
   ListingChanged = true;
-  sort(ListingCount);
+  sort(Listing.count());
   FirstPage(s);
 }
 
@@ -159,7 +159,7 @@ void ShowFileStatus(int16_t entry, const Text& title) {
   Write(CentreText(CurrentAreaName, 78, ' '));
 
   int shown = ListingEmpty ? entry - 1 : entry;
-  int count = ListingEmpty ? ListingCount - 1 : ListingCount;
+  int count = ListingEmpty ? Listing.count() - 1 : Listing.count();
   GotoXY(2, 23);
   TextColor(4);
   TextBackground(7);
@@ -178,7 +178,7 @@ void SelectFile() {
     GotoXY(1, s.bar_row);
     while (!KeyPressed()) ShowFileStatus(static_cast<int16_t>(s.current), kTitle);
     int code = ReadKeyCode();
-    bool at_top = s.current <= 1, at_bottom = s.current >= ListingCount;
+    bool at_top = s.current <= 1, at_bottom = s.current >= Listing.count();
     switch (code) {
       case key::kUp:
         if (at_top) Beep(); else StepUp(s);
@@ -199,7 +199,7 @@ void SelectFile() {
           Beep();
           break;
         }
-        s.current = s.current < ListingCount - kPageStep ? s.current + kPageStep : ListingCount;
+        s.current = s.current < Listing.count() - kPageStep ? s.current + kPageStep : Listing.count();
         PageFromCurrent(s);
         break;
       case key::kHome:

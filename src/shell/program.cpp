@@ -14,6 +14,7 @@
 #include "platform/runtime_stop.h"
 #include "platform/terminal_backend.h"
 #include "records/area_table.h"
+#include "records/current_area.h"
 #include "records/node_record.h"
 #include "screen/file_checks.h"
 #include "screen/primitives.h"
@@ -58,13 +59,10 @@ void RunMainLoop() {
       FreeAreaTable();
       continue;
     }
-    CurrentAreaIndex = static_cast<int16_t>(chosen);
-    CurrentAreaName = AreaNameTable[chosen];
-    CurrentAreaPath = AreaTable[chosen].path;
-    CurrentAreaCdRom = AreaTable[chosen].cd_rom != 0;
+    MakeAreaCurrent(chosen);
     if (LoadListing(chosen) != LoadResult::kLoaded) continue;
     SelectFile();
-    FreeListing(ListingCount);
+    FreeListing(Listing.count());
     if (EndRequested) return;
   }
 }

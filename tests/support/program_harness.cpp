@@ -16,6 +16,7 @@ void ProgramHarness::SetUp() {
   DesqViewPresent = false;
   ListingEmpty = false;
   ListingChanged = false;
+  Listing.Clear();
 }
 
 int ProgramHarness::Run(const std::string& first_argument) {

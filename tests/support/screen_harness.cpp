@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/runtime_stop.h"
+#include "platform/system_info.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ void ScreenHarness::SetUp() {
   ResetConsole();
   TextBuffer().fill(Cell{' ', 0x07});
   SetFixedClock(1996, 7, 3, 13, 5, 9, 20);
+  FixFreeMemoryFigure(412'320);
   SetBackend(&keys);
   SetProgramEndHook(ThrowProgramEnded);
 }
@@ -24,6 +26,7 @@ void ScreenHarness::TearDown() {
   SetProgramEndHook(nullptr);
   SetBackend(nullptr);
   UseSystemClock();
+  FixFreeMemoryFigure(-1);
 }
 
 std::string ScreenText(int row, int from, int to) {
