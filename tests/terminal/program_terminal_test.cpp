@@ -30,7 +30,7 @@ TEST_F(ProgramInTerminal, MainScreenAndAreaListAsTheOperatorSeesThem) {
   PtyTerminal term;
   ASSERT_TRUE(Start(term));
   ASSERT_TRUE(term.WaitForText("- Select An Area To Work On -", 27, 4)) << term.Dump();
-  ASSERT_TRUE(term.WaitForText("Area 1 of 2", 1, 23, 2000) || term.RowText(23).find("Area 1 of 2") != std::string::npos)
+  ASSERT_TRUE(term.WaitFor([&] { return term.RowText(23).find("Area 1 of 2") != std::string::npos; }))
       << term.Dump();
   EXPECT_EQ(term.TextAt(32, 1, 17), "╡ ORVANTO v1.01 ╞");
   EXPECT_EQ(term.TextAt(1, 1, 3), "╒══");
@@ -42,7 +42,8 @@ TEST_F(ProgramInTerminal, MainScreenAndAreaListAsTheOperatorSeesThem) {
   EXPECT_EQ(bar.bg, 1);
   EXPECT_EQ(line.fg, 3);
   EXPECT_EQ(line.bg, 0);
-  EXPECT_EQ(term.CellAt(8, 3).fg == 4 || term.CellAt(8, 3).fg == 8, true);
+  int caps = term.CellAt(8, 3).fg;
+  EXPECT_TRUE(caps == 4 || caps == 8) << caps;  // Red or DarkGray: the lamp
   EXPECT_FALSE(term.cursor_visible());
 
   term.Send("\x1b[B");  // Down
