@@ -219,8 +219,10 @@ class TerminalBackend final : public Backend {
     if (too_small_) return;
     const std::string bytes = renderer_.Render(cells, cursor);
     if (bytes.empty()) return;
-    Send(bytes);
+    // Before the write: a signal during it must leave the cursor where this
+    // frame puts it.
     RememberCursor(cursor.row, cursor.column);
+    Send(bytes);
   }
 
   bool WaitForKey(int timeout_ms) override;
@@ -276,8 +278,8 @@ class TerminalBackend final : public Backend {
       bytes += "ORVANTO needs a terminal of 80x25.\x1b[2H";
       bytes += size;
       bytes += "\x1b[3HPlease make it larger.\x1b[5H\x1b[?25h";
-      Send(bytes);
       RememberCursor(5, 1);
+      Send(bytes);
       return;
     }
     renderer_.Invalidate();
