@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <algorithm>
 #include <deque>
@@ -439,6 +440,10 @@ Backend* StartTerminalBackend(int in_fd, int out_fd, std::string* error) {
   g_backend = std::make_unique<TerminalBackend>(LocaleIsUtf8(), EscapeDelayFromEnvironment(),
                                                 linux_console);
   InstallAllHandlers();
+  // A way out that forgets Shutdown (a return from main, exit()) still
+  // gives the terminal back.
+  static bool at_exit_registered = false;
+  if (!at_exit_registered) at_exit_registered = std::atexit(LeaveRawMode) == 0;
   EnterRawMode();
   g_backend->Start(TextBuffer(), CursorView{CursorColumn(), CursorRow(), CursorVisible()});
   return g_backend.get();
