@@ -1,0 +1,9 @@
+#include "screen/keys.h"
+
+#include "platform/keyboard.h"
+
+int ReadKeyCode() {
+  const uint8_t ch = ReadKey();
+  if (ch != 0) return (ch >= 'a' && ch <= 'z') ? ch - 'a' + 'A' : ch;
+  return key::kExtended + ReadKey();
+}
