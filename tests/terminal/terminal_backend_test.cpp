@@ -58,7 +58,8 @@ int EchoKeys() {
     if (key.ch == 'b') backend->Bell();
     if (key.ch == 'c') raise(SIGSEGV);
     char line[40];
-    std::snprintf(line, sizeof line, "KEY %d %d,%d   ", ++count, key.ch, key.scan);
+    std::snprintf(line, sizeof line, "KEY %d %d,%d S%d     ", ++count, key.ch, key.scan,
+                  backend->ShiftState());
     PutText(1, 2, line, 0x07);
     PresentScreen();
   }
@@ -133,6 +134,27 @@ TEST_F(TerminalBackendTest, DecodesKeysTypedIntoTheTerminal) {
   term.Send("q");
   ASSERT_TRUE(term.WaitForExit());
   EXPECT_EQ(term.exit_code(), 0);
+}
+
+TEST_F(TerminalBackendTest, ShiftStateShowsOnlyWhatTheTerminalReported) {
+  PtyTerminal term;
+  StartEcho(term);
+  struct Case {
+    const char* bytes;
+    const char* shown;
+  } cases[] = {
+      {"\x1b[1;5A", "KEY 1 0,141 S4 "},    // Ctrl, proved by the sequence
+      {"\x1b[1;2B", "KEY 2 0,80 S2 "},     // Shift
+      {"A", "KEY 3 65,0 S0 "},              // Shift or Caps Lock: not claimed
+      {"\x1b[120;195u", "KEY 4 0,45 S104 "},  // kitty: Alt, Caps Lock, Num Lock
+      {"a", "KEY 5 97,0 S96 "},             // the lamps as kitty last reported them
+  };
+  for (const Case& c : cases) {
+    term.Send(c.bytes);
+    ASSERT_TRUE(term.WaitForText(c.shown, 1, 2)) << c.shown << "\n" << term.Dump();
+  }
+  term.Send("q");
+  ASSERT_TRUE(term.WaitForExit());
 }
 
 TEST_F(TerminalBackendTest, EverySignalWayOutRestoresTheTerminal) {
