@@ -30,8 +30,8 @@ ScreenCells MainScreenLike() {
   Fill(cells, 21, ' ', 0x10);
   for (int row = 6; row <= 19; ++row) {
     char line[80];
-    std::snprintf(line, sizeof line, " %3d  File area number %-3d  C:\\SF\\FILES\\AREA%02d\\", row - 5,
-                  row - 5, row - 5);
+    std::snprintf(line, sizeof line, " %3d  File area number %-3d  C:\\SF\\FILES\\AREA%02d\\",
+                  row - 5, row - 5, row - 5);
     Put(cells, 2, row, line, row == 6 ? 0x1F : 0x03);
   }
   Fill(cells, 25, ' ', 0x07);

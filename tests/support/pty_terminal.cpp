@@ -10,9 +10,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -212,7 +212,8 @@ std::string PtyTerminal::TextAt(int column, int row, int length) const {
 
 std::string PtyTerminal::Dump() const {
   std::string s = screen_.Dump();
-  if (exited_) s += "exit status " + std::to_string(exit_code()) + " signal " +
-                    std::to_string(exit_signal()) + "\n";
+  if (exited_)
+    s += "exit status " + std::to_string(exit_code()) + " signal " + std::to_string(exit_signal()) +
+         "\n";
   return s;
 }

@@ -84,7 +84,7 @@ TEST_F(TerminalBackendTest, DrawsTheBufferInRawModeAndGivesTheTerminalBack) {
   EXPECT_EQ(term.CellAt(1, 25).fg, 12);
   EXPECT_EQ(term.TextAt(79, 25, 2), "♥█");
   EXPECT_EQ(term.TextAt(1, 1, 5), "READY") << "writing the last cell must not scroll\n"
-                                          << term.Dump();
+                                           << term.Dump();
   EXPECT_EQ(term.cursor_column(), 40);
   EXPECT_EQ(term.cursor_row(), 10);
 
@@ -114,16 +114,15 @@ TEST_F(TerminalBackendTest, DecodesKeysTypedIntoTheTerminal) {
     const char* bytes;
     const char* shown;
   } cases[] = {
-      {"\x1bOQ", "KEY 1 0,60"},     // F2
-      {"\x1bx", "KEY 2 0,45"},      // ALT-X as an ESC prefix
-      {"\x1b", "KEY 3 27,0"},       // a lone ESC, after the timeout
-      {"\x03", "KEY 4 3,0"},        // Ctrl-C is a key, not a signal
-      {"\x13", "KEY 5 19,0"},       // Ctrl-S, no flow control
-      {"\r", "KEY 6 13,0"},         // Enter stays CR
-      {"\x7f", "KEY 7 8,0"},        // DEL is BACKSPACE
-      {"\x1b[1;5A", "KEY 8 0,141"}, // Ctrl-Up
-      {"é", "KEY 9 130,0"},
-      {"\x1a", "KEY 10 26,0"},      // Ctrl-Z does not suspend
+      {"\x1bOQ", "KEY 1 0,60"},                               // F2
+      {"\x1bx", "KEY 2 0,45"},                                // ALT-X as an ESC prefix
+      {"\x1b", "KEY 3 27,0"},                                 // a lone ESC, after the timeout
+      {"\x03", "KEY 4 3,0"},                                  // Ctrl-C is a key, not a signal
+      {"\x13", "KEY 5 19,0"},                                 // Ctrl-S, no flow control
+      {"\r", "KEY 6 13,0"},                                   // Enter stays CR
+      {"\x7f", "KEY 7 8,0"},                                  // DEL is BACKSPACE
+      {"\x1b[1;5A", "KEY 8 0,141"},                           // Ctrl-Up
+      {"é", "KEY 9 130,0"},         {"\x1a", "KEY 10 26,0"},  // Ctrl-Z does not suspend
   };
   for (const Case& c : cases) {
     term.Send(c.bytes);
@@ -143,11 +142,11 @@ TEST_F(TerminalBackendTest, ShiftStateShowsOnlyWhatTheTerminalReported) {
     const char* bytes;
     const char* shown;
   } cases[] = {
-      {"\x1b[1;5A", "KEY 1 0,141 S4 "},    // Ctrl, proved by the sequence
-      {"\x1b[1;2B", "KEY 2 0,80 S2 "},     // Shift
-      {"A", "KEY 3 65,0 S0 "},              // Shift or Caps Lock: not claimed
+      {"\x1b[1;5A", "KEY 1 0,141 S4 "},       // Ctrl, proved by the sequence
+      {"\x1b[1;2B", "KEY 2 0,80 S2 "},        // Shift
+      {"A", "KEY 3 65,0 S0 "},                // Shift or Caps Lock: not claimed
       {"\x1b[120;195u", "KEY 4 0,45 S104 "},  // kitty: Alt, Caps Lock, Num Lock
-      {"a", "KEY 5 97,0 S96 "},             // the lamps as kitty last reported them
+      {"a", "KEY 5 97,0 S96 "},               // the lamps as kitty last reported them
   };
   for (const Case& c : cases) {
     term.Send(c.bytes);
@@ -160,11 +159,11 @@ TEST_F(TerminalBackendTest, ShiftStateShowsOnlyWhatTheTerminalReported) {
 TEST_F(TerminalBackendTest, EverySignalWayOutRestoresTheTerminal) {
   struct Case {
     int sig;
-    int exit_code;    // -1: ended by the signal itself
+    int exit_code;  // -1: ended by the signal itself
     int exit_signal;
   } cases[] = {
       {SIGINT, 128 + SIGINT, 0},   {SIGTERM, 128 + SIGTERM, 0}, {SIGHUP, 128 + SIGHUP, 0},
-      {SIGQUIT, 128 + SIGQUIT, 0}, {SIGSEGV, -1, SIGSEGV},       {SIGABRT, -1, SIGABRT},
+      {SIGQUIT, 128 + SIGQUIT, 0}, {SIGSEGV, -1, SIGSEGV},      {SIGABRT, -1, SIGABRT},
       {SIGBUS, -1, SIGBUS},
   };
   for (const Case& c : cases) {
