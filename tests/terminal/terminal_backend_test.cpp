@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -227,6 +228,20 @@ TEST_F(TerminalBackendTest, ATerminalTooSmallShowsAMessageUntilItIsLargeEnough) 
   term.Send("q");
   ASSERT_TRUE(term.WaitForExit());
   EXPECT_TRUE(term.CookedMode());
+}
+
+TEST_F(TerminalBackendTest, WithoutAUtf8LocaleGlyphsAreAsciiAndMetaIsAlt) {
+  PtyTerminal term;
+  ASSERT_TRUE(term.StartFunction(EchoKeys, {"LC_ALL=C"}));
+  ASSERT_TRUE(term.WaitForText("READY", 1, 1)) << term.Dump();
+  EXPECT_EQ(term.TextAt(79, 25, 2), "*#");
+  EXPECT_EQ(std::count_if(term.output().begin(), term.output().end(),
+                          [](char b) { return (b & 0x80) != 0; }),
+            0);
+  term.Send("\xF8");  // x with the meta bit
+  EXPECT_TRUE(term.WaitForText("KEY 1 0,45", 1, 2)) << term.Dump();
+  term.Send("q");
+  ASSERT_TRUE(term.WaitForExit());
 }
 
 TEST(TerminalBackend, RefusesWhatIsNotATerminal) {
