@@ -352,7 +352,12 @@ class TerminalBackend final : public Backend {
 
 bool TerminalBackend::WaitForKey(int timeout_ms) {
   if (!keys_.empty()) return true;
-  if (shut_) return false;
+  if (shut_) {
+    // The terminal is given back; a caller still waiting gets no key, but
+    // sleeps out its wait rather than spinning.
+    poll(nullptr, 0, timeout_ms);
+    return false;
+  }
   const int64_t deadline = MonotonicMs() + (timeout_ms < 0 ? 0 : timeout_ms);
   for (;;) {
     int64_t now = MonotonicMs();
