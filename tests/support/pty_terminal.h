@@ -12,6 +12,10 @@
 //   EXPECT_TRUE(term.CookedMode());                   // the terminal was given back
 //   EXPECT_EQ(term.cursor_row(), 22);                 // what remains on screen
 //
+// StartFunction runs a function of the test binary in a forked child instead
+// (the backend alone); Resize changes the pty's size and sends SIGWINCH;
+// output() holds every byte the program wrote, for checks on the stream.
+//
 // Positions are (column, row) from 1, as on the PC screen. Every wait takes a
 // deadline and returns false when it passes, so a test never hangs; print
 // Dump() on failure to see the screen. The child gets TERM=xterm-256color and
