@@ -157,6 +157,11 @@ int TextWriter::Create(std::string_view dos_path) {
   return OpenHost(dos_path, O_WRONLY | O_CREAT | O_TRUNC);
 }
 
+int TextWriter::CreateNew(std::string_view dos_path) {
+  buffer_.clear();
+  return OpenHost(dos_path, O_WRONLY | O_CREAT | O_EXCL);
+}
+
 int TextWriter::CreateNewHost(const std::string& host_path, std::string_view shown_as) {
   buffer_.clear();
   dos_path_ = shown_as;

@@ -80,10 +80,13 @@ class TextWriter : public DosFile {
  public:
   // Creates the file anew, empty.
   int Create(std::string_view dos_path);
+  // Creates a file that must not exist yet.
+  int CreateNew(std::string_view dos_path);
   // Creates a file that must not exist yet (a host path, not mapped).
   int CreateNewHost(const std::string& host_path, std::string_view shown_as);
   // Opens an existing file at its end. A Ctrl-Z among its last 128 bytes is
   // cut off first (from the first such), so new lines follow the text.
+  // is_open() tells a failed open from a failure after it.
   int OpenAppend(std::string_view dos_path);
   // Writes the text followed by CR LF.
   int WriteLine(std::string_view line);
