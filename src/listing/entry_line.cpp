@@ -30,8 +30,9 @@ Text SizeFieldText(uint64_t size) {
   static constexpr char kUnits[] = {'K', 'M', 'G'};
   uint64_t unit = 1024;
   for (char letter : kUnits) {
-    uint64_t count = (size + unit - 1) / unit;
-    if (count <= kCompactLimit || letter == 'G')
+    uint64_t count = size / unit + (size % unit != 0);
+    if (letter == 'G' && count > kCompactLimit) count = kCompactLimit;  // past 95 PiB
+    if (count <= kCompactLimit)
       return PadLeft(Text(std::to_string(count) + letter), kSizeWidth, ' ');
     unit *= 1024;
   }

@@ -22,7 +22,8 @@ bool IsEntryLine(const Text& line);
 // The 9-column size field for a file of size bytes. Below 10,000,000 it is
 // the comma-grouped form right-aligned ("    0,512", "9,999,999"); up to
 // 999,999,999 plain digits (" 12345678"); beyond that the size in KiB, MiB
-// or GiB, rounded up, with the letter K, M or G (" 976563K", "    4883M").
+// or GiB, rounded up, with the letter K, M or G ("  976563K", "   97657M"),
+// at most 99999999G.
 // So the date always stays in columns 24-31 and SizeValue orders the
 // entries by their true sizes.
 Text SizeFieldText(uint64_t size);

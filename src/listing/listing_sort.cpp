@@ -5,7 +5,9 @@
 #include "listing/entry_line.h"
 #include "listing/listing.h"
 #include "listing/sort_keys.h"
+#include "platform/backend.h"
 #include "platform/console.h"
+#include "platform/keyboard.h"
 #include "screen/format.h"
 #include "screen/primitives.h"
 
@@ -62,6 +64,7 @@ void SortByName(int count) {
   ScreenSave save = SaveScreenRect(1, kBoxWidth);
   SetTextAttr(kBoxAttribute);
   Write(kSortingText);
+  if (ActiveBackend()) PresentScreen();  // a long sort keeps the box in view
   SortByNameQuietly(count);
   GotoXY(kBoxColumn, kBoxRow);
   RestoreScreenRect(1, kBoxWidth, save);
