@@ -9,18 +9,26 @@ namespace {
 // Indexed by the clock's day of the week, 0 = Sunday.
 constexpr const char* DayNames[7] = {"Sun.", "Mon.", "Tue.", "Wed.", "Thu.", "Fri.", "Sat."};
 // Indexed by month, 1 = January; entry 0 is never shown.
-constexpr const char* MonthNames[13] = {"",     "January", "February",  "March",   "April",
-                                        "May",  "June",    "July",      "August",  "September",
+constexpr const char* MonthNames[13] = {"",        "January",  "February", "March",  "April",
+                                        "May",     "June",     "July",     "August", "September",
                                         "October", "November", "December"};
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 Text DayOrdinalSuffix(int day) {
   switch (day) {
-    case 1: case 21: case 31: return "st";
-    case 2: case 22: return "nd";
-    case 3: case 23: return "rd";
-    default: return "th";
+    case 1:
+    case 21:
+    case 31:
+      return "st";
+    case 2:
+    case 22:
+      return "nd";
+    case 3:
+    case 23:
+      return "rd";
+    default:
+      return "th";
   }
 }
 

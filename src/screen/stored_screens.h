@@ -15,6 +15,10 @@ extern const uint8_t ErrorFrameImage[73];
 extern const uint8_t NotFoundImage[240];
 extern const uint8_t ExitImage[714];
 
+// Paints the error frame at column 20 row 9 with its shadow, the two lines
+// centred in it and the key prompt in its lower edge; the window must be the
+// whole screen. The error box and the file browser's notice box share it.
+void DrawErrorFrameBox(const Text& first, const Text& second);
 // Modal box with two centred lines, closed by any key; restores everything.
 void ShowErrorBox(const Text& first, const Text& second);
 // Paints the "not found" screen and ends the program with exit code 0.

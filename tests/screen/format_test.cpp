@@ -15,10 +15,11 @@ struct TextCase {
 
 TEST(TrimBoth, RemovesSpacesAtBothEndsOnly) {
   const TextCase cases[] = {
-      {"", ""}, {"    ", ""}, {" a b ", "a b"}, {"abc", "abc"}, {"\tabc \t", "\tabc \t"},
+      {"", ""},     {"    ", ""}, {" a b ", "a b"}, {"abc", "abc"}, {"\tabc \t", "\tabc \t"},
       {"  x", "x"}, {"x  ", "x"},
   };
-  for (const auto& c : cases) EXPECT_EQ(TrimBoth(c.input).str(), c.expected) << "[" << c.input << "]";
+  for (const auto& c : cases)
+    EXPECT_EQ(TrimBoth(c.input).str(), c.expected) << "[" << c.input << "]";
 }
 
 TEST(TrimRight, RemovesTheTrailingRunOfSpacesAndNuls) {
@@ -31,7 +32,8 @@ TEST(TrimRight, RemovesTheTrailingRunOfSpacesAndNuls) {
       {""s, ""},
       {"tab\t "s, "tab\t"},
   };
-  for (const auto& c : cases) EXPECT_EQ(TrimRight(c.input).str(), c.expected) << "[" << c.input << "]";
+  for (const auto& c : cases)
+    EXPECT_EQ(TrimRight(c.input).str(), c.expected) << "[" << c.input << "]";
 }
 
 TEST(Padding, FillsUpToTheWidthAndLeavesLongerTextAlone) {
@@ -91,9 +93,15 @@ TEST(ThousandsText, GroupsByThreeAndPrefixesSmallValues) {
     uint32_t value;
     std::string expected;
   } const cases[] = {
-      {0, "0,0"},         {5, "0,5"},           {999, "0,999"},         {1000, "1,000"},
-      {123456, "123,456"}, {1234567, "1,234,567"}, {2147483647, "2,147,483,647"},
-      {9999999, "9,999,999"}, {4294967295u, "4,294,967,295"},
+      {0, "0,0"},
+      {5, "0,5"},
+      {999, "0,999"},
+      {1000, "1,000"},
+      {123456, "123,456"},
+      {1234567, "1,234,567"},
+      {2147483647, "2,147,483,647"},
+      {9999999, "9,999,999"},
+      {4294967295u, "4,294,967,295"},
   };
   for (const auto& c : cases) EXPECT_EQ(ThousandsText(c.value).str(), c.expected) << c.value;
 }
@@ -116,7 +124,9 @@ TEST_F(ClockFormat, ShortDateIsMonthDayTwoDigitYear) {
     int year, month, day;
     std::string expected;
   } const cases[] = {
-      {1996, 7, 3, "07-03-96"}, {2000, 1, 1, "01-01-00"}, {1999, 12, 31, "12-31-99"},
+      {1996, 7, 3, "07-03-96"},
+      {2000, 1, 1, "01-01-00"},
+      {1999, 12, 31, "12-31-99"},
       {2026, 11, 9, "11-09-26"},
   };
   for (const auto& c : cases) {
@@ -130,20 +140,13 @@ TEST_F(ClockFormat, LongDateUsesTheRightOrdinalSuffix) {
     int year, month, day;
     std::string expected;
   } const cases[] = {
-      {1996, 7, 3, "Wed. July 3rd, 1996"},
-      {1997, 12, 11, "Thu. December 11th, 1997"},
-      {2000, 2, 22, "Tue. February 22nd, 2000"},
-      {1996, 7, 1, "Mon. July 1st, 1996"},
-      {1996, 7, 2, "Tue. July 2nd, 1996"},
-      {1996, 7, 4, "Thu. July 4th, 1996"},
-      {1996, 7, 12, "Fri. July 12th, 1996"},
-      {1996, 7, 13, "Sat. July 13th, 1996"},
-      {1996, 7, 20, "Sat. July 20th, 1996"},
-      {1996, 7, 21, "Sun. July 21st, 1996"},
-      {1996, 7, 23, "Tue. July 23rd, 1996"},
-      {1996, 7, 24, "Wed. July 24th, 1996"},
-      {1996, 7, 30, "Tue. July 30th, 1996"},
-      {1996, 7, 31, "Wed. July 31st, 1996"},
+      {1996, 7, 3, "Wed. July 3rd, 1996"},        {1997, 12, 11, "Thu. December 11th, 1997"},
+      {2000, 2, 22, "Tue. February 22nd, 2000"},  {1996, 7, 1, "Mon. July 1st, 1996"},
+      {1996, 7, 2, "Tue. July 2nd, 1996"},        {1996, 7, 4, "Thu. July 4th, 1996"},
+      {1996, 7, 12, "Fri. July 12th, 1996"},      {1996, 7, 13, "Sat. July 13th, 1996"},
+      {1996, 7, 20, "Sat. July 20th, 1996"},      {1996, 7, 21, "Sun. July 21st, 1996"},
+      {1996, 7, 23, "Tue. July 23rd, 1996"},      {1996, 7, 24, "Wed. July 24th, 1996"},
+      {1996, 7, 30, "Tue. July 30th, 1996"},      {1996, 7, 31, "Wed. July 31st, 1996"},
       {2025, 9, 24, "Wed. September 24th, 2025"},
   };
   for (const auto& c : cases) {
@@ -157,8 +160,8 @@ TEST_F(ClockFormat, ClockShowsTwelveHourTimeWithABlinkingColon) {
     int hour, minute, second, hundredths;
     std::string expected;
   } const cases[] = {
-      {13, 5, 9, 20, " 1:05 09 pm"}, {13, 5, 9, 70, " 1 05 09 pm"}, {0, 0, 0, 0, "12:00 00 am"},
-      {12, 30, 45, 10, "12:30 45 pm"}, {12, 0, 0, 0, "12:00 00 pm"}, {9, 0, 0, 0, " 9:00 00 am"},
+      {13, 5, 9, 20, " 1:05 09 pm"},   {13, 5, 9, 70, " 1 05 09 pm"},   {0, 0, 0, 0, "12:00 00 am"},
+      {12, 30, 45, 10, "12:30 45 pm"}, {12, 0, 0, 0, "12:00 00 pm"},    {9, 0, 0, 0, " 9:00 00 am"},
       {11, 59, 59, 49, "11:59 59 am"}, {23, 59, 59, 50, "11 59 59 pm"},
   };
   for (const auto& c : cases) {

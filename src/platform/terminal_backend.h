@@ -1,0 +1,13 @@
+// The terminal backend: the 80x25 text buffer drawn on the terminal the
+// program runs in (raw mode, our own ECMA-48 output and key decoding), and
+// the terminal given back as it was found on every way out, signals and
+// crashes included.
+#pragma once
+
+#include <string>
+
+#include "platform/backend.h"
+
+// Puts the terminal on in_fd/out_fd in raw mode and returns the backend,
+// or nullptr (with *error set) when in_fd is not a terminal.
+Backend* StartTerminalBackend(int in_fd, int out_fd, std::string* error);

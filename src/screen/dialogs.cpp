@@ -1,0 +1,106 @@
+#include "screen/dialogs.h"
+
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/text_screen.h"
+#include "screen/format.h"
+#include "screen/keys.h"
+#include "screen/primitives.h"
+#include "screen/stored_screens.h"
+
+namespace {
+
+constexpr int kBlack = 0, kGreen = 2, kWhite = 15;
+constexpr uint8_t kShadowAttr = 8;
+constexpr char kLowerHalfBlock = static_cast<char>(220);
+constexpr char kUpperHalfBlock = static_cast<char>(223);
+
+// A button on the box's button row: its label in White on Green with a
+// half-block shadow one column to the right and half a row below.
+struct Button {
+  const char* label;
+  int column;
+};
+constexpr Button kYes{" Y ", 29}, kNo{" N ", 39}, kEsc{" ESC ", 49};
+constexpr int kButtonRow = 14;
+
+void DrawButton(const Button& button, int box_background) {
+  const Text label(button.label);
+  TextColor(kWhite);
+  TextBackground(kGreen);
+  GotoXY(button.column, kButtonRow);
+  Write(label);
+  TextColor(kBlack);
+  TextBackground(box_background);
+  Write(Text(1, kLowerHalfBlock));
+  GotoXY(button.column + 1, kButtonRow + 1);
+  Write(Text(label.size(), kUpperHalfBlock));
+}
+
+// Both boxes cover the whole screen and put everything back on closing.
+class WholeScreenBox {
+ public:
+  WholeScreenBox() : caller_(SaveConsoleState()) {
+    Window(1, 1, kScreenColumns, kScreenRows);
+    saved_ = SaveScreenRect(kScreenRows, kScreenColumns);
+  }
+  ~WholeScreenBox() {
+    GotoXY(1, 1);
+    RestoreScreenRect(kScreenRows, kScreenColumns, saved_);
+    RestoreConsoleState(caller_);
+  }
+  WholeScreenBox(const WholeScreenBox&) = delete;
+  WholeScreenBox& operator=(const WholeScreenBox&) = delete;
+
+ private:
+  ConsoleState caller_;
+  ScreenSave saved_;
+};
+
+}  // namespace
+
+int ConfirmBox(int foreground, int background, const Text& line1, const Text& line2,
+               bool esc_offered) {
+  WholeScreenBox box;
+
+  Window(15, 10, 65, 15);
+  TextBackground(background);
+  TextColor(foreground);
+  ClrScr();
+  Window(1, 1, kScreenColumns, kScreenRows);
+  GotoXY(15, 10);
+  DrawFrame(6, 51);
+
+  GotoXY(17, 9);
+  SetAttributes(kShadowAttr, 51);
+  for (int row = 9; row <= 14; ++row) {
+    GotoXY(66, row);
+    SetAttributes(kShadowAttr, 2);
+  }
+
+  GotoXY(16, 11);
+  Write(CentreText(line1, 49, ' '));
+  GotoXY(16, 12);
+  Write(CentreText(line2, 49, ' '));
+
+  DrawButton(kYes, background);
+  DrawButton(kNo, background);
+  if (esc_offered) DrawButton(kEsc, background);
+
+  // Extended keys come back as 200 and more, so they never match an answer.
+  for (;;) {
+    const int code = ReadKeyCode();
+    if (code == 'Y' || code == 'N') return code;
+    if (code == key::kEsc && esc_offered) return code;
+  }
+}
+
+void NoticeBox(const Text& line1, const Text& line2, int16_t entry, StatusPainter paint) {
+  WholeScreenBox box;
+  DrawErrorFrameBox(line1, line2);
+  // The status area under the box keeps its clock and lamps running.
+  do {
+    if (paint) paint(entry, Text());
+  } while (!KeyPressed());
+  ReadKeyCode();  // discarded, an extended key with its scan code
+}
