@@ -1,5 +1,8 @@
 #include "host_builder.h"
 
+#include "platform/runtime_stop.h"
+#include "support/screen_harness.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -251,4 +254,18 @@ std::string EntryLineWithSizeField(const std::string& name, const std::string& s
 std::string EntryLine(const std::string& name, uint64_t size, const std::string& date,
                       const std::string& description) {
   return EntryLineWithSizeField(name, SizeColumnText(size), date, description);
+}
+
+std::optional<CaughtEnd> CatchProgramEnd(void (*fn)(void*), void* context) {
+  SetProgramEndHook([](int code, const std::string& report) -> void {
+    throw ProgramEnded(code, report);
+  });
+  std::optional<CaughtEnd> caught;
+  try {
+    fn(context);
+  } catch (const ProgramEnded& ended) {
+    caught = CaughtEnd{ended.code, ended.report};
+  }
+  SetProgramEndHook(nullptr);
+  return caught;
 }

@@ -118,3 +118,15 @@ std::string EntryLine(const std::string& name, uint64_t size, const std::string&
 // The same with the 9-column size field given as text ("  OFFLINE").
 std::string EntryLineWithSizeField(const std::string& name, const std::string& size_field,
                                    const std::string& date, const std::string& description);
+
+// Runs fn with program ends (run-time stops) turned into a result: the
+// exit code and report line, or nothing when fn returned normally.
+struct CaughtEnd {
+  int code;
+  std::string report;
+};
+std::optional<CaughtEnd> CatchProgramEnd(void (*fn)(void*), void* context);
+template <typename F>
+std::optional<CaughtEnd> CatchProgramEnd(F&& f) {
+  return CatchProgramEnd([](void* p) { (*static_cast<F*>(p))(); }, &f);
+}

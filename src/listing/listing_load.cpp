@@ -1,0 +1,58 @@
+#include "listing/listing_load.h"
+
+#include "listing/listing.h"
+#include "listing/listing_file.h"
+#include "platform/console.h"
+#include "platform/dos_file.h"
+#include "records/area_table.h"
+#include "screen/file_checks.h"
+#include "screen/stored_screens.h"
+
+namespace {
+
+// The main screen's list window, cleared before the entries are read.
+constexpr int kListLeft = 2, kListTop = 6, kListRight = 79, kListBottom = 19;
+
+}  // namespace
+
+LoadResult LoadListing(int area_index) {
+  const FileArea& area = AreaTable[static_cast<std::size_t>(area_index)];
+  Text directory = area.path;
+  // The ordinary listing is opened under its lower-case name; names are
+  // matched without regard to case, so both spellings find the same file.
+  Text name = area.cd_rom != 0 ? ListingFileName(area_index) : directory + "sffiles.bbs";
+
+  if (!DirExists(directory)) {
+    ShowErrorBox(directory, "Does Not Exist!");
+    FreeAreaTable();
+    return LoadResult::kDirectoryMissing;
+  }
+  if (!FileExists(name)) {
+    TextWriter created;
+    if (int e = created.Create(name.view())) created.Stop(e, "cannot create");
+    if (int e = created.Close()) created.Stop(e, "cannot close");
+  }
+  TextReader reader;
+  if (int e = reader.Open(name.view())) reader.Stop(e, "cannot open");
+  FreeAreaTable();
+
+  Listing.Clear();
+  Window(kListLeft, kListTop, kListRight, kListBottom);
+  ClrScr();
+  bool too_many = false;
+  if (int e = ReadListingLines(reader, nullptr, &Listing, too_many)) reader.Stop(e, "cannot read");
+  if (int e = reader.Close()) reader.Stop(e, "cannot close");
+  if (too_many) {
+    // Holding part of the file would let a save drop the rest.
+    Listing.Clear();
+    ShowErrorBox(name, "Has Too Many Files To Load!");
+    return LoadResult::kTooManyEntries;
+  }
+  if (Listing.count() == 0) {
+    Listing.Append(kNoFilesFound);
+    ListingEmpty = true;
+  } else {
+    ListingEmpty = false;
+  }
+  return LoadResult::kLoaded;
+}

@@ -1,0 +1,31 @@
+// Writing listings back: the save of the open Listing, the append of one
+// entry line to another area's listing, erasing a file, and the one
+// replacement path every rewrite takes. A rewrite builds the new listing
+// completely in a temporary file beside it and forces it to disk; only then
+// does SFFILES.BAK become the previous file and the new one take the
+// listing's name. At every instant that name holds a complete listing.
+#pragma once
+
+#include <vector>
+
+#include "screen/text.h"
+
+// Rewrites the area's listing: its header lines kept, then entries
+// 1..count of the Listing (none while ListingEmpty); the previous file is
+// left as directory + "SFFILES.BAK". A missing listing stops the program
+// before anything is written.
+void SaveListing(const Text& directory, int area_number, bool cd_rom);
+
+// Appends the line and CR LF to directory + "SFFILES.BBS" (over a trailing
+// Ctrl-Z), creating the file when it cannot be opened for appending.
+void AppendEntryLine(const Text& directory, const Text& line);
+
+// Deletes the file; a failure is the run-time stop (callers test first).
+void EraseFile(const Text& path);
+
+// Makes listing_name hold the header lines and then, when write_entries,
+// entries 1..count of the Listing, keeping the previous file as
+// backup_name. Every failure removes the temporary files and is the
+// run-time stop; the listing's name then still holds the previous file.
+void ReplaceListingFile(const Text& listing_name, const Text& backup_name,
+                        const std::vector<Text>& header, bool write_entries);

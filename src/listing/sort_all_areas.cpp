@@ -1,0 +1,89 @@
+#include "listing/sort_all_areas.h"
+
+#include <vector>
+
+#include "listing/listing.h"
+#include "listing/listing_file.h"
+#include "listing/listing_save.h"
+#include "listing/listing_sort.h"
+#include "platform/backend.h"
+#include "platform/console.h"
+#include "platform/dos_file.h"
+#include "platform/keyboard.h"
+#include "platform/runtime_stop.h"
+#include "records/area_table.h"
+#include "screen/format.h"
+#include "screen/primitives.h"
+
+namespace {
+
+constexpr int kFrameColumn = 20, kFrameRow = 8, kFrameHeight = 10, kFrameWidth = 40;
+constexpr int kTextColumn = 21, kTextWidth = 38;
+constexpr int kTitleRow = 9, kWorkingRow = 11, kPathRow = 13, kKindRow = 14;
+
+void WriteCentred(int row, const Text& text) {
+  GotoXY(kTextColumn, row);
+  Write(CentreText(text, kTextWidth, ' ').view());
+}
+
+const char* KindText(SortKind kind) {
+  switch (kind) {
+    case kSortAlpha: return "Sorting Alphabetically";
+    case kSortDate: return "Sorting by Date";
+    case kSortSize: return "Sorting by Size";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+bool SortAreaListing(int area_index) {
+  const FileArea& area = AreaTable[static_cast<std::size_t>(area_index)];
+  Text listing_name = ListingFileName(area_index);
+  std::vector<Text> header;
+  {
+    TextReader reader;
+    if (int e = reader.Open(listing_name.view())) {
+      // A free slot or a removed directory has no listing to sort.
+      if (e == dos_error::kFileNotFound || e == dos_error::kPathNotFound) return false;
+      reader.Stop(e, "cannot open");
+    }
+    bool too_many = false;
+    Listing.Clear();
+    if (int e = ReadListingLines(reader, &header, &Listing, too_many))
+      reader.Stop(e, "cannot read");
+    if (int e = reader.Close()) reader.Stop(e, "cannot close");
+    if (too_many) return false;
+  }
+  int count = Listing.count();
+  if (count >= 1) SortByKind(area.sort_kind, count);
+  ReplaceListingFile(listing_name, area.path + "SFFILES.BAK", header, count >= 1);
+  FreeListing(count);
+  return true;
+}
+
+void SortAllAreas() {
+  ConsoleState state = SaveConsoleState();
+  Window(1, 1, kScreenColumns, kScreenRows);
+  GotoXY(1, 1);
+  ScreenSave screen = SaveScreenRect(kScreenRows, kScreenColumns);
+
+  TextColor(0);
+  TextBackground(7);
+  GotoXY(kFrameColumn, kFrameRow);
+  DrawFrame(kFrameHeight, kFrameWidth);
+  WriteCentred(kTitleRow, "Now Sorting All Areas");
+  WriteCentred(kWorkingRow, "Now Working On");
+
+  for (int i = 0; i <= LastAreaIndex && i < static_cast<int>(AreaTable.size()); ++i) {
+    WriteCentred(kPathRow, AreaTable[static_cast<std::size_t>(i)].path);
+    if (const char* kind = KindText(AreaTable[static_cast<std::size_t>(i)].sort_kind))
+      WriteCentred(kKindRow, kind);
+    if (ActiveBackend()) PresentScreen();
+    SortAreaListing(i);
+  }
+
+  GotoXY(1, 1);
+  RestoreScreenRect(kScreenRows, kScreenColumns, screen);
+  RestoreConsoleState(state);
+}

@@ -1,0 +1,102 @@
+#include "listing/sort_keys.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace {
+
+unsigned char Upper(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+
+// Days from 1 March of year 0 of the proleptic Gregorian calendar, offset
+// so that consecutive dates differ by one (Howard Hinnant's days_from_civil).
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe;
+}
+
+// True when the text is a whole decimal number, and its value.
+bool ParseNumber(std::string_view s, int64_t& value) {
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  if (i == s.size()) return false;
+  int64_t v = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    v = v * 10 + (s[i] - '0');
+    if (v > 2147483648LL) return false;
+  }
+  v = negative ? -v : v;
+  if (v > 2147483647LL || v < -2147483648LL) return false;
+  value = v;
+  return true;
+}
+
+}  // namespace
+
+int32_t TextToNumber(const Text& text) {
+  int64_t value = 0;
+  return ParseNumber(text.view(), value) ? static_cast<int32_t>(value) : 0;
+}
+
+int CompareLines(const Text& a, const Text& b) {
+  // Both texts end in a 0, which sorts below every character.
+  const std::size_t end = a.size();
+  std::size_t i = 0;
+  unsigned char x = 0, y = 0;
+  for (; i <= end; ++i) {
+    x = i < a.size() ? a.Byte(i) : 0;
+    y = i < b.size() ? b.Byte(i) : 0;
+    if (x != y) break;
+  }
+  if (i > end) return 0;
+  if (Upper(x) == Upper(y)) return x < y ? -1 : 1;
+  return Upper(x) < Upper(y) ? -1 : 1;
+}
+
+int64_t SizeValue(const Text& text) {
+  // Far beyond any size field; keeps the arithmetic inside 64 bits.
+  constexpr int64_t kLimit = 1'000'000'000'000'000LL;
+  int64_t value = 0;
+  bool digits = false;
+  char last = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= '0' && c <= '9') {
+      if (value < kLimit) value = value * 10 + (c - '0');
+      digits = true;
+    }
+    if (c != ' ') last = c;
+  }
+  if (!digits) return 0;
+  int64_t unit = 1;
+  switch (last) {
+    case 'K': case 'k': unit = 1LL << 10; break;
+    case 'M': case 'm': unit = 1LL << 20; break;
+    case 'G': case 'g': unit = 1LL << 30; break;
+    default: break;
+  }
+  return value > INT64_MAX / unit ? INT64_MAX : value * unit;
+}
+
+int32_t DateValue(const Text& text) {
+  int64_t m = 0, d = 0, y = 0;
+  ParseNumber(text.Copy(1, 2).view(), m);
+  ParseNumber(text.Copy(4, 2).view(), d);
+  int64_t year = 0;
+  if (ParseNumber(text.Copy(7, 2).view(), y)) year = y < 80 ? 2000 + y : 1900 + y;
+  // Months outside 1-12 still order by their number within the year.
+  int64_t month_start;
+  if (m < 1)
+    month_start = DaysFromCivil(year, 1, 1) + (m - 1) * 31;
+  else if (m > 12)
+    month_start = DaysFromCivil(year + 1, 1, 1) + (m - 13) * 31;
+  else
+    month_start = DaysFromCivil(year, m, 1);
+  return static_cast<int32_t>(month_start + d - 1);
+}

@@ -1,0 +1,141 @@
+#include "platform/dos_dir.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "platform/dos_errors.h"
+#include "platform/dos_path.h"
+#include "platform/file_ops.h"
+#include "platform/runtime_stop.h"
+
+namespace {
+
+bool IsDosNameChar(unsigned char c) {
+  if (c <= 32 || c == 127) return false;
+  return std::strchr("\"*+,./:;<=>?[\\]|", c) == nullptr;
+}
+
+std::string Upper(std::string_view name) {
+  std::string up(name);
+  for (char& c : up)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return up;
+}
+
+// One part (name or extension) of a pattern against one part of a name.
+bool PartMatches(std::string_view pattern, std::string_view part) {
+  std::size_t i = 0;
+  for (; i < pattern.size(); ++i) {
+    char p = pattern[i];
+    if (p == '*') return true;
+    if (p == '?') continue;  // also matches nothing past the end
+    if (i >= part.size()) return false;
+    char a = p >= 'a' && p <= 'z' ? static_cast<char>(p - 32) : p;
+    char b = part[i] >= 'a' && part[i] <= 'z' ? static_cast<char>(part[i] - 32) : part[i];
+    if (a != b) return false;
+  }
+  return i >= part.size();
+}
+
+}  // namespace
+
+bool IsDosName(std::string_view name) {
+  std::size_t dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8) return false;
+  if (dot != std::string_view::npos && (ext.empty() || ext.size() > 3)) return false;
+  for (char c : base)
+    if (!IsDosNameChar(static_cast<unsigned char>(c))) return false;
+  for (char c : ext)
+    if (!IsDosNameChar(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+bool DosNameMatches(std::string_view pattern, std::string_view name) {
+  auto split = [](std::string_view s, std::string_view& base, std::string_view& ext) {
+    std::size_t dot = s.find('.');
+    base = s.substr(0, dot);
+    ext = dot == std::string_view::npos ? std::string_view() : s.substr(dot + 1);
+  };
+  std::string_view pb, pe, nb, ne;
+  split(pattern, pb, pe);
+  split(name, nb, ne);
+  return PartMatches(pb, nb) && PartMatches(pe, ne);
+}
+
+int ReadDosDirectory(std::string_view dos_dir, std::vector<DosDirEntry>& files) {
+  files.clear();
+  MappedPath mapped = MapDosPath(dos_dir);
+  if (mapped.error) return mapped.error;
+  DIR* d = opendir(mapped.host.empty() ? "." : mapped.host.c_str());
+  if (!d) return errno == ENOENT ? dos_error::kPathNotFound : DosErrorFromErrno(errno);
+  // Upper-case name -> host name; the smallest host spelling is the one a
+  // lookup by that name finds (an all upper-case one sorts first).
+  std::map<std::string, std::string> names;
+  while (dirent* e = readdir(d)) {
+    std::string_view name(e->d_name);
+    if (!IsDosName(name)) continue;
+    std::string up = Upper(name);
+    auto it = names.find(up);
+    if (it == names.end())
+      names.emplace(up, std::string(name));
+    else if (name < it->second)
+      it->second = std::string(name);
+  }
+  closedir(d);
+  std::string dir = mapped.host;
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  if (dir == "./") dir.clear();
+  for (const auto& [up, host_name] : names) {
+    struct stat st;
+    if (stat((dir + host_name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    files.push_back({up, static_cast<uint64_t>(st.st_size)});
+  }
+  return 0;
+}
+
+int RenameFile(std::string_view from, std::string_view to) {
+  MappedPath a = MapDosPath(from);
+  if (a.error) return a.error;
+  MappedPath b = MapDosPath(to);
+  if (b.error) return b.error;
+  struct stat st;
+  if (lstat(a.host.c_str(), &st) != 0) return DosErrorFromErrno(errno);
+  // The target name may exist under another spelling of its case.
+  if (lstat(b.host.c_str(), &st) == 0) return dos_error::kAccessDenied;
+  if (file_ops::Rename(a.host.c_str(), b.host.c_str(), false) != 0)
+    return DosErrorFromErrno(errno);
+  return 0;
+}
+
+int EraseHostFile(std::string_view path) {
+  MappedPath mapped = MapDosPath(path);
+  if (mapped.error) return mapped.error;
+  if (file_ops::Unlink(mapped.host.c_str()) != 0) return DosErrorFromErrno(errno);
+  return 0;
+}
+
+bool SameDrive(std::string_view a, std::string_view b) {
+  MappedPath ma = MapDosPath(a);
+  MappedPath mb = MapDosPath(b);
+  struct stat sa, sb;
+  if (ma.error || mb.error) return false;
+  if (stat(ma.host.c_str(), &sa) != 0 || stat(mb.host.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev;
+}
+
+int DosFileSize(std::string_view path, uint64_t& size) {
+  MappedPath mapped = MapDosPath(path);
+  if (mapped.error) return mapped.error;
+  struct stat st;
+  if (stat(mapped.host.c_str(), &st) != 0) return DosErrorFromErrno(errno);
+  size = static_cast<uint64_t>(st.st_size);
+  return 0;
+}

@@ -1,0 +1,231 @@
+#include "platform/dos_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <cstring>
+
+#include "platform/dos_errors.h"
+#include "platform/dos_path.h"
+#include "platform/file_ops.h"
+#include "platform/runtime_stop.h"
+
+namespace {
+
+constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr char kCtrlZ = 26;
+// Text lines are length-counted strings of at most 255 characters.
+constexpr std::size_t kMaxLineLength = 255;
+// How far back from the end an append looks for the Ctrl-Z that ends a text.
+constexpr off_t kAppendScan = 128;
+
+}  // namespace
+
+DosFile::~DosFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void DosFile::Stop(int code, std::string_view what) const {
+  RunTimeStop(code, what, dos_path_, host_path_);
+}
+
+int DosFile::OpenHost(std::string_view dos_path, int flags) {
+  dos_path_ = dos_path;
+  MappedPath mapped = MapDosPath(dos_path);
+  host_path_ = mapped.host;
+  if (mapped.error) return mapped.error;
+  int fd = file_ops::Open(host_path_.c_str(), flags);
+  if (fd < 0) return DosErrorFromErrno(errno);
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    return dos_error::kAccessDenied;
+  }
+  fd_ = fd;
+  return 0;
+}
+
+int DosFile::CloseHost() {
+  if (fd_ < 0) return dos_error::kInvalidHandle;
+  int fd = fd_;
+  fd_ = -1;
+  if (file_ops::Close(fd) != 0) return dos_error::kWriteFailure;
+  return 0;
+}
+
+// ---- RecordFile
+
+int RecordFile::Open(std::string_view dos_path, std::size_t record_size) {
+  record_size_ = record_size;
+  return OpenHost(dos_path, O_RDWR);
+}
+
+int RecordFile::Create(std::string_view dos_path, std::size_t record_size) {
+  record_size_ = record_size;
+  return OpenHost(dos_path, O_RDWR | O_CREAT | O_TRUNC);
+}
+
+int RecordFile::Read(uint64_t index, void* record) {
+  if (fd_ < 0) return dos_error::kInvalidHandle;
+  char* p = static_cast<char*>(record);
+  std::size_t done = 0;
+  off_t offset = static_cast<off_t>(index * record_size_);
+  while (done < record_size_) {
+    ssize_t n = file_ops::PRead(fd_, p + done, record_size_ - done,
+                                offset + static_cast<off_t>(done));
+    if (n < 0) return DosErrorFromErrno(errno);
+    if (n == 0) return dos_error::kReadPastEnd;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+int RecordFile::Write(uint64_t index, const void* record) {
+  if (fd_ < 0) return dos_error::kInvalidHandle;
+  if (file_ops::PWrite(fd_, record, record_size_, static_cast<off_t>(index * record_size_)) < 0)
+    return dos_error::kWriteFailure;
+  return 0;
+}
+
+int RecordFile::RecordCount(uint64_t& count) {
+  struct stat st;
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return dos_error::kInvalidHandle;
+  count = static_cast<uint64_t>(st.st_size) / record_size_;
+  return 0;
+}
+
+int RecordFile::Close() { return CloseHost(); }
+
+// ---- TextReader
+
+int TextReader::Open(std::string_view dos_path) {
+  buffer_.resize(kBufferSize);
+  pos_ = end_ = 0;
+  eof_ = false;
+  return OpenHost(dos_path, O_RDONLY);
+}
+
+int TextReader::Fill(bool& have) {
+  have = pos_ < end_;
+  if (have || eof_) return 0;
+  ssize_t n = file_ops::Read(fd_, buffer_.data(), buffer_.size());
+  if (n < 0) return DosErrorFromErrno(errno);
+  pos_ = 0;
+  end_ = static_cast<std::size_t>(n);
+  if (n == 0) eof_ = true;
+  have = n > 0;
+  return 0;
+}
+
+int TextReader::ReadLine(std::string& line, bool& at_end) {
+  if (fd_ < 0) return dos_error::kInvalidHandle;
+  std::string text;
+  bool have = false;
+  for (;;) {
+    if (int e = Fill(have)) return e;
+    if (!have) break;
+    const char* start = buffer_.data() + pos_;
+    std::size_t avail = end_ - pos_;
+    std::size_t i = 0;
+    while (i < avail && start[i] != '\r' && start[i] != kCtrlZ) ++i;
+    if (text.size() < kMaxLineLength)
+      text.append(start, std::min(i, kMaxLineLength - text.size()));
+    pos_ += i;
+    if (i < avail) break;
+  }
+  // A CR ends the line; an LF right after it belongs to the line end.
+  if (have && buffer_[pos_] == '\r') {
+    ++pos_;
+    if (int e = Fill(have)) return e;
+    if (have && buffer_[pos_] == '\n') ++pos_;
+  }
+  line = std::move(text);
+  if (int e = Fill(have)) return e;
+  at_end = !have || buffer_[pos_] == kCtrlZ;
+  return 0;
+}
+
+int TextReader::Close() { return CloseHost(); }
+
+// ---- TextWriter
+
+int TextWriter::Create(std::string_view dos_path) {
+  buffer_.clear();
+  return OpenHost(dos_path, O_WRONLY | O_CREAT | O_TRUNC);
+}
+
+int TextWriter::CreateNew(std::string_view dos_path) {
+  buffer_.clear();
+  return OpenHost(dos_path, O_WRONLY | O_CREAT | O_EXCL);
+}
+
+int TextWriter::CreateNewHost(const std::string& host_path, std::string_view shown_as) {
+  buffer_.clear();
+  dos_path_ = shown_as;
+  host_path_ = host_path;
+  int fd = file_ops::Open(host_path.c_str(), O_WRONLY | O_CREAT | O_EXCL);
+  if (fd < 0) return DosErrorFromErrno(errno);
+  fd_ = fd;
+  return 0;
+}
+
+int TextWriter::OpenAppend(std::string_view dos_path) {
+  buffer_.clear();
+  if (int e = OpenHost(dos_path, O_RDWR)) return e;
+  struct stat st;
+  if (fstat(fd_, &st) != 0) return dos_error::kInvalidHandle;
+  off_t size = st.st_size;
+  off_t from = size > kAppendScan ? size - kAppendScan : 0;
+  char tail[kAppendScan];
+  ssize_t n = size > from ? file_ops::PRead(fd_, tail, static_cast<std::size_t>(size - from), from) : 0;
+  if (n < 0) return DosErrorFromErrno(errno);
+  off_t end = size;
+  for (ssize_t i = 0; i < n; ++i) {
+    if (tail[i] == kCtrlZ) {
+      end = from + i;
+      break;
+    }
+  }
+  if (end != size && file_ops::Ftruncate(fd_, end) != 0) return dos_error::kWriteFailure;
+  if (lseek(fd_, end, SEEK_SET) < 0) return dos_error::kInvalidHandle;
+  return 0;
+}
+
+int TextWriter::Flush() {
+  if (fd_ < 0) return dos_error::kInvalidHandle;
+  if (buffer_.empty()) return 0;
+  ssize_t n = file_ops::Write(fd_, buffer_.data(), buffer_.size());
+  buffer_.clear();
+  return n < 0 ? dos_error::kWriteFailure : 0;
+}
+
+int TextWriter::WriteBytes(std::string_view bytes) {
+  if (fd_ < 0) return dos_error::kInvalidHandle;
+  buffer_.append(bytes);
+  if (buffer_.size() >= kBufferSize) return Flush();
+  return 0;
+}
+
+int TextWriter::WriteLine(std::string_view line) {
+  if (fd_ < 0) return dos_error::kInvalidHandle;
+  buffer_.append(line);
+  buffer_.append("\r\n");
+  if (buffer_.size() >= kBufferSize) return Flush();
+  return 0;
+}
+
+int TextWriter::Sync() {
+  if (int e = Flush()) return e;
+  if (file_ops::Fsync(fd_) != 0) return dos_error::kWriteFailure;
+  return 0;
+}
+
+int TextWriter::Close() {
+  int flushed = fd_ >= 0 ? Flush() : dos_error::kInvalidHandle;
+  if (fd_ < 0) return flushed;
+  int closed = CloseHost();
+  return flushed ? flushed : closed;
+}

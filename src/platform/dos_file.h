@@ -1,0 +1,103 @@
+// Files as the program uses them: record files of fixed-size records
+// (always opened for reading and writing), the text line reader and the
+// buffered CR LF text writer. Every operation answers 0 or a DOS error
+// code; Stop() turns an unchecked failure into the run-time stop, naming the
+// DOS path and the host path.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <string>
+#include <string_view>
+
+// What every open file knows about itself, for the run-time report.
+class DosFile {
+ public:
+  DosFile() = default;
+  DosFile(const DosFile&) = delete;
+  DosFile& operator=(const DosFile&) = delete;
+  ~DosFile();  // an open file is closed without checking
+
+  bool is_open() const { return fd_ >= 0; }
+  std::string_view dos_path() const { return dos_path_; }
+  const std::string& host_path() const { return host_path_; }
+  int fd() const { return fd_; }
+
+  // "Runtime error <code>: <what> <dos path> (<host path>)", then exit.
+  [[noreturn]] void Stop(int code, std::string_view what) const;
+
+ protected:
+  // Maps the path and opens it with flags; 0 or a DOS code.
+  int OpenHost(std::string_view dos_path, int flags);
+  int CloseHost();
+
+  int fd_ = -1;
+  std::string dos_path_;
+  std::string host_path_;
+};
+
+class RecordFile : public DosFile {
+ public:
+  // Opens an existing file for reading and writing.
+  int Open(std::string_view dos_path, std::size_t record_size);
+  // Creates (or empties) the file, opened for reading and writing.
+  int Create(std::string_view dos_path, std::size_t record_size);
+  // Reads record index; 100 when the file ends before the record does.
+  int Read(uint64_t index, void* record);
+  int Write(uint64_t index, const void* record);
+  // Whole records in the file; a shorter trailing part is not counted.
+  int RecordCount(uint64_t& count);
+  int Close();
+
+ private:
+  std::size_t record_size_ = 1;
+};
+
+class TextReader : public DosFile {
+ public:
+  // Opens for reading only, as text files are.
+  int Open(std::string_view dos_path);
+  // Reads the next line (CR ends it, an LF right after the CR is skipped,
+  // an LF alone is an ordinary character; at most 255 characters are kept,
+  // the rest of the line is skipped). at_end tells whether the file ends
+  // after this line: at the physical end or at a Ctrl-Z.
+  int ReadLine(std::string& line, bool& at_end);
+  int Close();
+
+ private:
+  // Makes at least one unread byte available; false at the physical end.
+  int Fill(bool& have);
+
+  std::vector<char> buffer_;
+  std::size_t pos_ = 0, end_ = 0;
+  bool eof_ = false;
+};
+
+class TextWriter : public DosFile {
+ public:
+  // Creates the file anew, empty.
+  int Create(std::string_view dos_path);
+  // Creates a file that must not exist yet.
+  int CreateNew(std::string_view dos_path);
+  // Creates a file that must not exist yet (a host path, not mapped).
+  int CreateNewHost(const std::string& host_path, std::string_view shown_as);
+  // Opens an existing file at its end. A Ctrl-Z among its last 128 bytes is
+  // cut off first (from the first such), so new lines follow the text.
+  // is_open() tells a failed open from a failure after it.
+  int OpenAppend(std::string_view dos_path);
+  // Writes the text followed by CR LF.
+  int WriteLine(std::string_view line);
+  int WriteBytes(std::string_view bytes);
+  // Writes out the buffer and forces the file to the disk.
+  int Sync();
+  // Writes out the buffer and closes; 101 when either fails.
+  int Close();
+
+ private:
+  int Flush();
+
+  std::string buffer_;
+};

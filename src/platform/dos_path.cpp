@@ -1,0 +1,114 @@
+#include "platform/dos_path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/runtime_stop.h"
+
+namespace {
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+std::string Join(const std::string& dir, std::string_view name) {
+  if (dir == ".") return std::string(name);
+  if (!dir.empty() && dir.back() == '/') return dir + std::string(name);
+  return dir + "/" + std::string(name);
+}
+
+// The directory's entry that names `name` without regard to case: the exact
+// spelling when present, otherwise the smallest by bytes (upper case sorts
+// first, so the DOS view and the lookup pick the same file).
+bool FindIgnoringCase(const std::string& dir, std::string_view name, std::string& found) {
+  struct stat st;
+  std::string exact = Join(dir, name);
+  if (lstat(exact.c_str(), &st) == 0) {
+    found = std::string(name);
+    return true;
+  }
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return false;
+  bool any = false;
+  while (dirent* e = readdir(d)) {
+    std::string_view candidate(e->d_name);
+    if (!SameNameIgnoringCase(candidate, name)) continue;
+    if (!any || candidate < found) found = std::string(candidate);
+    any = true;
+  }
+  closedir(d);
+  return any;
+}
+
+}  // namespace
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+  return true;
+}
+
+MappedPath MapDosPath(std::string_view dos_path) {
+  MappedPath mapped;
+  std::string rest(dos_path);
+  for (char& c : rest)
+    if (c == '\\') c = '/';
+
+  std::string dir;
+  if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
+    std::string variable = std::string("ORVANTO_DRIVE_") + UpperAscii(rest[0]);
+    const char* base = std::getenv(variable.c_str());
+    if (!base || !*base) {
+      mapped.error = dos_error::kPathNotFound;
+      mapped.host = rest;
+      return mapped;
+    }
+    dir = base;
+    rest.erase(0, 2);
+  } else if (!rest.empty() && rest[0] == '/') {
+    dir = "/";
+  } else {
+    dir = ".";
+  }
+
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= rest.size()) {
+    std::size_t slash = rest.find('/', start);
+    if (slash == std::string::npos) slash = rest.size();
+    if (slash > start) parts.push_back(rest.substr(start, slash - start));
+    start = slash + 1;
+  }
+
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    bool last = i + 1 == parts.size();
+    if (part == "." || part == "..") {
+      dir = Join(dir, part);
+      continue;
+    }
+    std::string found;
+    if (FindIgnoringCase(dir, part, found)) {
+      dir = Join(dir, found);
+      if (!last) {
+        struct stat st;
+        if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+          mapped.error = dos_error::kPathNotFound;
+          mapped.host = dir;
+          return mapped;
+        }
+      }
+    } else if (last) {
+      dir = Join(dir, part);
+    } else {
+      mapped.error = dos_error::kPathNotFound;
+      mapped.host = Join(dir, part);
+      return mapped;
+    }
+  }
+  mapped.host = dir;
+  return mapped;
+}

@@ -1,0 +1,21 @@
+// DOS paths on the host file system: a drive letter names the directory in
+// ORVANTO_DRIVE_<letter> (read at each use), backslashes separate components,
+// a path without a drive is relative to the current directory and a Unix
+// absolute path is taken as it is. Components are matched without regard to
+// case, as DOS does; an exact match is always preferred.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct MappedPath {
+  int error = 0;     // 0, or a DOS code: 3 for an unmapped drive or missing directory
+  std::string host;  // the host path (as far as it could be mapped on failure)
+};
+
+// Maps a DOS path. Every component that exists is given its host spelling;
+// a last component that does not exist keeps its own, so it can be created.
+MappedPath MapDosPath(std::string_view dos_path);
+
+// True when a and b (ASCII letters only) differ at most in case.
+bool SameNameIgnoringCase(std::string_view a, std::string_view b);

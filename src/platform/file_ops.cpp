@@ -1,0 +1,175 @@
+#include "platform/file_ops.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+long g_count = 0;
+long g_fail_at = 0;
+int g_fail_errno = 0;
+void (*g_hook)() = nullptr;
+FileOp g_last = FileOp::kOpen;
+
+// True when this operation is the one a test asked to fail.
+bool Faulted(FileOp op) {
+  ++g_count;
+  g_last = op;
+  if (g_fail_at == 0 || g_count != g_fail_at) return false;
+  if (g_hook) {
+    g_hook();
+    return false;
+  }
+  errno = g_fail_errno;
+  return true;
+}
+
+}  // namespace
+
+namespace file_ops {
+
+int Open(const char* path, int flags, mode_t mode) {
+  if (Faulted(FileOp::kOpen)) return -1;
+  int fd;
+  do fd = open(path, flags | O_CLOEXEC, mode);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+ssize_t Read(int fd, void* buffer, std::size_t count) {
+  if (Faulted(FileOp::kRead)) return -1;
+  ssize_t n;
+  do n = read(fd, buffer, count);
+  while (n < 0 && errno == EINTR);
+  return n;
+}
+
+ssize_t PRead(int fd, void* buffer, std::size_t count, off_t offset) {
+  if (Faulted(FileOp::kRead)) return -1;
+  ssize_t n;
+  do n = pread(fd, buffer, count, offset);
+  while (n < 0 && errno == EINTR);
+  return n;
+}
+
+ssize_t Write(int fd, const void* buffer, std::size_t count) {
+  if (Faulted(FileOp::kWrite)) return -1;
+  const char* p = static_cast<const char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t n = write(fd, p + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) {
+      errno = ENOSPC;
+      return -1;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+ssize_t PWrite(int fd, const void* buffer, std::size_t count, off_t offset) {
+  if (Faulted(FileOp::kWrite)) return -1;
+  const char* p = static_cast<const char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t n = pwrite(fd, p + done, count - done, offset + static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) {
+      errno = ENOSPC;
+      return -1;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+int Fsync(int fd) {
+  if (Faulted(FileOp::kFlush)) return -1;
+  return fsync(fd);
+}
+
+int Close(int fd) {
+  if (Faulted(FileOp::kClose)) {
+    // The descriptor is gone either way, as after a real failed close.
+    int saved = errno;
+    close(fd);
+    errno = saved;
+    return -1;
+  }
+  return close(fd);
+}
+
+int Ftruncate(int fd, off_t length) {
+  if (Faulted(FileOp::kWrite)) return -1;
+  return ftruncate(fd, length);
+}
+
+int Rename(const char* from, const char* to, bool replace) {
+  if (Faulted(FileOp::kRename)) return -1;
+  if (replace) return rename(from, to);
+#ifdef SYS_renameat2
+  long r = syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 1 /* RENAME_NOREPLACE */);
+  if (r == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
+#endif
+  // The file system refuses the flag: a link cannot replace either, and the
+  // old name goes only once the new one holds the file.
+  if (link(from, to) != 0) return -1;
+  if (unlink(from) != 0) {
+    int saved = errno;
+    unlink(to);
+    errno = saved;
+    return -1;
+  }
+  return 0;
+}
+
+int Link(const char* from, const char* to) {
+  if (Faulted(FileOp::kLink)) return -1;
+  return link(from, to);
+}
+
+int Unlink(const char* path) {
+  if (Faulted(FileOp::kUnlink)) return -1;
+  return unlink(path);
+}
+
+}  // namespace file_ops
+
+namespace file_faults {
+
+void FailNth(long n, int err) {
+  g_count = 0;
+  g_fail_at = n;
+  g_fail_errno = err;
+  g_hook = nullptr;
+}
+
+void HookNth(long n, void (*hook)()) {
+  g_count = 0;
+  g_fail_at = n;
+  g_hook = hook;
+}
+
+long Count() { return g_count; }
+FileOp LastOp() { return g_last; }
+
+void Reset() {
+  g_count = 0;
+  g_fail_at = 0;
+  g_fail_errno = 0;
+  g_hook = nullptr;
+}
+
+}  // namespace file_faults

@@ -1,0 +1,74 @@
+#include "records/area_table.h"
+
+#include <string>
+
+#include "platform/dos_file.h"
+#include "platform/runtime_stop.h"
+#include "records/node_record.h"
+#include "records/record_fields.h"
+
+std::vector<FileArea> AreaTable;
+std::vector<Text> AreaNameTable;
+int16_t LastAreaIndex = -1;
+
+namespace {
+
+// On-disk layout of an SFFAREA.DAT record; these values must not change.
+constexpr std::size_t kAreaNameOffset = 2;
+constexpr std::size_t kAreaDirectoryOffset = 43;
+constexpr std::size_t kAreaCdRomOffset = 167;
+constexpr std::size_t kAreaFreeSlotOffset = 169;
+// The record holds 40 name characters, but up to 60 are taken as the host does.
+constexpr std::size_t kAreaTextWidth = 60;
+
+}  // namespace
+
+void LoadAreaTable() {
+  RecordFile file;
+  if (int e = file.Open("SFFAREA.DAT", kHostRecordSize)) file.Stop(e, "cannot open");
+  uint64_t count = 0;
+  if (int e = file.RecordCount(count)) file.Stop(e, "cannot read");
+  if (count > static_cast<uint64_t>(kMaxAreas))
+    file.Stop(dos_error::kOutOfMemory, "too many file areas in");
+  AreaTable.clear();
+  AreaNameTable.clear();
+  AreaTable.reserve(count);
+  AreaNameTable.reserve(count);
+  uint64_t i = 0;
+  do {
+    uint8_t record[kHostRecordSize];
+    if (int e = file.Read(i, record)) file.Stop(e, "cannot read");
+    Text name = RecordText(record, kAreaNameOffset, kAreaTextWidth);
+    if (record[kAreaFreeSlotOffset] != 0) {
+      name += " <FREE>";
+      name.Truncate(kAreaTextWidth);
+    }
+    FileArea area;
+    area.path = RecordText(record, kAreaDirectoryOffset, kAreaTextWidth);
+    area.cd_rom = record[kAreaCdRomOffset];
+    area.sort_kind = ReadSortKind(static_cast<int>(i));
+    if (area.cd_rom != 0) area.path = CdRomListDirectory;
+    AreaNameTable.push_back(name);
+    AreaTable.push_back(area);
+    ++i;
+  } while (i < count);
+  if (int e = file.Close()) file.Stop(e, "cannot close");
+  LastAreaIndex = static_cast<int16_t>(i - 1);
+}
+
+void FreeAreaTable() {
+  AreaTable.clear();
+  AreaTable.shrink_to_fit();
+  AreaNameTable.clear();
+  AreaNameTable.shrink_to_fit();
+}
+
+Text ListingFileNameFor(const Text& path, int area_number, bool cd_rom) {
+  if (cd_rom) return path + "SFFILES." + Text(std::to_string(area_number));
+  return path + "SFFILES.BBS";
+}
+
+Text ListingFileName(int index) {
+  const FileArea& area = AreaTable[static_cast<std::size_t>(index)];
+  return ListingFileNameFor(area.path, index + 1, area.cd_rom != 0);
+}

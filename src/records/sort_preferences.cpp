@@ -1,0 +1,41 @@
+#include "records/sort_preferences.h"
+
+#include <string>
+
+#include "platform/dos_file.h"
+#include "records/area_table.h"
+#include "screen/file_checks.h"
+
+namespace {
+
+constexpr const char* kPreferenceFile = "CONFS.DAT";
+
+}  // namespace
+
+SortKind ReadSortKind(int index) {
+  if (!FileExists(kPreferenceFile)) return kSortAlpha;
+  RecordFile file;
+  if (int e = file.Open(kPreferenceFile, 1)) file.Stop(e, "cannot open");
+  uint8_t kind = 0;
+  if (file.Read(static_cast<uint64_t>(index), &kind) != 0) {
+    // The file does not cover this area yet: it grows as areas are read.
+    kind = 0;
+    if (int e = file.Write(static_cast<uint64_t>(index), &kind)) file.Stop(e, "cannot write");
+  }
+  if (int e = file.Close()) file.Stop(e, "cannot close");
+  return kind;
+}
+
+void WriteSortKind(int index, SortKind kind) {
+  if (!FileExists(kPreferenceFile)) {
+    TextWriter created;
+    if (int e = created.Create(kPreferenceFile)) created.Stop(e, "cannot create");
+    std::string zeros(static_cast<std::size_t>(LastAreaIndex + 1 > 0 ? LastAreaIndex + 1 : 0), '\0');
+    if (int e = created.WriteBytes(zeros)) created.Stop(e, "cannot write");
+    if (int e = created.Close()) created.Stop(e, "cannot close");
+  }
+  RecordFile file;
+  if (int e = file.Open(kPreferenceFile, 1)) file.Stop(e, "cannot open");
+  if (int e = file.Write(static_cast<uint64_t>(index), &kind)) file.Stop(e, "cannot write");
+  if (int e = file.Close()) file.Stop(e, "cannot close");
+}

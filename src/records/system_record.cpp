@@ -1,0 +1,49 @@
+#include "records/system_record.h"
+
+#include "platform/dos_file.h"
+#include "records/node_record.h"
+#include "records/record_fields.h"
+#include "screen/file_checks.h"
+
+namespace {
+
+// On-disk layout of SFSYSTEM.DAT record 0; these values must not change.
+constexpr std::size_t kLineCountOffset = 27;
+constexpr std::size_t kSysopNameOffset = 123;
+constexpr std::size_t kSysopNameWidth = 31;  // the next field read is at 155
+constexpr std::size_t kCapitaliseOffset = 155;
+constexpr std::size_t kUploaderLineOffset = 157;
+
+// Record 0 of the system record, or false when the file cannot be opened.
+bool ReadSystemRecord(uint8_t* record) {
+  Text name = SystemDirectory + "SFSYSTEM.DAT";
+  if (!FileExists(name)) return false;
+  RecordFile file;
+  if (int e = file.Open(name.view(), kHostRecordSize)) file.Stop(e, "cannot open");
+  if (int e = file.Read(0, record)) file.Stop(e, "cannot read");
+  if (int e = file.Close()) file.Stop(e, "cannot close");
+  return true;
+}
+
+}  // namespace
+
+uint8_t DescriptionLineCount() {
+  uint8_t record[kHostRecordSize];
+  return ReadSystemRecord(record) ? record[kLineCountOffset] : 4;
+}
+
+Text SysopName() {
+  uint8_t record[kHostRecordSize];
+  return ReadSystemRecord(record) ? RecordText(record, kSysopNameOffset, kSysopNameWidth)
+                                  : Text("Sysop");
+}
+
+bool CapitaliseDescriptions() {
+  uint8_t record[kHostRecordSize];
+  return ReadSystemRecord(record) && record[kCapitaliseOffset] != 0;
+}
+
+bool AddUploaderLine() {
+  uint8_t record[kHostRecordSize];
+  return ReadSystemRecord(record) && record[kUploaderLineOffset] != 0;
+}

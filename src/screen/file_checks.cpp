@@ -1,0 +1,37 @@
+#include "screen/file_checks.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/dos_path.h"
+#include "platform/file_ops.h"
+#include "platform/runtime_stop.h"
+
+bool FileExists(const Text& path) {
+  MappedPath mapped = MapDosPath(path.view());
+  if (mapped.error) return false;
+  int fd = file_ops::Open(mapped.host.c_str(), O_RDWR);
+  if (fd < 0) return false;
+  struct stat st;
+  bool regular = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  if (file_ops::Close(fd) != 0)
+    RunTimeStop(dos_error::kWriteFailure, "cannot close", path.view(), mapped.host);
+  return regular;
+}
+
+bool DirExists(const Text& path) {
+  // Answered without changing the current directory: a directory DOS could
+  // make current is one that exists and may be searched.
+  Text dir = path;
+  if (!dir.empty() && dir[dir.size() - 1] == '\\') dir.Truncate(dir.size() - 1);
+  if (dir.empty()) return true;
+  // DOS refuses a directory named with a trailing backslash, except a root.
+  bool root = dir.size() == 1 || (dir.size() == 3 && dir[1] == ':');
+  if (dir[dir.size() - 1] == '\\' && !root) return false;
+  MappedPath mapped = MapDosPath(dir.view());
+  if (mapped.error) return false;
+  struct stat st;
+  if (stat(mapped.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  return access(mapped.host.c_str(), X_OK) == 0;
+}

@@ -1,0 +1,116 @@
+#include "listing/listing_load.h"
+
+#include <gtest/gtest.h>
+
+#include "listing/listing.h"
+#include "platform/console.h"
+#include "records/area_table.h"
+#include "records/node_record.h"
+#include "support/host_builder.h"
+#include "support/screen_harness.h"
+
+namespace {
+
+const std::string kA = EntryLine("FILE.ZIP", 512, "05-17-96", "A file");
+const std::string kBig = EntryLine("FILE.ZIP", 1234567, "05-17-96", "Big file");
+const std::string kHyphen = EntryLine("MY-FILE.ZIP", 512, "05-17-96", "Hyphen");
+const std::string kHyphenSmall = EntryLine("MY-FILE.ZIP", 42, "05-17-96", "Not an entry");
+
+class LoadListingTest : public ScreenHarness {
+ protected:
+  void SetUp() override {
+    ScreenHarness::SetUp();
+    host.MapDrive('C');
+    host.WriteNode("", "C:\\CDLISTS\\");
+    host.Enter();
+    ReadNodeRecord();
+  }
+  void Areas(const std::vector<HostArea>& areas) {
+    host.WriteAreas(areas);
+    LoadAreaTable();
+  }
+  std::vector<std::string> Entries() {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= Listing.count(); ++i) lines.push_back(Listing[i].text.str());
+    return lines;
+  }
+  HostBuilder host;
+};
+
+}  // namespace
+
+TEST_F(LoadListingTest, KeepsEntryLinesInFileOrderUntagged) {
+  Areas({{"Files", "C:\\FILES\\"}});
+  std::string long_line = kA + std::string(300, 'd');
+  host.WriteListing("C:\\FILES\\SFFILES.BBS", {"Banner", "  --- second banner line ---"},
+                    {kA, "                                 continued", kBig, kHyphen,
+                     kHyphenSmall, long_line, "Trailer"},
+                    true);
+  host.WriteFile("C:\\FILES\\SFFILES.BBS",
+                 host.ReadFile("C:\\FILES\\SFFILES.BBS") + kA + "after ctrl-z\r\n");
+  ASSERT_EQ(LoadListing(0), LoadResult::kLoaded);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{kA, kBig, kHyphen, long_line.substr(0, 255)}));
+  for (int i = 1; i <= Listing.count(); ++i) EXPECT_EQ(Listing[i].tagged, 0);
+  EXPECT_FALSE(ListingEmpty);
+  EXPECT_TRUE(AreaTable.empty());
+  FreeListing(Listing.count());
+  EXPECT_EQ(Listing.count(), 0);
+}
+
+TEST_F(LoadListingTest, OnlyHeaderLinesOrAMissingFileGiveThePlaceholder) {
+  Areas({{"Banner", "C:\\B\\"}, {"New", "C:\\N\\"}});
+  host.WriteListing("C:\\B\\SFFILES.BBS", {"Banner only"}, {});
+  host.MakeDir("C:\\N");
+  ASSERT_EQ(LoadListing(0), LoadResult::kLoaded);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"[No Files Found]"});
+  EXPECT_TRUE(ListingEmpty);
+  LoadAreaTable();
+  ASSERT_EQ(LoadListing(1), LoadResult::kLoaded);
+  EXPECT_TRUE(ListingEmpty);
+  EXPECT_TRUE(host.Exists("C:\\N\\sffiles.bbs"));
+  EXPECT_EQ(host.ReadFile("C:\\N\\sffiles.bbs"), "");
+}
+
+TEST_F(LoadListingTest, CdRomAreaReadsItsNumberedListing) {
+  Areas({{"One", "C:\\ONE\\"}, {"CD", "E:\\", true}});
+  host.WriteListing("C:\\CDLISTS\\SFFILES.2", {}, {kA});
+  ASSERT_EQ(LoadListing(1), LoadResult::kLoaded);
+  EXPECT_EQ(Entries(), std::vector<std::string>{kA});
+}
+
+TEST_F(LoadListingTest, MissingDirectoryShowsTheErrorBox) {
+  Areas({{"Gone", "C:\\GONE\\"}});
+  keys.AddChar(' ');
+  ScreenCells before = TextBuffer();
+  EXPECT_EQ(LoadListing(0), LoadResult::kDirectoryMissing);
+  EXPECT_TRUE(AreaTable.empty());
+  EXPECT_FALSE(host.Exists("C:\\GONE"));
+  EXPECT_TRUE(keys.script_done());
+  EXPECT_TRUE(TextBuffer() == before);
+  std::string shown;
+  for (int row = 1; row <= 25; ++row)
+    for (int c = 1; c <= 80; ++c) shown += static_cast<char>(keys.last_frame()[CellIndex(c, row)].ch);
+  EXPECT_NE(shown.find("C:\\GONE\\"), std::string::npos);
+  EXPECT_NE(shown.find("Does Not Exist!"), std::string::npos);
+}
+
+TEST_F(LoadListingTest, MoreEntriesThanTheListingHoldsAreRefusedWhole) {
+  Areas({{"Huge", "C:\\H\\"}});
+  std::string bytes;
+  for (int i = 0; i <= ListingTable::kCapacity; ++i) bytes += kA + "\r\n";
+  host.WriteFile("C:\\H\\SFFILES.BBS", bytes);
+  keys.AddChar(' ');
+  EXPECT_EQ(LoadListing(0), LoadResult::kTooManyEntries);
+  EXPECT_EQ(Listing.count(), 0);
+  EXPECT_EQ(host.ReadFile("C:\\H\\SFFILES.BBS"), bytes);
+}
+
+TEST_F(LoadListingTest, TenThousandAndMoreEntriesAreAllHeld) {
+  Areas({{"Big", "C:\\BIG\\"}});
+  std::string bytes;
+  for (int i = 0; i < 12000; ++i) bytes += kA + "\r\n";
+  host.WriteFile("C:\\BIG\\SFFILES.BBS", bytes);
+  ASSERT_EQ(LoadListing(0), LoadResult::kLoaded);
+  EXPECT_EQ(Listing.count(), 12000);
+  FreeListing(Listing.count());
+}

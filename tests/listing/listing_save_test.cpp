@@ -1,0 +1,152 @@
+#include "listing/listing_save.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "listing/listing.h"
+#include "support/host_builder.h"
+
+namespace {
+
+const std::string kA = EntryLine("A.ZIP", 512, "05-17-96", "First");
+const std::string kB = EntryLine("B.ZIP", 1234, "05-18-96", "Second");
+const std::string kC = EntryLine("C.ZIP", 42000, "05-19-96", "Third");
+
+void Fill(const std::vector<std::string>& lines) {
+  Listing.Clear();
+  for (const std::string& line : lines) Listing.Append(line);
+  ListingEmpty = false;
+}
+
+// Names in the directory that are not the given ones (temporary leftovers).
+std::vector<std::string> OtherFiles(const std::string& dir, std::vector<std::string> known) {
+  std::vector<std::string> others;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    std::string name = e.path().filename().string();
+    if (std::find(known.begin(), known.end(), name) == known.end()) others.push_back(name);
+  }
+  return others;
+}
+
+class ListingSave : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host.MapDrive('C');
+    host.MakeDir("C:\\FILES");
+  }
+  HostBuilder host;
+};
+
+}  // namespace
+
+TEST_F(ListingSave, HeaderLinesSurviveASaveAndTheBackupIsThePreviousFile) {
+  std::string old_file = "Welcome\r\nto the area\r\n" + kB + "\r\n   continued\r\n" + kA +
+                         "\r\ntrailer\r\n\x1a";
+  host.WriteFile("C:\\FILES\\SFFILES.BBS", old_file);
+  Fill({kA, kB, kC});
+  SaveListing("C:\\FILES\\", 1, false);
+  std::string saved = "Welcome\r\nto the area\r\n" + kA + "\r\n" + kB + "\r\n" + kC + "\r\n";
+  EXPECT_EQ(host.ReadFile("C:\\FILES\\SFFILES.BBS"), saved);
+  EXPECT_EQ(host.ReadFile("C:\\FILES\\SFFILES.BAK"), old_file);
+  // A second save replaces the backup with the first save's result.
+  Fill({kC});
+  SaveListing("C:\\FILES\\", 1, false);
+  EXPECT_EQ(host.ReadFile("C:\\FILES\\SFFILES.BBS"), "Welcome\r\nto the area\r\n" + kC + "\r\n");
+  EXPECT_EQ(host.ReadFile("C:\\FILES\\SFFILES.BAK"), saved);
+  EXPECT_TRUE(OtherFiles(host.HostPath("C:\\FILES"), {"SFFILES.BBS", "SFFILES.BAK"}).empty());
+  struct stat a, b;
+  ASSERT_EQ(stat(host.HostPath("C:\\FILES\\SFFILES.BBS").c_str(), &a), 0);
+  ASSERT_EQ(stat(host.HostPath("C:\\FILES\\SFFILES.BAK").c_str(), &b), 0);
+  EXPECT_NE(a.st_ino, b.st_ino);
+}
+
+TEST_F(ListingSave, EmptyListingKeepsItsHeaderOnlyAndAnEmptyFileGivesOneEmptyLine) {
+  host.WriteFile("C:\\FILES\\SFFILES.BBS", "Banner\r\n" + kA + "\r\n");
+  Listing.Clear();
+  Listing.Append("[Empty]");
+  ListingEmpty = true;
+  SaveListing("C:\\FILES\\", 1, false);
+  EXPECT_EQ(host.ReadFile("C:\\FILES\\SFFILES.BBS"), "Banner\r\n");
+  host.WriteFile("C:\\FILES\\SFFILES.BBS", "");
+  Fill({kA});
+  SaveListing("C:\\FILES\\", 1, false);
+  EXPECT_EQ(host.ReadFile("C:\\FILES\\SFFILES.BBS"), "\r\n" + kA + "\r\n");
+  ListingEmpty = false;
+}
+
+TEST_F(ListingSave, LongHeaderLineIsWrittenBackCut) {
+  host.WriteFile("C:\\FILES\\SFFILES.BBS", std::string(300, 'h') + "\r\n" + kA + "\r\n");
+  Fill({kA});
+  SaveListing("C:\\FILES\\", 1, false);
+  EXPECT_EQ(host.ReadFile("C:\\FILES\\SFFILES.BBS"), std::string(255, 'h') + "\r\n" + kA + "\r\n");
+}
+
+TEST_F(ListingSave, CdRomListingIsNumberedAndSharesTheBackup) {
+  host.MakeDir("C:\\CDLISTS");
+  host.WriteFile("C:\\CDLISTS\\SFFILES.7", "CD seven\r\n" + kB + "\r\n");
+  Fill({kA});
+  SaveListing("C:\\CDLISTS\\", 7, true);
+  EXPECT_EQ(host.ReadFile("C:\\CDLISTS\\SFFILES.7"), "CD seven\r\n" + kA + "\r\n");
+  EXPECT_EQ(host.ReadFile("C:\\CDLISTS\\SFFILES.BAK"), "CD seven\r\n" + kB + "\r\n");
+}
+
+TEST_F(ListingSave, MissingListingStopsBeforeAnythingIsWritten) {
+  Fill({kA});
+  auto end = CatchProgramEnd([] { SaveListing("C:\\FILES\\", 1, false); });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 2);
+  EXPECT_EQ(end->report, "Runtime error 2: cannot open C:\\FILES\\SFFILES.BBS (" +
+                             host.HostPath("C:\\FILES\\SFFILES.BBS") + ")");
+  EXPECT_TRUE(OtherFiles(host.HostPath("C:\\FILES"), {}).empty());
+}
+
+TEST_F(ListingSave, ListingFoundWithoutRegardToCase) {
+  host.WriteFile("C:\\FILES\\sffiles.bbs", "Head\r\n" + kB + "\r\n");
+  Fill({kA});
+  SaveListing("C:\\FILES\\", 1, false);
+  EXPECT_EQ(host.ReadFile("C:\\FILES\\sffiles.bbs"), "Head\r\n" + kA + "\r\n");
+  EXPECT_FALSE(host.Exists("C:\\FILES\\SFFILES.BBS"));
+}
+
+TEST_F(ListingSave, AppendCreatesTheFileAndWritesOverACtrlZ) {
+  AppendEntryLine("C:\\FILES\\", kA);
+  EXPECT_EQ(host.ReadFile("C:\\FILES\\SFFILES.BBS"), kA + "\r\n");
+  host.WriteFile("C:\\FILES\\SFFILES.BBS", "Head\r\n" + kA + "\r\n\x1a");
+  AppendEntryLine("C:\\FILES\\", kB);
+  EXPECT_EQ(host.ReadFile("C:\\FILES\\SFFILES.BBS"), "Head\r\n" + kA + "\r\n" + kB + "\r\n");
+}
+
+TEST_F(ListingSave, AppendSeparatesAListingLeftLinkedToItsBackup) {
+  host.WriteFile("C:\\FILES\\SFFILES.BBS", "Head\r\n" + kA + "\r\n");
+  ASSERT_EQ(link(host.HostPath("C:\\FILES\\SFFILES.BBS").c_str(),
+                 host.HostPath("C:\\FILES\\SFFILES.BAK").c_str()), 0);
+  AppendEntryLine("C:\\FILES\\", kB);
+  EXPECT_EQ(host.ReadFile("C:\\FILES\\SFFILES.BBS"), "Head\r\n" + kA + "\r\n" + kB + "\r\n");
+  EXPECT_EQ(host.ReadFile("C:\\FILES\\SFFILES.BAK"), "Head\r\n" + kA + "\r\n");
+  EXPECT_TRUE(OtherFiles(host.HostPath("C:\\FILES"), {"SFFILES.BBS", "SFFILES.BAK"}).empty());
+}
+
+TEST_F(ListingSave, SaveOverAListingLeftLinkedToItsBackup) {
+  host.WriteFile("C:\\FILES\\SFFILES.BBS", "Head\r\n" + kA + "\r\n");
+  ASSERT_EQ(link(host.HostPath("C:\\FILES\\SFFILES.BBS").c_str(),
+                 host.HostPath("C:\\FILES\\SFFILES.BAK").c_str()), 0);
+  Fill({kB});
+  SaveListing("C:\\FILES\\", 1, false);
+  EXPECT_EQ(host.ReadFile("C:\\FILES\\SFFILES.BBS"), "Head\r\n" + kB + "\r\n");
+  EXPECT_EQ(host.ReadFile("C:\\FILES\\SFFILES.BAK"), "Head\r\n" + kA + "\r\n");
+  EXPECT_TRUE(OtherFiles(host.HostPath("C:\\FILES"), {"SFFILES.BBS", "SFFILES.BAK"}).empty());
+}
+
+TEST_F(ListingSave, EraseFileStopsOnAMissingFile) {
+  host.WriteFile("C:\\FILES\\X.ZIP", "x");
+  EraseFile("C:\\FILES\\X.ZIP");
+  EXPECT_FALSE(host.Exists("C:\\FILES\\X.ZIP"));
+  auto end = CatchProgramEnd([] { EraseFile("C:\\FILES\\X.ZIP"); });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 2);
+}

@@ -1,0 +1,109 @@
+#include "listing/listing_sort.h"
+
+#include <gtest/gtest.h>
+
+#include "listing/listing.h"
+#include "listing/sort_keys.h"
+#include "platform/console.h"
+#include "support/host_builder.h"
+#include "support/screen_harness.h"
+
+namespace {
+
+void Fill(const std::vector<std::string>& lines) {
+  Listing.Clear();
+  for (const std::string& line : lines) Listing.Append(line);
+}
+
+std::string TrimName(const std::string& line) {
+  std::string name = line.substr(0, 12);
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  return name;
+}
+
+std::vector<std::string> Names() {
+  std::vector<std::string> names;
+  for (int i = 1; i <= Listing.count(); ++i) names.push_back(TrimName(Listing[i].text.str()));
+  return names;
+}
+
+}  // namespace
+
+TEST(ListingSort, ByNameWholeLineWithoutRegardToCase) {
+  Fill({EntryLine("zeta.zip", 1, "01-01-96", "z"), EntryLine("ALPHA.ZIP", 1, "01-01-96", "a"),
+        EntryLine("Beta.zip", 1, "01-01-96", "b"), EntryLine("ALPHA.ARJ", 1, "01-01-96", "a")});
+  Listing[2].tagged = 1;
+  SortByNameQuietly(Listing.count());
+  EXPECT_EQ(Names(), (std::vector<std::string>{"ALPHA.ARJ", "ALPHA.ZIP", "Beta.zip", "zeta.zip"}));
+  EXPECT_EQ(Listing[2].tagged, 1);
+  EXPECT_EQ(Listing[1].tagged + Listing[3].tagged + Listing[4].tagged, 0);
+}
+
+TEST(ListingSort, ByDateOldestFirstAcrossTheCentury) {
+  Fill({EntryLine("C", 1, "01-15-00", ""), EntryLine("A", 1, "12-31-95", ""),
+        EntryLine("D", 1, "03-01-24", ""), EntryLine("B", 1, "01-01-96", ""),
+        EntryLine("E", 1, "xx-yy-zz", "")});
+  Listing[1].tagged = 1;
+  Listing[3].tagged = 1;
+  SortByDate(Listing.count());
+  EXPECT_EQ(Names(), (std::vector<std::string>{"E", "A", "B", "C", "D"}));
+  EXPECT_EQ(Listing[4].tagged, 1);
+  EXPECT_EQ(Listing[5].tagged, 1);
+}
+
+TEST(ListingSort, BySizeSmallestFirstOfflineAsZero) {
+  Fill({EntryLine("C", 1234, "01-01-96", ""), EntryLine("BIG", 5000000000ull, "01-01-96", ""),
+        EntryLine("B", 512, "01-01-96", ""),
+        EntryLineWithSizeField("OFF", "  OFFLINE", "01-01-96", ""),
+        EntryLine("D", 999999999, "01-01-96", ""), EntryLine("A", 1, "01-01-96", "")});
+  // The writers' field for the big file is the compact form.
+  Listing[2].text = Text(EntryLineWithSizeField("BIG", "4882813K", "01-01-96", ""));
+  SortBySize(Listing.count());
+  EXPECT_EQ(Names(), (std::vector<std::string>{"OFF", "A", "B", "C", "D", "BIG"}));
+}
+
+TEST(ListingSort, ShellSortOrdersManyEntriesAndOneEntryStays) {
+  Fill({EntryLine("ONLY", 5, "01-01-96", "")});
+  SortBySize(1);
+  EXPECT_EQ(Names(), std::vector<std::string>{"ONLY"});
+  std::vector<std::string> lines;
+  for (int i = 0; i < 5000; ++i) lines.push_back(EntryLine("F" + std::to_string((i * 7919) % 5000), (i * 7919) % 5000 + 1, "01-01-96", ""));
+  Fill(lines);
+  SortBySize(Listing.count());
+  for (int i = 1; i <= 5000; ++i) ASSERT_EQ(SizeValue(Listing[i].text.Copy(13, 9)), i) << i;
+}
+
+class ListingSortBox : public ScreenHarness {};
+
+TEST_F(ListingSortBox, NameSortRestoresCursorAndColours) {
+  Window(2, 6, 79, 19);
+  TextColor(14);
+  TextBackground(1);
+  GotoXY(5, 4);
+  uint8_t attr = TextAttr();
+  Fill({EntryLine("B", 1, "01-01-96", ""), EntryLine("A", 1, "01-01-96", "")});
+  SortByName(2);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(WhereX(), 5);
+  EXPECT_EQ(WhereY(), 4);
+  EXPECT_EQ(TextAttr(), attr);
+}
+
+TEST_F(ListingSortBox, NameSortShowsTheBlinkingBoxWhileSorting) {
+  Window(2, 6, 79, 19);
+  Fill({EntryLine("B", 1, "01-01-96", ""), EntryLine("A", 1, "01-01-96", "")});
+  SortByName(2);
+  ASSERT_EQ(keys.presents(), 1);
+  const ScreenCells& frame = keys.last_frame();
+  std::string shown;
+  for (int column = 33; column < 33 + 15; ++column) {
+    shown += static_cast<char>(frame[CellIndex(column, 12)].ch);
+    EXPECT_EQ(frame[CellIndex(column, 12)].attr, 240) << column;
+  }
+  EXPECT_EQ(shown, "    Sorting    ");
+  EXPECT_NE(frame[CellIndex(48, 12)].attr, 240);
+  // The saved row is the one the buffer primitives anchor at, the cursor's
+  // window position read as a screen position; the box itself stays until
+  // the file browser redraws its list, as it always does after a sort.
+  EXPECT_EQ(ScreenText(12, 33, 47), "    Sorting    ");
+}

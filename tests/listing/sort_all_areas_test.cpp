@@ -1,0 +1,127 @@
+#include "listing/sort_all_areas.h"
+
+#include <gtest/gtest.h>
+
+#include "listing/listing.h"
+#include "platform/console.h"
+#include "records/area_table.h"
+#include "records/node_record.h"
+#include "support/host_builder.h"
+#include "support/screen_harness.h"
+
+namespace {
+
+const std::string kOld = EntryLine("OLD.ZIP", 900000, "01-02-94", "Old and big");
+const std::string kNew = EntryLine("new.zip", 512, "07-03-03", "New and small");
+const std::string kMid = EntryLine("Mid.zip", 42000, "06-30-99", "Middle");
+
+class SortAllAreasTest : public ScreenHarness {
+ protected:
+  void SetUp() override {
+    ScreenHarness::SetUp();
+    host.MapDrive('C');
+    host.WriteNode("", "C:\\CDLISTS\\");
+    host.Enter();
+  }
+  std::string Listing(const std::string& header) {
+    return header + kOld + "\r\n" + kNew + "\r\n" + "   more text\r\n" + kMid + "\r\n";
+  }
+  HostBuilder host;
+};
+
+}  // namespace
+
+TEST_F(SortAllAreasTest, EachKindWithHeaderLinesKeptAndMissingListingsPassedOver) {
+  host.WriteAreas({{"Alpha", "C:\\A\\"},
+                   {"Date", "C:\\D\\"},
+                   {"Size", "C:\\S\\"},
+                   {"Other", "C:\\O\\"},
+                   {"Free", "C:\\FREE\\", false, true},
+                   {"Gone", "C:\\GONE\\"},
+                   {"CD", "E:\\", true}});
+  host.WriteConfs({0, 1, 2, 9, 0, 0, 1});
+  for (const char* dir : {"C:\\A\\", "C:\\D\\", "C:\\S\\", "C:\\O\\"})
+    host.WriteFile(std::string(dir) + "SFFILES.BBS", Listing("Banner\r\n"));
+  host.MakeDir("C:\\FREE");
+  host.WriteFile("C:\\CDLISTS\\SFFILES.7", Listing(""));
+  ReadNodeRecord();
+  LoadAreaTable();
+  ScreenCells before = TextBuffer();
+  SortAllAreas();
+  EXPECT_TRUE(TextBuffer() == before);
+
+  auto body = [](std::initializer_list<std::string> lines) {
+    std::string s = "Banner\r\n";
+    for (const std::string& l : lines) s += l + "\r\n";
+    return s;
+  };
+  EXPECT_EQ(host.ReadFile("C:\\A\\SFFILES.BBS"), body({kMid, kNew, kOld}));
+  EXPECT_EQ(host.ReadFile("C:\\D\\SFFILES.BBS"), body({kOld, kMid, kNew}));
+  EXPECT_EQ(host.ReadFile("C:\\S\\SFFILES.BBS"), body({kNew, kMid, kOld}));
+  EXPECT_EQ(host.ReadFile("C:\\O\\SFFILES.BBS"), body({kOld, kNew, kMid}));
+  EXPECT_EQ(host.ReadFile("C:\\S\\SFFILES.BAK"), Listing("Banner\r\n"));
+  EXPECT_EQ(host.ReadFile("C:\\CDLISTS\\SFFILES.7"), kOld + "\r\n" + kMid + "\r\n" + kNew + "\r\n");
+  // A free slot without a listing and a removed directory: nothing created.
+  EXPECT_FALSE(host.Exists("C:\\FREE\\SFFILES.BBS"));
+  EXPECT_FALSE(host.Exists("C:\\FREE\\SFFILES.BAK"));
+  EXPECT_FALSE(host.Exists("C:\\GONE"));
+  EXPECT_EQ(::Listing.count(), 0);
+}
+
+TEST_F(SortAllAreasTest, BannerOnlyListingKeepsItsBanner) {
+  host.WriteAreas({{"Banner", "C:\\B\\"}});
+  host.WriteFile("C:\\B\\SFFILES.BBS", "Just a banner\r\nand more\r\n");
+  LoadAreaTable();
+  SortAllAreas();
+  EXPECT_EQ(host.ReadFile("C:\\B\\SFFILES.BBS"), "Just a banner\r\nand more\r\n");
+}
+
+TEST_F(SortAllAreasTest, TwoCdRomAreasShareOneBackup) {
+  host.WriteAreas({{"CD1", "E:\\", true}, {"CD2", "F:\\", true}});
+  host.WriteFile("C:\\CDLISTS\\SFFILES.1", "one\r\n" + kNew + "\r\n" + kOld + "\r\n");
+  host.WriteFile("C:\\CDLISTS\\SFFILES.2", "two\r\n" + kOld + "\r\n" + kNew + "\r\n");
+  ReadNodeRecord();
+  LoadAreaTable();
+  SortAllAreas();
+  EXPECT_EQ(host.ReadFile("C:\\CDLISTS\\SFFILES.BAK"), "two\r\n" + kOld + "\r\n" + kNew + "\r\n");
+  EXPECT_EQ(host.ReadFile("C:\\CDLISTS\\SFFILES.2"), "two\r\n" + kNew + "\r\n" + kOld + "\r\n");
+}
+
+TEST_F(SortAllAreasTest, ShowsTheAreaBeingWorkedOn) {
+  host.WriteAreas({{"Size", "C:\\S\\"}});
+  host.WriteConfs({2});
+  host.WriteFile("C:\\S\\SFFILES.BBS", Listing(""));
+  LoadAreaTable();
+  Window(2, 6, 79, 19);
+  SortAllAreas();
+  ASSERT_GE(keys.presents(), 1);
+  const ScreenCells& frame = keys.last_frame();
+  auto row = [&](int r, int from, int to) {
+    std::string s;
+    for (int c = from; c <= to; ++c) s += static_cast<char>(frame[CellIndex(c, r)].ch);
+    return s;
+  };
+  EXPECT_EQ(row(9, 21, 58), "        Now Sorting All Areas         ");
+  EXPECT_EQ(row(11, 21, 58), "            Now Working On            ");
+  EXPECT_EQ(row(13, 21, 58), "                C:\\S\\                 ");
+  EXPECT_EQ(row(14, 21, 58), "           Sorting by Size            ");
+  EXPECT_EQ(frame[CellIndex(20, 8)].ch, 213);
+  EXPECT_EQ(frame[CellIndex(59, 17)].ch, 190);
+  EXPECT_EQ(frame[CellIndex(30, 9)].attr, 0x70);
+  EXPECT_EQ(CurrentWindow(), (ConsoleWindow{2, 6, 79, 19}));
+}
+
+TEST_F(SortAllAreasTest, OtherFailuresStillStopTheRun) {
+  host.WriteAreas({{"A", "C:\\A\\"}});
+  host.WriteFile("C:\\A\\SFFILES.BBS", Listing(""));
+  LoadAreaTable();
+  // A directory where the listing should be cannot be read as one.
+  host.Remove("C:\\A\\SFFILES.BBS");
+  host.MakeDir("C:\\A\\SFFILES.BBS");
+  try {
+    SortAllAreas();
+    FAIL() << "no stop";
+  } catch (const ProgramEnded& ended) {
+    EXPECT_EQ(ended.code, 5);
+  }
+}

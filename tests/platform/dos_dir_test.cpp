@@ -1,0 +1,74 @@
+#include "platform/dos_dir.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "support/host_builder.h"
+
+TEST(DosDir, NameRules) {
+  struct Case {
+    const char* name;
+    bool valid;
+  } cases[] = {{"FILE.ZIP", true},      {"file.zip", true},    {"A", true},
+               {"ABCDEFGH.TXT", true},  {"ABCDEFGHI.TXT", false}, {"A.TEXT", false},
+               {"A.", false},           {".PROFILE", false},   {"A B.TXT", false},
+               {"A.B.C", false},        {"A+B.TXT", false},    {"~1$#!.{}@", true},
+               {"SFFILES.12", true},    {"", false}};
+  for (const Case& c : cases) EXPECT_EQ(IsDosName(c.name), c.valid) << c.name;
+}
+
+TEST(DosDir, WildcardPatterns) {
+  EXPECT_TRUE(DosNameMatches("*.*", "FILE.ZIP"));
+  EXPECT_TRUE(DosNameMatches("*.*", "README"));
+  EXPECT_TRUE(DosNameMatches("*.zip", "FILE.ZIP"));
+  EXPECT_FALSE(DosNameMatches("*.ZIP", "FILE.ARJ"));
+  EXPECT_TRUE(DosNameMatches("FILE?.TXT", "FILE1.TXT"));
+  EXPECT_TRUE(DosNameMatches("FILE?.TXT", "FILE.TXT"));
+  EXPECT_FALSE(DosNameMatches("FILE?.TXT", "FILE12.TXT"));
+}
+
+TEST(DosDir, DirectoryViewShowsOrdinary83FilesOnceInUpperCase) {
+  HostBuilder host;
+  host.MapDrive('C');
+  host.MakeSizedFile("C:\\A\\file.zip", 10);
+  host.MakeSizedFile("C:\\A\\FILE.ZIP", 20);
+  host.MakeSizedFile("C:\\A\\Long File Name.txt", 5);
+  host.MakeSizedFile("C:\\A\\.hidden", 5);
+  host.MakeSizedFile("C:\\A\\BIG.BIN", 5'000'000'000ull);
+  host.MakeDir("C:\\A\\SUBDIR");
+  std::vector<DosDirEntry> files;
+  ASSERT_EQ(ReadDosDirectory("C:\\A\\", files), 0);
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].name, "BIG.BIN");
+  EXPECT_EQ(files[0].size, 5'000'000'000ull);
+  EXPECT_EQ(files[1].name, "FILE.ZIP");
+  EXPECT_EQ(files[1].size, 20u);
+  EXPECT_EQ(ReadDosDirectory("C:\\NONE\\", files), 3);
+}
+
+TEST(DosDir, RenameNeverReplacesAndMovesWithinTheDrive) {
+  HostBuilder host;
+  host.MapDrive('C');
+  host.WriteFile("C:\\A\\ONE.TXT", "one");
+  host.WriteFile("C:\\A\\TWO.TXT", "two");
+  host.MakeDir("C:\\B");
+  EXPECT_EQ(RenameFile("C:\\A\\ONE.TXT", "C:\\A\\TWO.TXT"), 5);
+  EXPECT_EQ(RenameFile("C:\\A\\ONE.TXT", "C:\\A\\two.txt"), 5);
+  EXPECT_EQ(host.ReadFile("C:\\A\\TWO.TXT"), "two");
+  EXPECT_EQ(RenameFile("C:\\A\\ONE.TXT", "C:\\B\\ONE.TXT"), 0);
+  EXPECT_EQ(host.ReadFile("C:\\B\\ONE.TXT"), "one");
+  EXPECT_FALSE(host.Exists("C:\\A\\ONE.TXT"));
+  EXPECT_EQ(RenameFile("C:\\A\\ONE.TXT", "C:\\B\\X.TXT"), 2);
+  EXPECT_TRUE(SameDrive("C:\\A\\", "C:\\B\\"));
+}
+
+TEST(DosDir, EraseAndSize) {
+  HostBuilder host;
+  host.MapDrive('C');
+  host.MakeSizedFile("C:\\A\\X.BIN", 3'000'000'000ull);
+  uint64_t size = 0;
+  EXPECT_EQ(DosFileSize("C:\\A\\x.bin", size), 0);
+  EXPECT_EQ(size, 3'000'000'000ull);
+  EXPECT_EQ(EraseHostFile("C:\\A\\X.BIN"), 0);
+  EXPECT_EQ(EraseHostFile("C:\\A\\X.BIN"), 2);
+}

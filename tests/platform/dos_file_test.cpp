@@ -1,0 +1,163 @@
+#include "platform/dos_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/file_ops.h"
+#include "support/host_builder.h"
+
+namespace {
+
+std::vector<std::string> ReadAllLines(const std::string& path) {
+  TextReader reader;
+  EXPECT_EQ(reader.Open(path), 0);
+  std::vector<std::string> lines;
+  bool end = false;
+  do {
+    std::string line;
+    EXPECT_EQ(reader.ReadLine(line, end), 0);
+    lines.push_back(line);
+  } while (!end);
+  EXPECT_EQ(reader.Close(), 0);
+  return lines;
+}
+
+}  // namespace
+
+TEST(TextReader, LineEndsCtrlZAndTheCut) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", {""}},
+      {"A\r\nB\r\n", {"A", "B"}},
+      {"A\r\nB", {"A", "B"}},
+      {"A\rB\r", {"A", "B"}},
+      {"A\nB\r\n", {"A\nB"}},
+      {"A\r\n\r\nB\r\n", {"A", "", "B"}},
+      {"A\r\n\x1a" "B\r\n", {"A"}},
+      {"A\x1a" "B\r\n", {"A"}},
+      {"\x1a", {""}},
+      {std::string(300, 'x') + "\r\nNEXT\r\n", {std::string(255, 'x'), "NEXT"}},
+  };
+  for (const Case& c : cases) {
+    HostBuilder host;
+    host.WriteFile("T.TXT", c.bytes);
+    EXPECT_EQ(ReadAllLines(host.HostPath("T.TXT")), c.lines) << c.bytes;
+  }
+}
+
+TEST(TextReader, LongLinesAcrossTheBuffer) {
+  HostBuilder host;
+  std::string bytes;
+  for (int i = 0; i < 2000; ++i) bytes += std::string(100 + i % 300, 'a' + i % 26) + "\r\n";
+  host.WriteFile("T.TXT", bytes);
+  std::vector<std::string> lines = ReadAllLines(host.HostPath("T.TXT"));
+  ASSERT_EQ(lines.size(), 2000u);
+  for (int i = 0; i < 2000; ++i)
+    ASSERT_EQ(lines[i], std::string(std::min(255, 100 + i % 300), 'a' + i % 26)) << i;
+}
+
+TEST(TextReader, MissingFileIsFileNotFound) {
+  HostBuilder host;
+  TextReader reader;
+  EXPECT_EQ(reader.Open(host.HostPath("NONE.TXT")), 2);
+  EXPECT_EQ(reader.Open(host.HostPath("NODIR/NONE.TXT")), 3);
+}
+
+TEST(TextWriter, WritesCrLfAndAppendsOverACtrlZ) {
+  HostBuilder host;
+  std::string path = host.HostPath("T.TXT");
+  {
+    TextWriter writer;
+    ASSERT_EQ(writer.Create(path), 0);
+    EXPECT_EQ(writer.WriteLine("one"), 0);
+    EXPECT_EQ(writer.WriteLine(""), 0);
+    EXPECT_EQ(writer.Close(), 0);
+  }
+  EXPECT_EQ(host.ReadFile("T.TXT"), "one\r\n\r\n");
+  host.WriteFile("T.TXT", "one\r\n\x1a\x1a");
+  {
+    TextWriter writer;
+    ASSERT_EQ(writer.OpenAppend(path), 0);
+    EXPECT_EQ(writer.WriteLine("two"), 0);
+    EXPECT_EQ(writer.Close(), 0);
+  }
+  EXPECT_EQ(host.ReadFile("T.TXT"), "one\r\ntwo\r\n");
+  // A Ctrl-Z further back than 128 bytes from the end is left alone.
+  host.WriteFile("T.TXT", "a\x1a" + std::string(200, 'b'));
+  {
+    TextWriter writer;
+    ASSERT_EQ(writer.OpenAppend(path), 0);
+    EXPECT_EQ(writer.WriteLine("c"), 0);
+    EXPECT_EQ(writer.Close(), 0);
+  }
+  EXPECT_EQ(host.ReadFile("T.TXT"), "a\x1a" + std::string(200, 'b') + "c\r\n");
+}
+
+TEST(TextWriter, FailedWriteAndCloseAreWriteFailures) {
+  HostBuilder host;
+  std::string path = host.HostPath("T.TXT");
+  TextWriter writer;
+  ASSERT_EQ(writer.Create(path), 0);
+  EXPECT_EQ(writer.WriteLine("one"), 0);
+  file_faults::FailNth(1, ENOSPC);
+  EXPECT_EQ(writer.Close(), 101);
+  file_faults::Reset();
+  TextWriter second;
+  ASSERT_EQ(second.Create(path), 0);
+  file_faults::FailNth(1, EIO);
+  EXPECT_EQ(second.Close(), 101);
+  EXPECT_EQ(file_faults::LastOp(), FileOp::kClose);
+  file_faults::Reset();
+}
+
+TEST(RecordFile, ReadsWholeRecordsAndReportsReadPastEnd) {
+  HostBuilder host;
+  host.WriteFile("R.DAT", std::string(256, 'a') + std::string(100, 'b'));
+  RecordFile file;
+  ASSERT_EQ(file.Open(host.HostPath("R.DAT"), 256), 0);
+  uint64_t count = 0;
+  EXPECT_EQ(file.RecordCount(count), 0);
+  EXPECT_EQ(count, 1u);
+  char record[256];
+  EXPECT_EQ(file.Read(0, record), 0);
+  EXPECT_EQ(record[255], 'a');
+  EXPECT_EQ(file.Read(1, record), 100);
+  EXPECT_EQ(file.Close(), 0);
+}
+
+TEST(RecordFile, OpensForWritingEvenToRead) {
+  HostBuilder host;
+  host.WriteFile("R.DAT", std::string(256, 'a'));
+  chmod(host.HostPath("R.DAT").c_str(), 0444);
+  RecordFile file;
+  if (geteuid() != 0) {
+    EXPECT_EQ(file.Open(host.HostPath("R.DAT"), 256), 5);
+  }
+  EXPECT_EQ(RecordFile().Open(host.HostPath("NONE.DAT"), 256), 2);
+}
+
+TEST(FileFaults, CountsOperationsAndFailsTheChosenOne) {
+  HostBuilder host;
+  host.WriteFile("R.DAT", std::string(256, 'a'));
+  file_faults::FailNth(0, 0);
+  {
+    RecordFile file;
+    ASSERT_EQ(file.Open(host.HostPath("R.DAT"), 256), 0);
+    char record[256];
+    EXPECT_EQ(file.Read(0, record), 0);
+    EXPECT_EQ(file.Close(), 0);
+  }
+  EXPECT_EQ(file_faults::Count(), 3);
+  file_faults::FailNth(2, EIO);
+  {
+    RecordFile file;
+    ASSERT_EQ(file.Open(host.HostPath("R.DAT"), 256), 0);
+    char record[256];
+    EXPECT_EQ(file.Read(0, record), 101);
+    EXPECT_EQ(file.Close(), 0);
+  }
+  file_faults::Reset();
+}
