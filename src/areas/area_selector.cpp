@@ -1,7 +1,7 @@
 #include "areas/area_selector.h"
 
 #include "areas/area_help.h"
-#include "listing/batch_sort.h"
+#include "listing/sort_all_areas.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/runtime_stop.h"

@@ -2,7 +2,7 @@
 
 #include "files/file_help.h"
 #include "listing/listing.h"
-#include "listing/listing_file.h"
+#include "listing/listing_save.h"
 #include "listing/listing_sort.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -216,7 +216,7 @@ void SelectFile() {
         if (ListingEmpty) Beep(); else TagAll(s, code == key::kAltT);
         break;
       case key::kF2:
-        if (ListingEmpty) Beep(); else Sort(s, SortByNameWithBox);
+        if (ListingEmpty) Beep(); else Sort(s, SortByName);
         break;
       case key::kF3:
         if (ListingEmpty) Beep(); else Sort(s, SortByDate);

@@ -24,6 +24,7 @@ Backend& Active() {
 void SetBackend(Backend* backend) {
   g_backend = backend;
   g_scan_pending = false;
+  g_status_painted = false;
 }
 
 Backend* ActiveBackend() { return g_backend; }

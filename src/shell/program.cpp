@@ -8,7 +8,7 @@
 #include "areas/area_selector.h"
 #include "files/file_selector.h"
 #include "listing/listing.h"
-#include "listing/listing_file.h"
+#include "listing/listing_load.h"
 #include "platform/console.h"
 #include "platform/headless_backend.h"
 #include "platform/runtime_stop.h"

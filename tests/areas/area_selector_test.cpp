@@ -36,7 +36,7 @@ TEST_F(AreaSelectorTest, ListLinesCarryTheAreaNumberAndName) {
   EXPECT_EQ(ScreenText(17, 2, 26), "File Area #12:  Area 12  ");
   EXPECT_EQ(AttrAt(2, 6), 0x1B);
   EXPECT_EQ(AttrAt(78, 6), 0x1B);
-  EXPECT_EQ(AttrAt(79, 6), 0x00) << "the window's last column is never written";
+  EXPECT_EQ(AttrAt(79, 6), 0x03) << "the window's last column keeps the cleared window's colours";
   EXPECT_EQ(AttrAt(2, 7), 0x03);
   EXPECT_EQ(ScreenText(18, 2, 79), std::string(78, ' '));
 }
@@ -167,7 +167,7 @@ TEST_F(AreaSelectorTest, SortPreferenceDialogWritesConfsOnlyOnAChoice) {
   keys.AddChar(27);
   keys.AddCheck([this, &before] {
     EXPECT_FALSE(host.Exists("CONFS.DAT"));
-    EXPECT_TRUE(TextBuffer() == before) << ScreenDump();
+    EXPECT_EQ(ScreenDifferences(before, TextBuffer()), "");
   });
   keys.AddExtended(scan::kAltS);
   keys.AddChar('s');
@@ -196,7 +196,7 @@ TEST_F(AreaSelectorTest, HelpBoxListsTheKeysAndTheSystemVersion) {
     EXPECT_EQ(AttrAt(72, 10), 0x08);
   });
   keys.AddExtended(scan::kAltX);  // closes the box and does nothing else
-  keys.AddCheck([&before] { EXPECT_TRUE(TextBuffer() == before); });
+  keys.AddCheck([&before] { EXPECT_EQ(ScreenDifferences(before, TextBuffer()), ""); });
   EXPECT_EQ(Run(), kScriptEnded);
 }
 

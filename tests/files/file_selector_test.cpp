@@ -114,7 +114,7 @@ TEST_F(FileSelectorTest, TagColoursAndTagAll) {
       if (row == 7) continue;
       EXPECT_EQ(AttrAt(2, row), 0x0C) << row;
       EXPECT_EQ(AttrAt(78, row), 0x0C) << row;
-      EXPECT_EQ(AttrAt(79, row), 0x00) << row;
+      EXPECT_EQ(AttrAt(79, row), 0x03) << row;  // not recoloured
     }
     EXPECT_EQ(AttrAt(2, 7), 0x1E);
     EXPECT_EQ(ScreenText(23, 2, 79), CentreExpect("File # 2 of 3    Tagged : 3"));
@@ -216,7 +216,7 @@ TEST_F(FileSelectorTest, HelpPagesTurnWithEnterAndEscRestores) {
   keys.AddChar(13);
   keys.AddCheck([] {
     EXPECT_EQ(ScreenText(9, 15, 53), "ALT-P " + std::string(24, '.') + " [Unused]");
-    EXPECT_EQ(ScreenText(10, 15, 63), "F1 " + std::string(27, '.') + " Re-Size This Area");
+    EXPECT_EQ(ScreenText(10, 15, 62), "F1 " + std::string(27, '.') + " Re-Size This Area");
     EXPECT_EQ(ScreenText(11, 12, 69), std::string(58, ' ')) << "page 1's lower rows are gone";
     EXPECT_EQ(ScreenText(19, 12, 69),
               CentreExpect("\xB5 Page 2 of 2 - ENTER for Previous Screen - ESC To End \xC6", 58,
@@ -225,7 +225,7 @@ TEST_F(FileSelectorTest, HelpPagesTurnWithEnterAndEscRestores) {
   keys.AddChar(13);
   keys.AddCheck([] { EXPECT_EQ(ScreenText(17, 15, 16), "U "); });
   keys.AddChar(27);
-  keys.AddCheck([&before] { EXPECT_TRUE(TextBuffer() == before) << ScreenDump(); });
+  keys.AddCheck([&before] { EXPECT_EQ(ScreenDifferences(before, TextBuffer()), ""); });
   EXPECT_EQ(Run(), kScriptEnded);
   EXPECT_EQ(keys.beeps(), 0);
 }

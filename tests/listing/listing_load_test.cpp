@@ -86,7 +86,7 @@ TEST_F(LoadListingTest, MissingDirectoryShowsTheErrorBox) {
   EXPECT_TRUE(AreaTable.empty());
   EXPECT_FALSE(host.Exists("C:\\GONE"));
   EXPECT_TRUE(keys.script_done());
-  EXPECT_TRUE(TextBuffer() == before);
+  EXPECT_EQ(ScreenDifferences(before, TextBuffer()), "");
   std::string shown;
   for (int row = 1; row <= 25; ++row)
     for (int c = 1; c <= 80; ++c) shown += static_cast<char>(keys.last_frame()[CellIndex(c, row)].ch);

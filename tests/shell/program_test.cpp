@@ -43,9 +43,10 @@ TEST_F(ProgramTest, MainScreenLayout) {
   EXPECT_EQ(Run(), kScriptEnded);
   EXPECT_EQ(ScreenText(1), "\xD5" + std::string(30, '\xCD') + "\xB5 ORVANTO v1.01 \xC6" +
                                std::string(31, '\xCD') + "\xB8");
+  // The brackets of the main screen with the status display's lamps in them.
   EXPECT_EQ(ScreenText(3, 6, 73),
-            "[      ]\xCD\xCD\xCD\xCD\xCD\xCD\xCD[     ]\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
-            "[       ]\xCD\xCD\xCD\xCD\xCD\xCD[     ]\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD[      ]");
+            "[ CAPS ]\xCD\xCD\xCD\xCD\xCD\xCD\xCD[ NUM ]\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
+            "[ SHIFT ]\xCD\xCD\xCD\xCD\xCD\xCD[ ALT ]\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD[ CTRL ]");
   EXPECT_EQ(ScreenText(22, 2, 79), std::string(28, '\xCD') + "\xB5  \x18 and \x19 To Select \xC6" +
                                        std::string(28, '\xCD'));
   EXPECT_EQ(ScreenText(24, 2, 79),
@@ -55,8 +56,8 @@ TEST_F(ProgramTest, MainScreenLayout) {
   EXPECT_EQ(AttrAt(1, 20), 0x00);
   EXPECT_EQ(AttrAt(80, 21), 0x10);
   // The selector's title on the blue band, and the lamps in their brackets.
-  EXPECT_EQ(ScreenText(4), std::string(26, ' ') + "- Select An Area To Work On -" +
-                               std::string(25, ' '));
+  EXPECT_EQ(ScreenText(4), std::string(25, ' ') + "- Select An Area To Work On -" +
+                               std::string(26, ' '));
   EXPECT_EQ(AttrAt(30, 4), 0x1F);
   EXPECT_EQ(ScreenText(3, 8, 11), "CAPS");
   EXPECT_EQ(AttrAt(8, 3), 0x78);

@@ -1,5 +1,7 @@
 #include "support/screen_harness.h"
 
+#include <cstdio>
+
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/runtime_stop.h"
@@ -42,4 +44,18 @@ std::string ScreenDump() {
   std::string s;
   for (int row = 1; row <= kScreenRows; ++row) s += ScreenText(row) + "\n";
   return s;
+}
+
+std::string ScreenDifferences(const ScreenCells& before, const ScreenCells& after) {
+  std::string out;
+  int shown = 0;
+  for (int i = 0; i < kScreenCells && shown < 20; ++i) {
+    if (before[i] == after[i]) continue;
+    char line[96];
+    std::snprintf(line, sizeof line, "(%d,%d) %02X/%02X -> %02X/%02X\n", i % 80 + 1, i / 80 + 1,
+                  before[i].ch, before[i].attr, after[i].ch, after[i].attr);
+    out += line;
+    ++shown;
+  }
+  return out;
 }

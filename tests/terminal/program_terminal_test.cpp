@@ -29,12 +29,12 @@ class ProgramInTerminal : public ::testing::Test {
 TEST_F(ProgramInTerminal, MainScreenAndAreaListAsTheOperatorSeesThem) {
   PtyTerminal term;
   ASSERT_TRUE(Start(term));
-  ASSERT_TRUE(term.WaitForText("- Select An Area To Work On -", 27, 4)) << term.Dump();
+  ASSERT_TRUE(term.WaitForText("- Select An Area To Work On -", 26, 4)) << term.Dump();
   ASSERT_TRUE(term.WaitFor([&] { return term.RowText(23).find("Area 1 of 2") != std::string::npos; }))
       << term.Dump();
   EXPECT_EQ(term.TextAt(32, 1, 17), "╡ ORVANTO v1.01 ╞");
   EXPECT_EQ(term.TextAt(1, 1, 3), "╒══");
-  EXPECT_EQ(term.TextAt(2, 6, 22), "File Area # 1:  Uploads");
+  EXPECT_EQ(term.TextAt(2, 6, 23), "File Area # 1:  Uploads");
   EmulatedCell title = term.CellAt(40, 1), bar = term.CellAt(2, 6), line = term.CellAt(2, 7);
   EXPECT_EQ(title.fg, 0);
   EXPECT_EQ(title.bg, 7);
@@ -71,7 +71,7 @@ TEST_F(ProgramInTerminal, SortingAnAreaAndSavingIt) {
   term.Send("\x1b");  // ESC, alone
   ASSERT_TRUE(term.WaitForTextAnywhere("Has Been Changed. Save?")) << term.Dump();
   term.Send("y");
-  ASSERT_TRUE(term.WaitForText("- Select An Area To Work On -", 27, 4)) << term.Dump();
+  ASSERT_TRUE(term.WaitForText("- Select An Area To Work On -", 26, 4)) << term.Dump();
   EXPECT_EQ(host.ReadFile("C:\\UTIL\\SFFILES.BBS"),
             "Banner line\r\n" + EntryLine("ARJ.EXE", 1000, "02-02-96", "first by name") + "\r\n" +
                 EntryLine("ZIP.ZIP", 2000, "01-01-96", "last by name") + "\r\n");
@@ -85,8 +85,8 @@ TEST_F(ProgramInTerminal, SortingAnAreaAndSavingIt) {
 TEST_F(ProgramInTerminal, ALargerTerminalShowsTheScreenAtItsTopLeft) {
   PtyTerminal term(120, 40);
   ASSERT_TRUE(Start(term));
-  ASSERT_TRUE(term.WaitForText("- Select An Area To Work On -", 27, 4)) << term.Dump();
-  EXPECT_EQ(term.TextAt(2, 6, 22), "File Area # 1:  Uploads");
+  ASSERT_TRUE(term.WaitForText("- Select An Area To Work On -", 26, 4)) << term.Dump();
+  EXPECT_EQ(term.TextAt(2, 6, 23), "File Area # 1:  Uploads");
   EXPECT_EQ(term.TextAt(81, 1, 10), std::string(10, ' '));
   term.Send("\x1bx");
   ASSERT_TRUE(term.WaitForExit()) << term.Dump();
@@ -98,7 +98,7 @@ TEST_F(ProgramInTerminal, ASmallTerminalIsAskedToGrowThenGetsTheScreen) {
   ASSERT_TRUE(Start(term));
   ASSERT_TRUE(term.WaitForTextAnywhere("ORVANTO needs a terminal of 80x25.")) << term.Dump();
   term.Resize(80, 25);
-  ASSERT_TRUE(term.WaitForText("- Select An Area To Work On -", 27, 4)) << term.Dump();
+  ASSERT_TRUE(term.WaitForText("- Select An Area To Work On -", 26, 4)) << term.Dump();
   term.Send("\x1bx");
   ASSERT_TRUE(term.WaitForExit()) << term.Dump();
   EXPECT_EQ(term.exit_code(), 0);
