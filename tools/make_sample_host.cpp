@@ -83,27 +83,34 @@ int main(int argc, char** argv) {
   host.WriteSystem("C:\\SF\\", system);
   host.WriteConfs({1, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0});
 
-  WriteArea(host, "C:\\SF\\FILES\\UPLOADS\\", Banner("New Uploads - files received this month"),
-            {
-                {"TELIX351.ZIP", 412816, "11-02-96", {"Telix 3.51 - the classic DOS comm program", "Zmodem, scripts, dialing directory"}},
-                {"PKZ204G.EXE", 202574, "02-01-93", {"PKZIP 2.04g - the archiver everyone uses"}},
-                {"QMODEM5.ZIP", 1047922, "06-14-95", {"Qmodem Pro 1.5 demo"}},
-                {"TDRAW463.ZIP", 318744, "09-30-95", {"TheDraw 4.63 ANSI screen editor", "Fonts included"}},
-                {"ARJ241A.EXE", 233401, "07-21-94", {"ARJ 2.41a archiver"}},
-                {"LIST95.ZIP", 105322, "03-03-95", {"LIST 9.5 by Vernon Buerg"}},
-                {"4DOS60.ZIP", 690114, "12-24-96", {"4DOS 6.0 command interpreter", "Full docs"}},
-                {"SHEZ108.ZIP", 181200, "05-05-96", {"SHEZ archive shell"}},
-                {"DSZ0920.ZIP", 88112, "09-20-95", {"DSZ Zmodem driver"}},
-                {"UUCODE.ZIP", 18220, "01-15-97", {"UUencode/UUdecode for DOS"}},
-                {"TSRCOM.ZIP", 52017, "08-08-94", {"TSR utilities - mark and release"}},
-                {"VPIC60.ZIP", 271140, "10-10-95", {"VPIC 6.0 image viewer"}},
-                {"FDISKIT.ZIP", 44211, "04-01-96", {"Partition table tools"}},
-                {"CMOSRAM.ZIP", 12988, "02-29-96", {"Save and restore CMOS settings"}},
-                {"GOLDED.ZIP", 402210, "11-11-96", {"GoldED mail reader", "For FidoNet points"}},
-                {"BNU170.ZIP", 77414, "06-06-95", {"BNU FOSSIL driver 1.70"}},
-                {"X00V124.ZIP", 66900, "03-17-94", {"X00 FOSSIL driver"}},
-                {"LOSTFILE.ZIP", 31337, "01-01-97", {"This one is listed but gone from disk"}, false},
-            });
+  WriteArea(
+      host, "C:\\SF\\FILES\\UPLOADS\\", Banner("New Uploads - files received this month"),
+      {
+          {"TELIX351.ZIP",
+           412816,
+           "11-02-96",
+           {"Telix 3.51 - the classic DOS comm program", "Zmodem, scripts, dialing directory"}},
+          {"PKZ204G.EXE", 202574, "02-01-93", {"PKZIP 2.04g - the archiver everyone uses"}},
+          {"QMODEM5.ZIP", 1047922, "06-14-95", {"Qmodem Pro 1.5 demo"}},
+          {"TDRAW463.ZIP",
+           318744,
+           "09-30-95",
+           {"TheDraw 4.63 ANSI screen editor", "Fonts included"}},
+          {"ARJ241A.EXE", 233401, "07-21-94", {"ARJ 2.41a archiver"}},
+          {"LIST95.ZIP", 105322, "03-03-95", {"LIST 9.5 by Vernon Buerg"}},
+          {"4DOS60.ZIP", 690114, "12-24-96", {"4DOS 6.0 command interpreter", "Full docs"}},
+          {"SHEZ108.ZIP", 181200, "05-05-96", {"SHEZ archive shell"}},
+          {"DSZ0920.ZIP", 88112, "09-20-95", {"DSZ Zmodem driver"}},
+          {"UUCODE.ZIP", 18220, "01-15-97", {"UUencode/UUdecode for DOS"}},
+          {"TSRCOM.ZIP", 52017, "08-08-94", {"TSR utilities - mark and release"}},
+          {"VPIC60.ZIP", 271140, "10-10-95", {"VPIC 6.0 image viewer"}},
+          {"FDISKIT.ZIP", 44211, "04-01-96", {"Partition table tools"}},
+          {"CMOSRAM.ZIP", 12988, "02-29-96", {"Save and restore CMOS settings"}},
+          {"GOLDED.ZIP", 402210, "11-11-96", {"GoldED mail reader", "For FidoNet points"}},
+          {"BNU170.ZIP", 77414, "06-06-95", {"BNU FOSSIL driver 1.70"}},
+          {"X00V124.ZIP", 66900, "03-17-94", {"X00 FOSSIL driver"}},
+          {"LOSTFILE.ZIP", 31337, "01-01-97", {"This one is listed but gone from disk"}, false},
+      });
   // Unlisted files waiting to be catalogued.
   host.MakeSizedFile("C:\\SF\\FILES\\UPLOADS\\NEWGAME.ZIP", 153600);
   host.MakeSizedFile("C:\\SF\\FILES\\UPLOADS\\README.TXT", 2048);
@@ -112,7 +119,10 @@ int main(int argc, char** argv) {
   WriteArea(host, "C:\\SF\\FILES\\COMM\\", Banner("Communications programs"),
             {
                 {"TELEMATE.ZIP", 502311, "04-12-95", {"Telemate 4.20 comm program"}},
-                {"BGFAX.ZIP", 301122, "07-07-96", {"BGFAX fax receiving for BBSes", "Works with most class 2 modems"}},
+                {"BGFAX.ZIP",
+                 301122,
+                 "07-07-96",
+                 {"BGFAX fax receiving for BBSes", "Works with most class 2 modems"}},
                 {"MINICOM.ZIP", 99120, "02-02-96", {"Terminal program"}},
             });
   WriteArea(host, "C:\\SF\\FILES\\UTIL\\", Banner("Utilities"),
@@ -124,7 +134,10 @@ int main(int argc, char** argv) {
             });
   WriteArea(host, "D:\\GAMES\\", Banner("Shareware games"),
             {
-                {"DOOM19S.ZIP", 2394717, "05-25-95", {"DOOM shareware 1.9", "Episode one: Knee-Deep in the Dead"}},
+                {"DOOM19S.ZIP",
+                 2394717,
+                 "05-25-95",
+                 {"DOOM shareware 1.9", "Episode one: Knee-Deep in the Dead"}},
                 {"KEEN4.ZIP", 621010, "12-15-91", {"Commander Keen 4"}},
                 {"SCORCH.ZIP", 301188, "06-01-92", {"Scorched Earth"}},
                 {"WOLF3D.ZIP", 707112, "05-05-92", {"Wolfenstein 3D shareware"}},

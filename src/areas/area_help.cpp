@@ -33,35 +33,15 @@ void WriteHelpLine(const HelpLine& line) {
   Write(PadRight(line.label, 35, '.') + line.action);
 }
 
-// Saves the console state and the whole screen for a box over it.
-struct BoxGuard {
-  BoxGuard() : console(SaveConsoleState()) {
-    Window(1, 1, 80, 25);
-    screen = SaveScreenRect(25, 80);
-  }
-  ~BoxGuard() {
-    GotoXY(1, 1);
-    RestoreScreenRect(25, 80, screen);
-    RestoreConsoleState(console);
-  }
-  ConsoleState console;
-  ScreenSave screen;
-};
-
 }  // namespace
 
 void AreaHelp(int index) {
-  BoxGuard guard;
+  WholeScreenSave box;
   TextColor(4);
   TextBackground(7);
   GotoXY(11, 8);
   DrawFrame(10, 60);
-  GotoXY(13, 7);
-  SetAttributes(8, 60);
-  for (int row = 7; row <= 16; ++row) {
-    GotoXY(71, row);
-    SetAttributes(8, 2);
-  }
+  CastShadow(13, 7, 60, 71, 2, 16);
   GotoXY(12, 8);
   Write(CentreText("\xB5 HELP \xC6", 58, kDoubleLine));
 
@@ -84,7 +64,7 @@ void AreaHelp(int index) {
 }
 
 void SortPreferenceDialog(int index) {
-  BoxGuard guard;
+  WholeScreenSave box;
   GotoXY(1, 1);
   ShadeBlock(8, 25, 80);
   TextColor(14);

@@ -23,10 +23,14 @@ constexpr int kPageStep = 13;
 
 Text SortKindText(uint8_t kind) {
   switch (kind) {
-    case 0: return "ALPHA";
-    case 1: return "DATE ";
-    case 2: return "SIZE ";
-    default: return "";
+    case 0:
+      return "ALPHA";
+    case 1:
+      return "DATE ";
+    case 2:
+      return "SIZE ";
+    default:
+      return "";
   }
 }
 
@@ -105,9 +109,9 @@ void AreaStatusLine(int index) {
   GotoXY(2, 23);
   TextColor(4);
   TextBackground(7);
-  Write(CentreText("Area " + NumberText(index + 1) + " of " + NumberText(LastAreaIndex + 1) +
-                       " - " + area.path,
-                   78, ' '));
+  Write(CentreText(
+      "Area " + NumberText(index + 1) + " of " + NumberText(LastAreaIndex + 1) + " - " + area.path,
+      78, ' '));
   RestoreConsoleState(saved);
 }
 

@@ -17,12 +17,12 @@ struct HelpLine {
 };
 
 constexpr HelpLine kPageOne[] = {
-    {"M ", " Move a File"},          {"F8 ", " Catalog New Files"},
-    {"ESC ", " Quit And Save"},      {"E ", " Edit Description"},
-    {"F2 ", " Sort By Alphabet"},    {"F3 ", " Sort By Date"},
-    {"F4 ", " Sort By Size"},        {"SPACE ", " TAG or UNTAG a File"},
-    {"ALT-T ", " Tag ALL Files"},    {"ALT-U ", " Untag ALL Files"},
-    {"D ", " Delete A File"},        {"U ", " Uncatalog A File"},
+    {"M ", " Move a File"},       {"F8 ", " Catalog New Files"},
+    {"ESC ", " Quit And Save"},   {"E ", " Edit Description"},
+    {"F2 ", " Sort By Alphabet"}, {"F3 ", " Sort By Date"},
+    {"F4 ", " Sort By Size"},     {"SPACE ", " TAG or UNTAG a File"},
+    {"ALT-T ", " Tag ALL Files"}, {"ALT-U ", " Untag ALL Files"},
+    {"D ", " Delete A File"},     {"U ", " Uncatalog A File"},
 };
 
 constexpr HelpLine kPageTwo[] = {
@@ -41,12 +41,7 @@ void DrawHelpPage(int page) {
   TextBackground(7);
   GotoXY(11, 5);
   DrawFrame(15, 60);
-  GotoXY(13, 4);
-  SetAttributes(8, 60);
-  for (int row = 4; row <= 18; ++row) {
-    GotoXY(71, row);
-    SetAttributes(8, 2);
-  }
+  CastShadow(13, 4, 60, 71, 2, 18);
   GotoXY(12, 5);
   Write(CentreText("\xB5 HELP \xC6", 58, kDoubleLine));
 
@@ -66,9 +61,7 @@ void DrawHelpPage(int page) {
 }
 
 void ShowFileHelp(int16_t entry) {
-  ConsoleState saved = SaveConsoleState();
-  Window(1, 1, 80, 25);
-  ScreenSave screen = SaveScreenRect(25, 80);
+  WholeScreenSave box;
   int page = 1;
   DrawHelpPage(page);
   for (;;) {
@@ -80,7 +73,4 @@ void ShowFileHelp(int16_t entry) {
       DrawHelpPage(page);
     }
   }
-  GotoXY(1, 1);
-  RestoreScreenRect(25, 80, screen);
-  RestoreConsoleState(saved);
 }

@@ -181,10 +181,16 @@ void SelectFile() {
     bool at_top = s.current <= 1, at_bottom = s.current >= Listing.count();
     switch (code) {
       case key::kUp:
-        if (at_top) Beep(); else StepUp(s);
+        if (at_top)
+          Beep();
+        else
+          StepUp(s);
         break;
       case key::kDown:
-        if (at_bottom) Beep(); else StepDown(s);
+        if (at_bottom)
+          Beep();
+        else
+          StepDown(s);
         break;
       case key::kPgUp:
         if (at_top) {
@@ -199,30 +205,52 @@ void SelectFile() {
           Beep();
           break;
         }
-        s.current = s.current < Listing.count() - kPageStep ? s.current + kPageStep : Listing.count();
+        s.current =
+            s.current < Listing.count() - kPageStep ? s.current + kPageStep : Listing.count();
         PageFromCurrent(s);
         break;
       case key::kHome:
-        if (at_top) Beep(); else FirstPage(s);
+        if (at_top)
+          Beep();
+        else
+          FirstPage(s);
         break;
       case key::kEnd:
-        if (at_bottom) Beep(); else LastPage(s);
+        if (at_bottom)
+          Beep();
+        else
+          LastPage(s);
         break;
       case key::kSpace:
-        if (ListingEmpty) Beep(); else ToggleTag(s);
+        if (ListingEmpty)
+          Beep();
+        else
+          ToggleTag(s);
         break;
       case key::kAltT:
       case key::kAltU:
-        if (ListingEmpty) Beep(); else TagAll(s, code == key::kAltT);
+        if (ListingEmpty)
+          Beep();
+        else
+          TagAll(s, code == key::kAltT);
         break;
       case key::kF2:
-        if (ListingEmpty) Beep(); else Sort(s, SortByName);
+        if (ListingEmpty)
+          Beep();
+        else
+          Sort(s, SortByName);
         break;
       case key::kF3:
-        if (ListingEmpty) Beep(); else Sort(s, SortByDate);
+        if (ListingEmpty)
+          Beep();
+        else
+          Sort(s, SortByDate);
         break;
       case key::kF4:
-        if (ListingEmpty) Beep(); else Sort(s, SortBySize);
+        if (ListingEmpty)
+          Beep();
+        else
+          Sort(s, SortBySize);
         break;
       case key::kAltH:
         ShowFileHelp(static_cast<int16_t>(s.current));

@@ -9,8 +9,9 @@ namespace {
 Backend* g_backend = nullptr;
 bool g_scan_pending = false;  // ReadKey gave 0; the scan code comes next
 uint8_t g_pending_scan = 0;
-// Cleared when a key is read: the first KeyPressed after it does not sleep,
-// so the caller's status display is painted before the program waits.
+// Cleared when a key is read (or a backend installed): the first KeyPressed
+// after it neither presents nor sleeps, so the caller's status display is
+// painted before the program shows its frame and waits.
 bool g_status_painted = false;
 
 Backend& Active() {
@@ -35,12 +36,15 @@ void PresentScreen() {
 
 bool KeyPressed() {
   if (g_scan_pending) return true;
+  if (!g_status_painted) {
+    // Right after a key the caller has not painted its status display yet:
+    // look without presenting or sleeping, so a key's effect and the status
+    // change it brings go out as one frame.
+    g_status_painted = true;
+    return Active().WaitForKey(0);
+  }
   PresentScreen();
   if (Active().WaitForKey(0)) return true;
-  if (!g_status_painted) {
-    g_status_painted = true;
-    return false;
-  }
   return Active().WaitForKey(MillisecondsToNextHalfSecond());
 }
 

@@ -100,10 +100,10 @@ TEST_F(AreaSelectorTest, TheChosenAreaOpensTheNextPassOnTheTopRow) {
   MakeAreas(20);
   keys.AddExtended(scan::kPgDn);
   keys.AddExtended(scan::kDown);
-  keys.AddChar(13);   // area 15, empty listing
-  keys.AddChar(27);   // unchanged: leaves at once
+  keys.AddChar(13);  // area 15, empty listing
+  keys.AddChar(27);  // unchanged: leaves at once
   keys.AddCheck([this] { ExpectTop(15); });
-  keys.AddChar(27);   // ESC in the area selector: shown again, nothing remembered
+  keys.AddChar(27);  // ESC in the area selector: shown again, nothing remembered
   keys.AddCheck([this] { ExpectTop(15); });
   EXPECT_EQ(Run(), kScriptEnded);
   EXPECT_TRUE(host.Exists("C:\\A15\\SFFILES.BBS")) << "an empty listing is created";
@@ -112,7 +112,8 @@ TEST_F(AreaSelectorTest, TheChosenAreaOpensTheNextPassOnTheTopRow) {
 TEST_F(AreaSelectorTest, StatusDisplayDescribesTheHighlightedArea) {
   host.MapDrive('C');
   host.MakeDir("C:\\FILES\\");
-  host.WriteAreas({{"Uploads", "C:\\FILES\\"}, {"Disc", "C:\\CD\\", true}, {"Spare", "C:\\X\\", false, true}});
+  host.WriteAreas(
+      {{"Uploads", "C:\\FILES\\"}, {"Disc", "C:\\CD\\", true}, {"Spare", "C:\\X\\", false, true}});
   host.WriteNode("", "D:\\LISTS\\");
   host.WriteConfs({0, 3});
   keys.AddCheck([] {
@@ -187,8 +188,9 @@ TEST_F(AreaSelectorTest, HelpBoxListsTheKeysAndTheSystemVersion) {
     EXPECT_EQ(ScreenText(8, 12, 69), CentreExpect("\xB5 HELP \xC6", 58, '\xCD'));
     EXPECT_EQ(ScreenText(11, 15, 61), "ALT-X " + std::string(29, '.') + " End Program");
     EXPECT_EQ(ScreenText(13, 15, 64), "F2 " + std::string(32, '.') + " Sort All Areas");
-    EXPECT_EQ(ScreenText(15, 12, 69),
-              CentreExpect("DOS Version " + std::to_string(major) + "." + std::to_string(minor), 58));
+    EXPECT_EQ(
+        ScreenText(15, 12, 69),
+        CentreExpect("DOS Version " + std::to_string(major) + "." + std::to_string(minor), 58));
     EXPECT_EQ(ScreenText(16, 12, 69), CentreExpect("\x18,\x19,PGUP,PGDN to Change Areas", 58));
     EXPECT_EQ(ScreenText(17, 12, 69), CentreExpect("\xB5 Hit A Key \xC6", 58, '\xCD'));
     EXPECT_EQ(AttrAt(11, 8), 0x74);

@@ -96,7 +96,8 @@ TEST_F(FileSelectorTest, PagingTwentyEntries) {
   Press(scan::kPgUp, 7, 1);
   Press(scan::kPgUp, 1, 1);
   Press(scan::kEnd, 7, 14);
-  keys.AddCheck([] { EXPECT_EQ(ScreenText(23, 2, 79), CentreExpect("File # 20 of 20    Tagged : 0")); });
+  keys.AddCheck(
+      [] { EXPECT_EQ(ScreenText(23, 2, 79), CentreExpect("File # 20 of 20    Tagged : 0")); });
   EXPECT_EQ(Run(), kScriptEnded);
 }
 
@@ -151,7 +152,8 @@ TEST_F(FileSelectorTest, LeavingAfterOnlyTaggingDoesNotAsk) {
   keys.AddChar(' ');
   keys.AddExtended(scan::kDown);
   keys.AddChar(27);
-  keys.AddCheck([] { EXPECT_EQ(ScreenText(4), CentreExpect("- Select An Area To Work On -", 80)); });
+  keys.AddCheck(
+      [] { EXPECT_EQ(ScreenText(4), CentreExpect("- Select An Area To Work On -", 80)); });
   EXPECT_EQ(Run(), kScriptEnded);
   EXPECT_FALSE(host.Exists("C:\\A1\\SFFILES.BAK"));
 }
@@ -175,7 +177,8 @@ TEST_F(FileSelectorTest, SortingThenLeavingAsksAndYesSaves) {
   });
   keys.AddChar(27);
   keys.AddChar('y');
-  keys.AddCheck([] { EXPECT_EQ(ScreenText(4), CentreExpect("- Select An Area To Work On -", 80)); });
+  keys.AddCheck(
+      [] { EXPECT_EQ(ScreenText(4), CentreExpect("- Select An Area To Work On -", 80)); });
   EXPECT_EQ(Run(), kScriptEnded);
   EXPECT_EQ(host.ReadFile("C:\\A1\\SFFILES.BBS"),
             "Banner\r\n" + entries[2] + "\r\n" + entries[1] + "\r\n" + entries[0] + "\r\n");
@@ -205,8 +208,9 @@ TEST_F(FileSelectorTest, HelpPagesTurnWithEnterAndEscRestores) {
     EXPECT_EQ(ScreenText(5, 12, 69), CentreExpect("\xB5 HELP \xC6", 58, '\xCD'));
     EXPECT_EQ(ScreenText(6, 15, 56), "M ............................ Move a File");
     EXPECT_EQ(ScreenText(17, 15, 30 + 15 + 16), "U " + std::string(28, '.') + " Uncatalog A File");
-    EXPECT_EQ(ScreenText(19, 12, 69),
-              CentreExpect("\xB5 Page 1 of 2 - ENTER for Next Screen - ESC To End \xC6", 58, '\xCD'));
+    EXPECT_EQ(
+        ScreenText(19, 12, 69),
+        CentreExpect("\xB5 Page 1 of 2 - ENTER for Next Screen - ESC To End \xC6", 58, '\xCD'));
     EXPECT_EQ(AttrAt(15, 6), 0x70);
     EXPECT_EQ(AttrAt(12, 5), 0x74);
     EXPECT_EQ(AttrAt(13, 4), 0x08);
@@ -218,9 +222,9 @@ TEST_F(FileSelectorTest, HelpPagesTurnWithEnterAndEscRestores) {
     EXPECT_EQ(ScreenText(9, 15, 53), "ALT-P " + std::string(24, '.') + " [Unused]");
     EXPECT_EQ(ScreenText(10, 15, 62), "F1 " + std::string(27, '.') + " Re-Size This Area");
     EXPECT_EQ(ScreenText(11, 12, 69), std::string(58, ' ')) << "page 1's lower rows are gone";
-    EXPECT_EQ(ScreenText(19, 12, 69),
-              CentreExpect("\xB5 Page 2 of 2 - ENTER for Previous Screen - ESC To End \xC6", 58,
-                           '\xCD'));
+    EXPECT_EQ(
+        ScreenText(19, 12, 69),
+        CentreExpect("\xB5 Page 2 of 2 - ENTER for Previous Screen - ESC To End \xC6", 58, '\xCD'));
   });
   keys.AddChar(13);
   keys.AddCheck([] { EXPECT_EQ(ScreenText(17, 15, 16), "U "); });

@@ -56,8 +56,8 @@ TEST_F(ProgramTest, MainScreenLayout) {
   EXPECT_EQ(AttrAt(1, 20), 0x00);
   EXPECT_EQ(AttrAt(80, 21), 0x10);
   // The selector's title on the blue band, and the lamps in their brackets.
-  EXPECT_EQ(ScreenText(4), std::string(25, ' ') + "- Select An Area To Work On -" +
-                               std::string(26, ' '));
+  EXPECT_EQ(ScreenText(4),
+            std::string(25, ' ') + "- Select An Area To Work On -" + std::string(26, ' '));
   EXPECT_EQ(AttrAt(30, 4), 0x1F);
   EXPECT_EQ(ScreenText(3, 8, 11), "CAPS");
   EXPECT_EQ(AttrAt(8, 3), 0x78);
@@ -79,12 +79,12 @@ TEST_F(ProgramTest, AltXEndsWithTheClosingBannerAndWritesNothing) {
 TEST_F(ProgramTest, BatchSwitchSortsEveryAreaAndEnds) {
   MakeAreas(2);
   host.WriteConfs({2, 0});
-  host.WriteListing("C:\\A1\\SFFILES.BBS", {"Banner"},
-                    {EntryLine("BIG.ZIP", 5000, "01-01-96", "b"),
-                     EntryLine("SMALL.ZIP", 100, "01-01-96", "s")});
-  host.WriteListing("C:\\A2\\SFFILES.BBS", {},
-                    {EntryLine("ZED.ZIP", 100, "01-01-96", "z"),
-                     EntryLine("ALPHA.ZIP", 100, "01-01-96", "a")});
+  host.WriteListing(
+      "C:\\A1\\SFFILES.BBS", {"Banner"},
+      {EntryLine("BIG.ZIP", 5000, "01-01-96", "b"), EntryLine("SMALL.ZIP", 100, "01-01-96", "s")});
+  host.WriteListing(
+      "C:\\A2\\SFFILES.BBS", {},
+      {EntryLine("ZED.ZIP", 100, "01-01-96", "z"), EntryLine("ALPHA.ZIP", 100, "01-01-96", "a")});
   EXPECT_EQ(Run("/s"), 0);
   EXPECT_EQ(host.ReadFile("C:\\A1\\SFFILES.BBS"),
             "Banner\r\n" + EntryLine("SMALL.ZIP", 100, "01-01-96", "s") + "\r\n" +
@@ -109,7 +109,8 @@ TEST_F(ProgramTest, AMissingAreaDirectoryShowsTheBoxAndReturnsToTheList) {
   keys.AddCheck([] {
     EXPECT_NE(ScreenText(9, 20, 58).find("ERROR"), std::string::npos);
     EXPECT_EQ(ScreenText(12, 21, 57), std::string(15, ' ') + "C:\\A2\\" + std::string(16, ' '));
-    EXPECT_EQ(ScreenText(13, 21, 57), std::string(11, ' ') + "Does Not Exist!" + std::string(11, ' '));
+    EXPECT_EQ(ScreenText(13, 21, 57),
+              std::string(11, ' ') + "Does Not Exist!" + std::string(11, ' '));
   });
   keys.AddChar(' ');  // any key closes the box
   EXPECT_EQ(Run(), kScriptEnded);

@@ -30,8 +30,9 @@ TEST_F(ProgramInTerminal, MainScreenAndAreaListAsTheOperatorSeesThem) {
   PtyTerminal term;
   ASSERT_TRUE(Start(term));
   ASSERT_TRUE(term.WaitForText("- Select An Area To Work On -", 26, 4)) << term.Dump();
-  ASSERT_TRUE(term.WaitFor([&] { return term.RowText(23).find("Area 1 of 2") != std::string::npos; }))
-      << term.Dump();
+  ASSERT_TRUE(term.WaitFor([&] {
+    return term.RowText(23).find("Area 1 of 2") != std::string::npos;
+  })) << term.Dump();
   EXPECT_EQ(term.TextAt(32, 1, 17), "╡ ORVANTO v1.01 ╞");
   EXPECT_EQ(term.TextAt(1, 1, 3), "╒══");
   EXPECT_EQ(term.TextAt(2, 6, 23), "File Area # 1:  Uploads");
@@ -49,7 +50,9 @@ TEST_F(ProgramInTerminal, MainScreenAndAreaListAsTheOperatorSeesThem) {
   term.Send("\x1b[B");  // Down
   ASSERT_TRUE(term.WaitFor([&] { return term.CellAt(2, 7).bg == 1; })) << term.Dump();
   EXPECT_EQ(term.CellAt(2, 6).bg, 0);
-  EXPECT_NE(term.RowText(23).find("Area 2 of 2 - C:\\UTIL\\"), std::string::npos) << term.Dump();
+  EXPECT_TRUE(term.WaitFor([&] {
+    return term.RowText(23).find("Area 2 of 2 - C:\\UTIL\\") != std::string::npos;
+  })) << term.Dump();
 
   term.Send("\x1bx");  // ALT-X
   ASSERT_TRUE(term.WaitForExit()) << term.Dump();
