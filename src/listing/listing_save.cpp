@@ -1,10 +1,13 @@
 #include "listing/listing_save.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 #include "listing/listing.h"
@@ -20,6 +23,8 @@
 namespace {
 
 constexpr std::size_t kCopyBuffer = 64 * 1024;
+// Temporary names start with a dot, so no DOS directory search shows them.
+constexpr std::string_view kTempPrefix = ".orvanto-";
 
 // The temporary files of one rewrite; none outlives it, not even a failed one.
 struct TempFiles {
@@ -47,8 +52,27 @@ std::string ParentOf(const std::string& host_path) {
 // A name beside the listing that no DOS search shows (it is no 8.3 name).
 std::string TempNameIn(const std::string& dir, const char* kind) {
   static unsigned serial = 0;
-  return dir + ".orvanto-" + kind + "-" + std::to_string(getpid()) + "-" +
+  return dir + std::string(kTempPrefix) + kind + "-" + std::to_string(getpid()) + "-" +
          std::to_string(++serial);
+}
+
+// Temporary files left by a rewrite that was killed: their process is gone.
+void RemoveStaleTemps(const std::string& dir) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return;
+  std::vector<std::string> stale;
+  while (dirent* e = readdir(d)) {
+    std::string_view name(e->d_name);
+    if (name.substr(0, kTempPrefix.size()) != kTempPrefix) continue;
+    // .orvanto-<kind>-<pid>-<serial>
+    std::size_t first = name.find('-', kTempPrefix.size());
+    if (first == std::string_view::npos) continue;
+    long pid = std::strtol(std::string(name.substr(first + 1)).c_str(), nullptr, 10);
+    if (pid > 0 && pid != getpid() && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+      stale.push_back(dir + std::string(name));
+  }
+  closedir(d);
+  for (const std::string& path : stale) file_ops::Unlink(path.c_str());
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -113,6 +137,7 @@ void ReplaceListingFile(const Text& listing_name, const Text& backup_name,
   MappedPath backup = MapDosPath(backup_name.view());
   if (backup.error) RunTimeStop(backup.error, "cannot open", backup_name.view(), backup.host);
 
+  RemoveStaleTemps(ParentOf(listing.host));
   TempFiles temps;
   temps.listing = TempNameIn(ParentOf(listing.host), "new");
   {

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <vector>
 
 enum class FileOp { kOpen, kRead, kWrite, kFlush, kClose, kRename, kLink, kUnlink };
 
@@ -33,6 +34,8 @@ void FailNth(long n, int err);
 void HookNth(long n, void (*hook)());
 // Operations counted since the last FailNth/HookNth/Reset.
 long Count();
+// Appends every counted operation to trace (null stops tracing).
+void Trace(std::vector<FileOp>* trace);
 // Which operation the last counted one was.
 FileOp LastOp();
 void Reset();
