@@ -101,6 +101,11 @@ int Fsync(int fd) {
   return fsync(fd);
 }
 
+int SyncFs(int fd) {
+  if (Faulted(FileOp::kFlush)) return -1;
+  return syncfs(fd);
+}
+
 int Close(int fd) {
   if (Faulted(FileOp::kClose)) {
     // The descriptor is gone either way, as after a real failed close.

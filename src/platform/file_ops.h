@@ -18,6 +18,9 @@ ssize_t PRead(int fd, void* buffer, std::size_t count, off_t offset);
 ssize_t Write(int fd, const void* buffer, std::size_t count);
 ssize_t PWrite(int fd, const void* buffer, std::size_t count, off_t offset);
 int Fsync(int fd);
+// Forces everything written to the file system holding fd to disk; counted
+// as a flush.
+int SyncFs(int fd);
 int Close(int fd);
 int Ftruncate(int fd, off_t length);  // counted as a write
 // replace = false never replaces an existing name (EEXIST).

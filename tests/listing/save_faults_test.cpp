@@ -173,6 +173,92 @@ TEST_F(SaveFaults, EveryFailingOperationOfTheBatchSortLeavesACompleteListing) {
   }
 }
 
+TEST_F(SaveFaults, EveryFailingOperationOfABatchOfAreasLeavesCompleteListings) {
+  const char* dirs[] = {"C:\\FILES\\", "C:\\TWO\\", "C:\\THREE\\"};
+  host.WriteAreas({{"Files", dirs[0]}, {"Two", dirs[1]}, {"Three", dirs[2]}});
+  host.WriteConfs({0, 1, 2});
+  LoadAreaTable();
+  const std::string unsorted = FileOf({kNewEntries[1], kNewEntries[2], kNewEntries[0]});
+  auto reset = [&] {
+    for (const char* dir : dirs) {
+      host.Remove(dir);
+      host.WriteFile(std::string(dir) + "SFFILES.BBS", unsorted);
+    }
+  };
+  const std::string sorted[] = {FileOf({kNewEntries[0], kNewEntries[1], kNewEntries[2]}),
+                                FileOf({kNewEntries[0], kNewEntries[1], kNewEntries[2]}),
+                                FileOf({kNewEntries[2], kNewEntries[0], kNewEntries[1]})};
+  reset();
+  std::vector<FileOp> trace;
+  file_faults::Reset();
+  file_faults::Trace(&trace);
+  SortAllAreas();
+  file_faults::Reset();
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(host.ReadFile(std::string(dirs[i]) + "SFFILES.BBS"), sorted[i]);
+  for (std::size_t n = 1; n <= trace.size(); ++n) {
+    reset();
+    int code = InChild([&] {
+      file_faults::FailNth(static_cast<long>(n), EACCES);
+      SortAllAreas();
+    });
+    SCOPED_TRACE("operation " + std::to_string(n) + " of " + std::to_string(trace.size()));
+    if (code != 0) {
+      EXPECT_EQ(code, ExpectedCode(trace[n - 1], EACCES));
+    }
+    for (int i = 0; i < 3; ++i) {
+      std::string listing = host.ReadFile(std::string(dirs[i]) + "SFFILES.BBS");
+      EXPECT_TRUE(listing == unsorted || listing == sorted[i]) << dirs[i] << "\n" << listing;
+      if (code == 0) {
+        EXPECT_EQ(listing, sorted[i]);
+      }
+      EXPECT_TRUE(Leftovers(host.HostPath(dirs[i])).empty()) << dirs[i];
+    }
+  }
+}
+
+TEST_F(SaveFaults, KilledAtEveryStepOfABatchEveryListingIsComplete) {
+  const char* dirs[] = {"C:\\FILES\\", "C:\\TWO\\", "C:\\THREE\\"};
+  host.WriteAreas({{"Files", dirs[0]}, {"Two", dirs[1]}, {"Three", dirs[2]}});
+  host.WriteConfs({0, 1, 2});
+  LoadAreaTable();
+  const std::string unsorted = FileOf({kNewEntries[1], kNewEntries[2], kNewEntries[0]});
+  auto reset = [&] {
+    for (const char* dir : dirs) {
+      host.Remove(dir);
+      host.WriteFile(std::string(dir) + "SFFILES.BBS", unsorted);
+    }
+  };
+  const std::string sorted[] = {FileOf({kNewEntries[0], kNewEntries[1], kNewEntries[2]}),
+                                FileOf({kNewEntries[0], kNewEntries[1], kNewEntries[2]}),
+                                FileOf({kNewEntries[2], kNewEntries[0], kNewEntries[1]})};
+  reset();
+  std::vector<FileOp> trace;
+  file_faults::Reset();
+  file_faults::Trace(&trace);
+  SortAllAreas();
+  file_faults::Reset();
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(host.ReadFile(std::string(dirs[i]) + "SFFILES.BBS"), sorted[i]);
+  for (std::size_t n = 1; n <= trace.size(); ++n) {
+    reset();
+    int code = InChild([&] {
+      file_faults::HookNth(static_cast<long>(n), [] { raise(SIGKILL); });
+      SortAllAreas();
+    });
+    SCOPED_TRACE("operation " + std::to_string(n) + " of " + std::to_string(trace.size()));
+    EXPECT_EQ(code, 128 + SIGKILL);
+    for (int i = 0; i < 3; ++i) {
+      std::string listing = host.ReadFile(std::string(dirs[i]) + "SFFILES.BBS");
+      EXPECT_TRUE(listing == unsorted || listing == sorted[i]) << dirs[i] << "\n" << listing;
+    }
+    // The next run finishes the work and clears what the kill left.
+    SortAllAreas();
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(host.ReadFile(std::string(dirs[i]) + "SFFILES.BBS"), sorted[i]);
+      EXPECT_TRUE(Leftovers(host.HostPath(dirs[i])).empty()) << dirs[i];
+    }
+  }
+}
+
 TEST_F(SaveFaults, KilledAtEveryStepOfRepeatedSavesTheListingIsComplete) {
   Reset(true);
   int kills = 0;
