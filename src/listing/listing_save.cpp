@@ -222,7 +222,7 @@ void StopRewrites(int code, std::string_view what, std::string_view dos_path,
                   const std::string& host_path) {
   for (const std::string& temp : g_temps) file_ops::Unlink(temp.c_str());
   g_temps.clear();
-  RunTimeStop(code, what, dos_path, host_path);
+  RunTimeStop(code, what, dos_path, AbsoluteHostPath(host_path));
 }
 
 void ReplaceListingFile(const Text& listing_name, const Text& backup_name,
@@ -265,6 +265,6 @@ void AppendEntryLine(const Text& directory, const Text& line) {
 void EraseFile(const Text& path) {
   if (int e = EraseHostFile(path.view())) {
     MappedPath mapped = MapDosPath(path.view());
-    RunTimeStop(e, "cannot erase", path.view(), mapped.host);
+    RunTimeStop(e, "cannot erase", path.view(), AbsoluteHostPath(mapped.host));
   }
 }

@@ -32,7 +32,8 @@ TEST(NodeRecord, ShortOrMissingFileStops) {
   auto missing = CatchProgramEnd([] { ReadNodeRecord(); });
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->code, 2);
-  EXPECT_EQ(missing->report, "Runtime error 2: cannot open sfnode.dat (sfnode.dat)");
+  EXPECT_EQ(missing->report,
+            "Runtime error 2: cannot open sfnode.dat (" + host.root() + "/sfnode.dat)");
   host.WriteNode("C:\\", "D:\\", 255);
   auto short_file = CatchProgramEnd([] { ReadNodeRecord(); });
   ASSERT_TRUE(short_file);
@@ -176,5 +177,6 @@ TEST(SystemRecord, ShortFileStops) {
   auto stop = CatchProgramEnd([] { DescriptionLineCount(); });
   ASSERT_TRUE(stop);
   EXPECT_EQ(stop->code, 100);
-  EXPECT_EQ(stop->report, "Runtime error 100: cannot read SFSYSTEM.DAT (SFSYSTEM.DAT)");
+  EXPECT_EQ(stop->report,
+            "Runtime error 100: cannot read SFSYSTEM.DAT (" + host.root() + "/SFSYSTEM.DAT)");
 }
