@@ -180,3 +180,14 @@ TEST(SystemRecord, ShortFileStops) {
   EXPECT_EQ(stop->report,
             "Runtime error 100: cannot read SFSYSTEM.DAT (" + host.root() + "/SFSYSTEM.DAT)");
 }
+
+TEST(AreaTable, MoreAreasThanTheIndexHoldsIsRefusedWithAReport) {
+  HostBuilder host;
+  host.MakeSizedFile("SFFAREA.DAT", (kMaxAreas + 1) * 256ull);
+  host.Enter();
+  auto stop = CatchProgramEnd([] { LoadAreaTable(); });
+  ASSERT_TRUE(stop);
+  EXPECT_EQ(stop->code, 203);
+  EXPECT_EQ(stop->report, "Runtime error 203: too many file areas in SFFAREA.DAT (" +
+                              host.root() + "/SFFAREA.DAT)");
+}
