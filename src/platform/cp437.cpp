@@ -47,14 +47,14 @@ constexpr char32_t kGlyphs[256] = {
 // Look-alikes: codes 0-31, then 127, then 128-255.
 constexpr char kAsciiLow[] = " oO*****#oOmfdd*><|!PS_|^v><L-^v";
 constexpr char kAsciiHigh[] =
-    "CueaaaaceeeiiiAA"  // 80
-    "EaAooouuyOUcLYPf"  // 90
-    "aiounNao?--%%!<>"  // A0
-    "###|++++++|+++++"  // B0
-    "++++-++++++++=++"  // C0
-    "+++++++++++#####"  // D0
-    "aBGpSsutFOOd8fen"  // E0
-    "=+><()/~o..vn2# "; // F0
+    "CueaaaaceeeiiiAA"   // 80
+    "EaAooouuyOUcLYPf"   // 90
+    "aiounNao?--%%!<>"   // A0
+    "###|++++++|+++++"   // B0
+    "++++-++++++++=++"   // C0
+    "+++++++++++#####"   // D0
+    "aBGpSsutFOOd8fen"   // E0
+    "=+><()/~o..vn2# ";  // F0
 static_assert(sizeof kAsciiLow == 33 && sizeof kAsciiHigh == 129);
 
 struct Utf8Glyph {

@@ -12,8 +12,8 @@ using namespace shift_bit;
 // PC scan codes of the extended keys that terminals send sequences for.
 namespace scan {
 constexpr uint8_t kF1 = 59, kF11 = 133, kF12 = 134;
-constexpr uint8_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77, kEnd = 79,
-                  kDown = 80, kPgDn = 81, kIns = 82, kDel = 83;
+constexpr uint8_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77, kEnd = 79, kDown = 80,
+                  kPgDn = 81, kIns = 82, kDel = 83;
 constexpr uint8_t kShiftTab = 15, kAltBackspace = 14, kAltLeftBracket = 26, kAltO = 24;
 }  // namespace scan
 
@@ -120,14 +120,28 @@ struct ModifiedKey {
   uint8_t plain, shift, ctrl, alt;
 };
 constexpr ModifiedKey kModifiedKeys[] = {
-    {59, 84, 94, 104},  {60, 85, 95, 105},  {61, 86, 96, 106},  {62, 87, 97, 107},
-    {63, 88, 98, 108},  {64, 89, 99, 109},  {65, 90, 100, 110}, {66, 91, 101, 111},
-    {67, 92, 102, 112}, {68, 93, 103, 113}, {133, 135, 137, 139}, {134, 136, 138, 140},
-    {scan::kHome, scan::kHome, 119, 151},   {scan::kUp, scan::kUp, 141, 152},
-    {scan::kPgUp, scan::kPgUp, 132, 153},   {scan::kLeft, scan::kLeft, 115, 155},
-    {scan::kRight, scan::kRight, 116, 157}, {scan::kEnd, scan::kEnd, 117, 159},
-    {scan::kDown, scan::kDown, 145, 160},   {scan::kPgDn, scan::kPgDn, 118, 161},
-    {scan::kIns, scan::kIns, 146, 162},     {scan::kDel, scan::kDel, 147, 163},
+    {59, 84, 94, 104},
+    {60, 85, 95, 105},
+    {61, 86, 96, 106},
+    {62, 87, 97, 107},
+    {63, 88, 98, 108},
+    {64, 89, 99, 109},
+    {65, 90, 100, 110},
+    {66, 91, 101, 111},
+    {67, 92, 102, 112},
+    {68, 93, 103, 113},
+    {133, 135, 137, 139},
+    {134, 136, 138, 140},
+    {scan::kHome, scan::kHome, 119, 151},
+    {scan::kUp, scan::kUp, 141, 152},
+    {scan::kPgUp, scan::kPgUp, 132, 153},
+    {scan::kLeft, scan::kLeft, 115, 155},
+    {scan::kRight, scan::kRight, 116, 157},
+    {scan::kEnd, scan::kEnd, 117, 159},
+    {scan::kDown, scan::kDown, 145, 160},
+    {scan::kPgDn, scan::kPgDn, 118, 161},
+    {scan::kIns, scan::kIns, 146, 162},
+    {scan::kDel, scan::kDel, 147, 163},
     {scan::kShiftTab, scan::kShiftTab, 148, 165},
 };
 
@@ -137,13 +151,12 @@ struct AltEntry {
   uint8_t scan;
 };
 constexpr AltEntry kAltKeys[] = {
-    {'q', 16}, {'w', 17}, {'e', 18}, {'r', 19}, {'t', 20}, {'y', 21}, {'u', 22}, {'i', 23},
-    {'o', 24}, {'p', 25}, {'a', 30}, {'s', 31}, {'d', 32}, {'f', 33}, {'g', 34}, {'h', 35},
-    {'j', 36}, {'k', 37}, {'l', 38}, {'z', 44}, {'x', 45}, {'c', 46}, {'v', 47}, {'b', 48},
-    {'n', 49}, {'m', 50}, {'1', 120}, {'2', 121}, {'3', 122}, {'4', 123}, {'5', 124},
-    {'6', 125}, {'7', 126}, {'8', 127}, {'9', 128}, {'0', 129}, {'-', 130}, {'=', 131},
-    {'[', 26}, {']', 27}, {';', 39}, {'\'', 40}, {'`', 41}, {'\\', 43}, {',', 51}, {'.', 52},
-    {'/', 53},
+    {'q', 16},  {'w', 17},  {'e', 18},  {'r', 19},  {'t', 20},  {'y', 21},  {'u', 22},  {'i', 23},
+    {'o', 24},  {'p', 25},  {'a', 30},  {'s', 31},  {'d', 32},  {'f', 33},  {'g', 34},  {'h', 35},
+    {'j', 36},  {'k', 37},  {'l', 38},  {'z', 44},  {'x', 45},  {'c', 46},  {'v', 47},  {'b', 48},
+    {'n', 49},  {'m', 50},  {'1', 120}, {'2', 121}, {'3', 122}, {'4', 123}, {'5', 124}, {'6', 125},
+    {'7', 126}, {'8', 127}, {'9', 128}, {'0', 129}, {'-', 130}, {'=', 131}, {'[', 26},  {']', 27},
+    {';', 39},  {'\'', 40}, {'`', 41},  {'\\', 43}, {',', 51},  {'.', 52},  {'/', 53},
 };
 
 bool AltKey(uint32_t ch, PcKey* key) {
@@ -228,11 +241,12 @@ CsiParams ParseParams(std::string_view body) {
 // Keypad keys as kitty numbers them when it reports them apart.
 constexpr uint32_t kKittyKeypadFirst = 57399;
 constexpr PcKey kKittyKeypad[] = {
-    Chr('0'), Chr('1'), Chr('2'), Chr('3'), Chr('4'), Chr('5'), Chr('6'), Chr('7'),
-    Chr('8'), Chr('9'), Chr('.'), Chr('/'), Chr('*'), Chr('-'), Chr('+'), Chr('\r'),
-    Chr('='), Chr(','), Ext(scan::kLeft), Ext(scan::kRight), Ext(scan::kUp), Ext(scan::kDown),
-    Ext(scan::kPgUp), Ext(scan::kPgDn), Ext(scan::kHome), Ext(scan::kEnd), Ext(scan::kIns),
-    Ext(scan::kDel),
+    Chr('0'),        Chr('1'),         Chr('2'),         Chr('3'),         Chr('4'),
+    Chr('5'),        Chr('6'),         Chr('7'),         Chr('8'),         Chr('9'),
+    Chr('.'),        Chr('/'),         Chr('*'),         Chr('-'),         Chr('+'),
+    Chr('\r'),       Chr('='),         Chr(','),         Ext(scan::kLeft), Ext(scan::kRight),
+    Ext(scan::kUp),  Ext(scan::kDown), Ext(scan::kPgUp), Ext(scan::kPgDn), Ext(scan::kHome),
+    Ext(scan::kEnd), Ext(scan::kIns),  Ext(scan::kDel),
 };
 
 }  // namespace
@@ -352,7 +366,8 @@ KeyDecoder::Step KeyDecoder::DecodeCsi(size_t start, uint8_t extra, bool final) 
       Consume(buffer_.size());
       return Step::kDone;
     }
-    if (const SequenceEntry* e = FindSequence(std::string_view(buffer_).substr(start, i + 2 - start)))
+    if (const SequenceEntry* e =
+            FindSequence(std::string_view(buffer_).substr(start, i + 2 - start)))
       Emit(ApplyModifiers(e->key, e->modifiers | extra), e->modifiers | extra);
     Consume(i + 2);
     return Step::kDone;
@@ -406,14 +421,22 @@ KeyDecoder::Step KeyDecoder::DecodeCsi(size_t start, uint8_t extra, bool final) 
       canonical = "\x1b[" + std::to_string(p.Get(0, 0)) + "~";
       mods |= f == '$' ? kLeftShift : f == '^' ? kCtrl : (kCtrl | kLeftShift);
       break;
-    case 'A': case 'B': case 'C': case 'D': case 'H': case 'F':
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D':
+    case 'H':
+    case 'F':
       // The key number is always 1 here; anything else is a report such as
       // a cursor position, never a key.
       if (p.Get(0, 1) != 1) return Step::kDone;
       canonical = std::string("\x1b[") + static_cast<char>(f);
       mods |= ModifierBits(p.Get(1, 1));
       break;
-    case 'P': case 'Q': case 'R': case 'S':
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
       if (p.Get(0, 1) != 1) return Step::kDone;
       canonical = std::string("\x1bO") + static_cast<char>(f);
       mods |= ModifierBits(p.Get(1, 1));
@@ -505,7 +528,10 @@ void KeyDecoder::DecodeKittyKey(long code, long mod_param, uint8_t extra, bool k
 
 KeyDecoder::Step KeyDecoder::DecodeUtf8(bool final) {
   const uint8_t b = static_cast<uint8_t>(buffer_[0]);
-  size_t length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+  size_t length = b >= 0xC2 && b <= 0xDF   ? 2
+                  : b >= 0xE0 && b <= 0xEF ? 3
+                  : b >= 0xF0 && b <= 0xF4 ? 4
+                                           : 0;
   if (length == 0) {
     Consume(1);
     return Step::kDone;

@@ -10,10 +10,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <deque>
 #include <memory>
 
@@ -219,8 +220,10 @@ class TerminalBackend final : public Backend {
     if (too_small_) return;
     const std::string bytes = renderer_.Render(cells, cursor);
     if (bytes.empty()) return;
-    Send(bytes);
+    // Before the write: a signal during it must leave the cursor where this
+    // frame puts it.
     RememberCursor(cursor.row, cursor.column);
+    Send(bytes);
   }
 
   bool WaitForKey(int timeout_ms) override;
@@ -276,8 +279,8 @@ class TerminalBackend final : public Backend {
       bytes += "ORVANTO needs a terminal of 80x25.\x1b[2H";
       bytes += size;
       bytes += "\x1b[3HPlease make it larger.\x1b[5H\x1b[?25h";
-      Send(bytes);
       RememberCursor(5, 1);
+      Send(bytes);
       return;
     }
     renderer_.Invalidate();
@@ -349,7 +352,12 @@ class TerminalBackend final : public Backend {
 
 bool TerminalBackend::WaitForKey(int timeout_ms) {
   if (!keys_.empty()) return true;
-  if (shut_) return false;
+  if (shut_) {
+    // The terminal is given back; a caller still waiting gets no key, but
+    // sleeps out its wait rather than spinning.
+    poll(nullptr, 0, timeout_ms);
+    return false;
+  }
   const int64_t deadline = MonotonicMs() + (timeout_ms < 0 ? 0 : timeout_ms);
   for (;;) {
     int64_t now = MonotonicMs();
@@ -437,6 +445,10 @@ Backend* StartTerminalBackend(int in_fd, int out_fd, std::string* error) {
   g_backend = std::make_unique<TerminalBackend>(LocaleIsUtf8(), EscapeDelayFromEnvironment(),
                                                 linux_console);
   InstallAllHandlers();
+  // A way out that forgets Shutdown (a return from main, exit()) still
+  // gives the terminal back.
+  static bool at_exit_registered = false;
+  if (!at_exit_registered) at_exit_registered = std::atexit(LeaveRawMode) == 0;
   EnterRawMode();
   g_backend->Start(TextBuffer(), CursorView{CursorColumn(), CursorRow(), CursorVisible()});
   return g_backend.get();

@@ -19,8 +19,7 @@ TEST(Cp437, CodeZeroShowsAsASpaceAndASpaceIs32) {
 }
 
 TEST(Cp437, GlyphsOfTheControlCodesAndOfDel) {
-  const std::string low =
-      " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼";
+  const std::string low = " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼";
   std::string shown;
   for (int code = 0; code < 32; ++code) shown += Cp437Utf8(static_cast<uint8_t>(code));
   EXPECT_EQ(shown, low);
@@ -63,9 +62,9 @@ TEST(Cp437, AsciiLookAlikesForBoxesAndLetters) {
     uint8_t code;
     char ascii;
   } cases[] = {
-      {179, '|'}, {186, '|'}, {196, '-'}, {205, '='}, {218, '+'}, {201, '+'}, {188, '+'},
-      {197, '+'}, {219, '#'}, {176, '#'}, {130, 'e'}, {142, 'A'}, {24, '^'}, {25, 'v'},
-      {26, '>'}, {27, '<'}, {0, ' '}, {255, ' '},
+      {179, '|'}, {186, '|'}, {196, '-'}, {205, '='}, {218, '+'}, {201, '+'},
+      {188, '+'}, {197, '+'}, {219, '#'}, {176, '#'}, {130, 'e'}, {142, 'A'},
+      {24, '^'},  {25, 'v'},  {26, '>'},  {27, '<'},  {0, ' '},   {255, ' '},
   };
   for (const Case& c : cases) EXPECT_EQ(Cp437ToAscii(c.code), c.ascii) << int(c.code);
   for (int code = 0; code < 256; ++code) {

@@ -21,8 +21,9 @@ std::string Differences(const EmulatedScreen& term, const ScreenCells& cells) {
       const Cell want = cells[CellIndex(column, row)];
       const EmulatedCell got = term.CellAt(column, row);
       const bool same = got.code_point == Cp437ToUnicode(want.ch) && got.fg == (want.attr & 15) &&
-                        got.bg == ((want.attr >> 4) & 7) && got.blink == ((want.attr & 0x80) != 0) &&
-                        !got.bold && !got.reverse && !got.underline;
+                        got.bg == ((want.attr >> 4) & 7) &&
+                        got.blink == ((want.attr & 0x80) != 0) && !got.bold && !got.reverse &&
+                        !got.underline;
       if (!same && shown++ < 5)
         out += "(" + std::to_string(column) + "," + std::to_string(row) + ") want ch " +
                std::to_string(want.ch) + " attr " + std::to_string(want.attr) + ", got U+" +
@@ -80,8 +81,8 @@ TEST(FrameRenderer, EmulatedTerminalMatchesEveryFrameCellForCell) {
       const CursorView cursor{1 + static_cast<int>(rng() % 80), 1 + static_cast<int>(rng() % 25),
                               rng() % 2 == 0};
       term.Feed(renderer.Render(cells, cursor));
-      ASSERT_EQ(Differences(term, cells), "") << "frame " << frame << " autowrap off "
-                                              << autowrap_off;
+      ASSERT_EQ(Differences(term, cells), "")
+          << "frame " << frame << " autowrap off " << autowrap_off;
       EXPECT_EQ(term.cursor_column(), cursor.column) << frame;
       EXPECT_EQ(term.cursor_row(), cursor.row) << frame;
       EXPECT_EQ(term.cursor_visible(), cursor.visible) << frame;
@@ -130,10 +131,10 @@ TEST(FrameRenderer, AttributesBecomeAnsiColoursWithRedAndBlueSwapped) {
     uint8_t attr;
     const char* sgr;
   } cases[] = {
-      {0x07, "37;40"},    {0x70, "30;47"},    {0x1E, "93;44"},    {0x01, "34;40"},
-      {0x04, "31;40"},    {0x06, "33;40"},    {0x03, "36;40"},    {0x05, "35;40"},
-      {0x08, "90;40"},    {0x0F, "97;40"},    {0x0C, "91;40"},    {0x09, "94;40"},
-      {0x4F, "97;41"},    {0x8F, "97;40;5"},  {0xF0, "30;47;5"},  {0x30, "30;46"},
+      {0x07, "37;40"}, {0x70, "30;47"},   {0x1E, "93;44"},   {0x01, "34;40"},
+      {0x04, "31;40"}, {0x06, "33;40"},   {0x03, "36;40"},   {0x05, "35;40"},
+      {0x08, "90;40"}, {0x0F, "97;40"},   {0x0C, "91;40"},   {0x09, "94;40"},
+      {0x4F, "97;41"}, {0x8F, "97;40;5"}, {0xF0, "30;47;5"}, {0x30, "30;46"},
   };
   for (const Case& c : cases) EXPECT_EQ(AttributeSgr(c.attr), c.sgr) << int(c.attr);
 }

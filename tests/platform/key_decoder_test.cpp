@@ -65,62 +65,108 @@ void ExpectEachDecodesTo(const std::vector<Case>& cases, bool utf8 = true) {
 
 TEST(KeyDecoder, XtermAndVteKeys) {
   ExpectEachDecodesTo({
-      {"\x1bOP", Ext(59)},   {"\x1bOQ", Ext(60)},   {"\x1bOR", Ext(61)},   {"\x1bOS", Ext(62)},
-      {"\x1b[15~", Ext(63)}, {"\x1b[17~", Ext(64)}, {"\x1b[18~", Ext(65)}, {"\x1b[19~", Ext(66)},
+      {"\x1bOP", Ext(59)},   {"\x1bOQ", Ext(60)},   {"\x1bOR", Ext(61)},    {"\x1bOS", Ext(62)},
+      {"\x1b[15~", Ext(63)}, {"\x1b[17~", Ext(64)}, {"\x1b[18~", Ext(65)},  {"\x1b[19~", Ext(66)},
       {"\x1b[20~", Ext(67)}, {"\x1b[21~", Ext(68)}, {"\x1b[23~", Ext(133)}, {"\x1b[24~", Ext(134)},
-      {"\x1b[A", Ext(72)},   {"\x1b[B", Ext(80)},   {"\x1b[C", Ext(77)},   {"\x1b[D", Ext(75)},
-      {"\x1bOA", Ext(72)},   {"\x1bOB", Ext(80)},   {"\x1bOC", Ext(77)},   {"\x1bOD", Ext(75)},
-      {"\x1b[H", Ext(71)},   {"\x1b[F", Ext(79)},   {"\x1bOH", Ext(71)},   {"\x1bOF", Ext(79)},
-      {"\x1b[2~", Ext(82)},  {"\x1b[3~", Ext(83)},  {"\x1b[5~", Ext(73)},  {"\x1b[6~", Ext(81)},
+      {"\x1b[A", Ext(72)},   {"\x1b[B", Ext(80)},   {"\x1b[C", Ext(77)},    {"\x1b[D", Ext(75)},
+      {"\x1bOA", Ext(72)},   {"\x1bOB", Ext(80)},   {"\x1bOC", Ext(77)},    {"\x1bOD", Ext(75)},
+      {"\x1b[H", Ext(71)},   {"\x1b[F", Ext(79)},   {"\x1bOH", Ext(71)},    {"\x1bOF", Ext(79)},
+      {"\x1b[2~", Ext(82)},  {"\x1b[3~", Ext(83)},  {"\x1b[5~", Ext(73)},   {"\x1b[6~", Ext(81)},
       {"\x1b[Z", Ext(15)},
   });
 }
 
 TEST(KeyDecoder, Vt220RxvtPuttyAndTmuxKeys) {
   ExpectEachDecodesTo({
-      {"\x1b[11~", Ext(59)}, {"\x1b[12~", Ext(60)}, {"\x1b[13~", Ext(61)}, {"\x1b[14~", Ext(62)},
-      {"\x1b[1~", Ext(71)},  {"\x1b[4~", Ext(79)},  {"\x1b[7~", Ext(71)},  {"\x1b[8~", Ext(79)},
+      {"\x1b[11~", Ext(59)},
+      {"\x1b[12~", Ext(60)},
+      {"\x1b[13~", Ext(61)},
+      {"\x1b[14~", Ext(62)},
+      {"\x1b[1~", Ext(71)},
+      {"\x1b[4~", Ext(79)},
+      {"\x1b[7~", Ext(71)},
+      {"\x1b[8~", Ext(79)},
       // rxvt: Shift with $, Ctrl with ^, shifted and control arrows in lower case.
-      {"\x1b[11^", Ext(94)}, {"\x1b[2$", Ext(82)},  {"\x1b[7^", Ext(119)}, {"\x1b[8^", Ext(117)},
-      {"\x1b[a", Ext(72)},   {"\x1b[d", Ext(75)},   {"\x1bOc", Ext(116)},  {"\x1bOd", Ext(115)},
+      {"\x1b[11^", Ext(94)},
+      {"\x1b[2$", Ext(82)},
+      {"\x1b[7^", Ext(119)},
+      {"\x1b[8^", Ext(117)},
+      {"\x1b[a", Ext(72)},
+      {"\x1b[d", Ext(75)},
+      {"\x1bOc", Ext(116)},
+      {"\x1bOd", Ext(115)},
       // Alt with a sequence sent as an ESC prefix.
-      {"\x1b\x1b[A", Ext(152)}, {"\x1b\x1bOP", Ext(104)},
+      {"\x1b\x1b[A", Ext(152)},
+      {"\x1b\x1bOP", Ext(104)},
       // The keypad in application mode.
-      {"\x1bOM", Chr(13)},   {"\x1bOq", Chr('1')},  {"\x1bOk", Chr('+')},
+      {"\x1bOM", Chr(13)},
+      {"\x1bOq", Chr('1')},
+      {"\x1bOk", Chr('+')},
   });
 }
 
 TEST(KeyDecoder, LinuxConsoleFunctionKeys) {
   ExpectEachDecodesTo({
-      {"\x1b[[A", Ext(59)}, {"\x1b[[B", Ext(60)}, {"\x1b[[C", Ext(61)},
-      {"\x1b[[D", Ext(62)}, {"\x1b[[E", Ext(63)}, {"\x1b[17~", Ext(64)},
+      {"\x1b[[A", Ext(59)},
+      {"\x1b[[B", Ext(60)},
+      {"\x1b[[C", Ext(61)},
+      {"\x1b[[D", Ext(62)},
+      {"\x1b[[E", Ext(63)},
+      {"\x1b[17~", Ext(64)},
   });
 }
 
 TEST(KeyDecoder, ModifierFormsGiveThePcCodesWhereThePcHasThem) {
   ExpectEachDecodesTo({
-      {"\x1b[1;2P", Ext(84)},   {"\x1b[1;5P", Ext(94)},   {"\x1b[1;3P", Ext(104)},
-      {"\x1bO2Q", Ext(85)},     {"\x1b[15;2~", Ext(88)},  {"\x1b[21;5~", Ext(103)},
-      {"\x1b[21;3~", Ext(113)}, {"\x1b[23;2~", Ext(135)}, {"\x1b[24;3~", Ext(140)},
-      {"\x1b[1;5A", Ext(141)},  {"\x1b[1;5B", Ext(145)},  {"\x1b[1;5C", Ext(116)},
-      {"\x1b[1;5D", Ext(115)},  {"\x1b[1;5H", Ext(119)},  {"\x1b[1;5F", Ext(117)},
-      {"\x1b[5;5~", Ext(132)},  {"\x1b[6;5~", Ext(118)},  {"\x1b[1;3A", Ext(152)},
-      {"\x1b[1;3D", Ext(155)},  {"\x1b[3;3~", Ext(163)},  {"\x1b[2;5~", Ext(146)},
+      {"\x1b[1;2P", Ext(84)},
+      {"\x1b[1;5P", Ext(94)},
+      {"\x1b[1;3P", Ext(104)},
+      {"\x1bO2Q", Ext(85)},
+      {"\x1b[15;2~", Ext(88)},
+      {"\x1b[21;5~", Ext(103)},
+      {"\x1b[21;3~", Ext(113)},
+      {"\x1b[23;2~", Ext(135)},
+      {"\x1b[24;3~", Ext(140)},
+      {"\x1b[1;5A", Ext(141)},
+      {"\x1b[1;5B", Ext(145)},
+      {"\x1b[1;5C", Ext(116)},
+      {"\x1b[1;5D", Ext(115)},
+      {"\x1b[1;5H", Ext(119)},
+      {"\x1b[1;5F", Ext(117)},
+      {"\x1b[5;5~", Ext(132)},
+      {"\x1b[6;5~", Ext(118)},
+      {"\x1b[1;3A", Ext(152)},
+      {"\x1b[1;3D", Ext(155)},
+      {"\x1b[3;3~", Ext(163)},
+      {"\x1b[2;5~", Ext(146)},
       // No PC code of its own: the plain key.
-      {"\x1b[1;2A", Ext(72)},   {"\x1b[1;2H", Ext(71)},   {"\x1b[3;2~", Ext(83)},
+      {"\x1b[1;2A", Ext(72)},
+      {"\x1b[1;2H", Ext(71)},
+      {"\x1b[3;2~", Ext(83)},
       {"\x1b[1;1C", Ext(77)},
   });
 }
 
 TEST(KeyDecoder, KittyDisambiguatedKeys) {
   ExpectEachDecodesTo({
-      {"\x1b[27u", Chr(27)},       {"\x1b[13u", Chr(13)},      {"\x1b[120;3u", Ext(45)},
-      {"\x1b[104;3u", Ext(35)},    {"\x1b[99;5u", Chr(3)},     {"\x1b[115;5u", Chr(19)},
-      {"\x1b[97;2u", Chr('A')},    {"\x1b[97;65u", Chr('A')},  {"\x1b[9;2u", Ext(15)},
-      {"\x1b[127u", Chr(8)},       {"\x1b[57399u", Chr('0')},  {"\x1b[57419u", Ext(72)},
-      {"\x1b[57414u", Chr(13)},    {"\x1b[233u", Chr(130)},    {"\x1b[120:88;3u", Ext(45)},
+      {"\x1b[27u", Chr(27)},
+      {"\x1b[13u", Chr(13)},
+      {"\x1b[120;3u", Ext(45)},
+      {"\x1b[104;3u", Ext(35)},
+      {"\x1b[99;5u", Chr(3)},
+      {"\x1b[115;5u", Chr(19)},
+      {"\x1b[97;2u", Chr('A')},
+      {"\x1b[97;65u", Chr('A')},
+      {"\x1b[9;2u", Ext(15)},
+      {"\x1b[127u", Chr(8)},
+      {"\x1b[57399u", Chr('0')},
+      {"\x1b[57419u", Ext(72)},
+      {"\x1b[57414u", Chr(13)},
+      {"\x1b[233u", Chr(130)},
+      {"\x1b[120:88;3u", Ext(45)},
       // xterm's modifyOtherKeys form.
-      {"\x1b[27;3;120~", Ext(45)}, {"\x1b[27;5;117~", Chr(21)},
+      {"\x1b[27;3;120~", Ext(45)},
+      {"\x1b[27;5;117~", Chr(21)},
   });
 }
 
@@ -134,15 +180,27 @@ TEST(KeyDecoder, AltLettersAsEscPrefixGiveTheirScanCodes) {
     EXPECT_EQ(Keys(DecodeAll(lower)), Keys({Ext(scans[i])})) << lower;
     EXPECT_EQ(Keys(DecodeAll(upper)), Keys({Ext(scans[i])})) << upper;
   }
-  ExpectEachDecodesTo({{"\x1bx", Ext(45)}, {"\x1bh", Ext(35)}, {"\x1bs", Ext(31)},
-                       {"\x1bt", Ext(20)}, {"\x1bu", Ext(22)}, {"\x1b" "d", Ext(32)},
-                       {"\x1bm", Ext(50)}, {"\x1bp", Ext(25)}, {"\x1b" "1", Ext(120)},
-                       {"\x1b" "0", Ext(129)}, {"\x1b\x7f", Ext(14)}});
+  ExpectEachDecodesTo({{"\x1bx", Ext(45)},
+                       {"\x1bh", Ext(35)},
+                       {"\x1bs", Ext(31)},
+                       {"\x1bt", Ext(20)},
+                       {"\x1bu", Ext(22)},
+                       {"\x1b"
+                        "d",
+                        Ext(32)},
+                       {"\x1bm", Ext(50)},
+                       {"\x1bp", Ext(25)},
+                       {"\x1b"
+                        "1",
+                        Ext(120)},
+                       {"\x1b"
+                        "0",
+                        Ext(129)},
+                       {"\x1b\x7f", Ext(14)}});
 }
 
 TEST(KeyDecoder, MetaBitGivesAltWhenTheInputIsNotUtf8) {
-  ExpectEachDecodesTo({{"\xF8", Ext(45)}, {"\xE8", Ext(35)}, {"\xF3", Ext(31)},
-                       {"\xB1", Ext(120)}},
+  ExpectEachDecodesTo({{"\xF8", Ext(45)}, {"\xE8", Ext(35)}, {"\xF3", Ext(31)}, {"\xB1", Ext(120)}},
                       /*utf8=*/false);
   // A Latin-1 character that is not a meta letter: its CP437 code.
   ExpectEachDecodesTo({{"\xFC", Chr(129)}, {"\xA3", Chr(156)}}, /*utf8=*/false);
@@ -150,9 +208,18 @@ TEST(KeyDecoder, MetaBitGivesAltWhenTheInputIsNotUtf8) {
 
 TEST(KeyDecoder, ControlAndEditingBytes) {
   ExpectEachDecodesTo({
-      {"\x03", Chr(3)},   {"\x13", Chr(19)}, {"\x15", Chr(21)}, {"\x1a", Chr(26)},
-      {"\x7f", Chr(8)},   {"\x08", Chr(8)},  {"\r", Chr(13)},   {"\n", Chr(13)},
-      {"\t", Chr(9)},     {"a", Chr('a')},   {"Z", Chr('Z')},   {" ", Chr(' ')},
+      {"\x03", Chr(3)},
+      {"\x13", Chr(19)},
+      {"\x15", Chr(21)},
+      {"\x1a", Chr(26)},
+      {"\x7f", Chr(8)},
+      {"\x08", Chr(8)},
+      {"\r", Chr(13)},
+      {"\n", Chr(13)},
+      {"\t", Chr(9)},
+      {"a", Chr('a')},
+      {"Z", Chr('Z')},
+      {" ", Chr(' ')},
   });
 }
 
@@ -161,7 +228,9 @@ TEST(KeyDecoder, Utf8InputBecomesCp437AndOtherCharactersAreDropped) {
   EXPECT_EQ(Keys(DecodeAll("Ñ½░")), Keys({Chr(165), Chr(171), Chr(176)}));
   EXPECT_EQ(Keys(DecodeAll("a€bあc😀d")), Keys({Chr('a'), Chr('b'), Chr('c'), Chr('d')}));
   // A broken character is dropped, the next one kept.
-  EXPECT_EQ(Keys(DecodeAll("\xC3" "a")), Keys({Chr('a')}));
+  EXPECT_EQ(Keys(DecodeAll("\xC3"
+                           "a")),
+            Keys({Chr('a')}));
 }
 
 TEST(KeyDecoder, LoneEscWaitsForTheTimeoutThenIsTheEscKey) {
@@ -199,12 +268,12 @@ TEST(KeyDecoder, IncompletePrefixesAtTheTimeout) {
     const char* bytes;
     std::vector<PcKey> keys;
   } cases[] = {
-      {"\x1bO", {Ext(24)}},                // ALT-O
-      {"\x1b[", {Ext(26)}},                // ALT-[
-      {"\x1b\x1b", {Chr(27), Chr(27)}},    // ESC pressed twice
-      {"\x1b[1;5", {}},                    // a cut-off sequence is not typed
+      {"\x1bO", {Ext(24)}},              // ALT-O
+      {"\x1b[", {Ext(26)}},              // ALT-[
+      {"\x1b\x1b", {Chr(27), Chr(27)}},  // ESC pressed twice
+      {"\x1b[1;5", {}},                  // a cut-off sequence is not typed
       {"\x1b[[", {}},
-      {"\xE2\x94", {}},                    // a cut-off character
+      {"\xE2\x94", {}},  // a cut-off character
   };
   for (const Expired& c : cases) {
     KeyDecoder d;
@@ -218,7 +287,14 @@ TEST(KeyDecoder, IncompletePrefixesAtTheTimeout) {
 
 TEST(KeyDecoder, SequencesSplitAcrossReadsDecodeAsOne) {
   const std::string stream =
-      "\x1b[15;5~" "\x1bOQ" "é" "\x1b[[B" "\x1b[120;3u" "\x1bx" "\x1b[1;5A" "q";
+      "\x1b[15;5~"
+      "\x1bOQ"
+      "é"
+      "\x1b[[B"
+      "\x1b[120;3u"
+      "\x1bx"
+      "\x1b[1;5A"
+      "q";
   const std::vector<PcKey> expected = {Ext(98), Ext(60), Chr(130), Ext(60),
                                        Ext(45), Ext(45), Ext(141), Chr('q')};
   // Every way of cutting the stream in two, and byte by byte.
@@ -236,9 +312,19 @@ TEST(KeyDecoder, SequencesSplitAcrossReadsDecodeAsOne) {
 
 TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
   const char* unknown[] = {
-      "\x1b[99~",      "\x1b[200~",   "\x1b[?1;2c",  "\x1b[>0;95;0c", "\x1b[12;40R" "",
-      "\x1bOz",        "\x1b[[Z",     "\x1b[E",      "\x1b[57358u",   "\x1b[1;5X",
-      "\x1b[I",        "\x1b[O",
+      "\x1b[99~",
+      "\x1b[200~",
+      "\x1b[?1;2c",
+      "\x1b[>0;95;0c",
+      "\x1b[12;40R"
+      "",
+      "\x1bOz",
+      "\x1b[[Z",
+      "\x1b[E",
+      "\x1b[57358u",
+      "\x1b[1;5X",
+      "\x1b[I",
+      "\x1b[O",
   };
   for (const char* u : unknown) {
     const std::string bytes = std::string(u) + "k";
@@ -252,9 +338,12 @@ TEST(KeyDecoder, ReportsTheModifiersItSaw) {
     const char* bytes;
     uint8_t modifiers;
   } cases[] = {
-      {"\x1b[1;5A", shift_bit::kCtrl}, {"\x1b[1;2A", shift_bit::kLeftShift},
-      {"\x1bx", shift_bit::kAlt},       {"\x03", shift_bit::kCtrl},
-      {"a", 0},                         {"A", 0},  // Shift or Caps Lock: not known
+      {"\x1b[1;5A", shift_bit::kCtrl},
+      {"\x1b[1;2A", shift_bit::kLeftShift},
+      {"\x1bx", shift_bit::kAlt},
+      {"\x03", shift_bit::kCtrl},
+      {"a", 0},
+      {"A", 0},  // Shift or Caps Lock: not known
       {"\x1b[1;7D", shift_bit::kCtrl | shift_bit::kAlt},
   };
   for (const Case& c : cases) {

@@ -49,8 +49,8 @@ struct EmulatedScreenCallbacks {
 
 namespace {
 const VTermScreenCallbacks kCallbacks = {
-    nullptr, nullptr, nullptr, EmulatedScreenCallbacks::SetTermProp,
-    EmulatedScreenCallbacks::Bell, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, EmulatedScreenCallbacks::SetTermProp, EmulatedScreenCallbacks::Bell,
+    nullptr, nullptr, nullptr,
 };
 }  // namespace
 
