@@ -1,10 +1,14 @@
 #include "listing/listing_save.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "listing/listing.h"
@@ -20,23 +24,27 @@
 namespace {
 
 constexpr std::size_t kCopyBuffer = 64 * 1024;
+// Temporary names start with a dot, so no DOS directory search shows them.
+constexpr std::string_view kTempPrefix = ".orvanto-";
 
-// The temporary files of one rewrite; none outlives it, not even a failed one.
-struct TempFiles {
-  std::string listing, backup;
+// Every temporary file that exists now. A failure removes them all before
+// the run-time stop, so none outlives the program, not even a failed one.
+std::vector<std::string> g_temps;
 
-  [[noreturn]] void Stop(int code, std::string_view what, std::string_view dos_path,
-                         const std::string& host_path) {
-    Remove();
-    RunTimeStop(code, what, dos_path, host_path);
-  }
-  void Remove() {
-    if (!listing.empty()) file_ops::Unlink(listing.c_str());
-    if (!backup.empty()) file_ops::Unlink(backup.c_str());
-    listing.clear();
-    backup.clear();
-  }
-};
+void Track(const std::string& path) { g_temps.push_back(path); }
+
+void Untrack(const std::string& path) {
+  for (auto it = g_temps.begin(); it != g_temps.end(); ++it)
+    if (*it == path) {
+      g_temps.erase(it);
+      return;
+    }
+}
+
+[[noreturn]] void Stop(int code, std::string_view what, std::string_view dos_path,
+                       const std::string& host_path) {
+  StopRewrites(code, what, dos_path, host_path);
+}
 
 std::string ParentOf(const std::string& host_path) {
   std::size_t slash = host_path.rfind('/');
@@ -47,8 +55,27 @@ std::string ParentOf(const std::string& host_path) {
 // A name beside the listing that no DOS search shows (it is no 8.3 name).
 std::string TempNameIn(const std::string& dir, const char* kind) {
   static unsigned serial = 0;
-  return dir + ".orvanto-" + kind + "-" + std::to_string(getpid()) + "-" +
+  return dir + std::string(kTempPrefix) + kind + "-" + std::to_string(getpid()) + "-" +
          std::to_string(++serial);
+}
+
+// Temporary files left by a rewrite that was killed: their process is gone.
+void RemoveStaleTemps(const std::string& dir) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return;
+  std::vector<std::string> stale;
+  while (dirent* e = readdir(d)) {
+    std::string_view name(e->d_name);
+    if (name.substr(0, kTempPrefix.size()) != kTempPrefix) continue;
+    // .orvanto-<kind>-<pid>-<serial>
+    std::size_t first = name.find('-', kTempPrefix.size());
+    if (first == std::string_view::npos) continue;
+    long pid = std::strtol(std::string(name.substr(first + 1)).c_str(), nullptr, 10);
+    if (pid > 0 && pid != getpid() && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+      stale.push_back(dir + std::string(name));
+  }
+  closedir(d);
+  for (const std::string& path : stale) file_ops::Unlink(path.c_str());
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -96,63 +123,113 @@ bool NoLinksHere(int err) {
 void SeparateFromBackup(const Text& listing_name, const std::string& listing_host,
                         const std::string& backup_host) {
   if (!SameFile(listing_host, backup_host)) return;
-  TempFiles temps;
-  temps.listing = TempNameIn(ParentOf(listing_host), "copy");
-  if (int e = CopyToNewFile(listing_host, temps.listing))
-    temps.Stop(e, "cannot copy", listing_name.view(), listing_host);
-  if (file_ops::Rename(temps.listing.c_str(), listing_host.c_str(), true) != 0)
-    temps.Stop(DosErrorFromErrno(errno), "cannot rename", listing_name.view(), listing_host);
+  std::string temp = TempNameIn(ParentOf(listing_host), "copy");
+  Track(temp);
+  if (int e = CopyToNewFile(listing_host, temp)) Stop(e, "cannot copy", listing_name.view(), temp);
+  if (file_ops::Rename(temp.c_str(), listing_host.c_str(), true) != 0)
+    Stop(DosErrorFromErrno(errno), "cannot rename", listing_name.view(), listing_host);
+  Untrack(temp);
 }
 
 }  // namespace
 
-void ReplaceListingFile(const Text& listing_name, const Text& backup_name,
-                        const std::vector<Text>& header, bool write_entries) {
+NewListing WriteNewListing(const Text& listing_name, const Text& backup_name,
+                           const std::vector<Text>& header, bool write_entries) {
+  NewListing written{listing_name, backup_name, {}, {}, {}};
   MappedPath listing = MapDosPath(listing_name.view());
-  if (listing.error) RunTimeStop(listing.error, "cannot open", listing_name.view(), listing.host);
+  if (listing.error) Stop(listing.error, "cannot open", listing_name.view(), listing.host);
   MappedPath backup = MapDosPath(backup_name.view());
-  if (backup.error) RunTimeStop(backup.error, "cannot open", backup_name.view(), backup.host);
+  if (backup.error) Stop(backup.error, "cannot open", backup_name.view(), backup.host);
+  written.listing_host = listing.host;
+  written.backup_host = backup.host;
 
-  TempFiles temps;
-  temps.listing = TempNameIn(ParentOf(listing.host), "new");
-  {
-    TextWriter writer;
-    if (int e = writer.CreateNewHost(temps.listing, listing_name.view()))
-      temps.Stop(e, "cannot create", listing_name.view(), temps.listing);
-    for (const Text& line : header)
-      if (int e = writer.WriteLine(line.view()))
-        temps.Stop(e, "cannot write", listing_name.view(), temps.listing);
-    if (write_entries)
-      for (int i = 1; i <= Listing.count(); ++i)
-        if (int e = writer.WriteLine(Listing[i].text.view()))
-          temps.Stop(e, "cannot write", listing_name.view(), temps.listing);
-    if (int e = writer.Sync()) temps.Stop(e, "cannot write", listing_name.view(), temps.listing);
-    if (int e = writer.Close()) temps.Stop(e, "cannot close", listing_name.view(), temps.listing);
+  RemoveStaleTemps(ParentOf(listing.host));
+  written.temp_host = TempNameIn(ParentOf(listing.host), "new");
+  const std::string& temp = written.temp_host;
+  TextWriter writer;
+  if (int e = writer.CreateNewHost(temp, listing_name.view()))
+    Stop(e, "cannot create", listing_name.view(), temp);
+  Track(temp);
+  for (const Text& line : header)
+    if (int e = writer.WriteLine(line.view())) Stop(e, "cannot write", listing_name.view(), temp);
+  if (write_entries)
+    for (int i = 1; i <= Listing.count(); ++i)
+      if (int e = writer.WriteLine(Listing[i].text.view()))
+        Stop(e, "cannot write", listing_name.view(), temp);
+  if (int e = writer.Close()) Stop(e, "cannot close", listing_name.view(), temp);
+  return written;
+}
+
+void ForceToDisk(const std::vector<NewListing>& written) {
+  // One file: its own fsync. Several: one sync of each file system they
+  // lie on, far cheaper than one fsync per file and as safe.
+  if (written.size() == 1) {
+    const NewListing& one = written.front();
+    int fd = file_ops::Open(one.temp_host.c_str(), O_WRONLY);
+    if (fd < 0) Stop(DosErrorFromErrno(errno), "cannot write", one.listing_name.view(), one.temp_host);
+    if (file_ops::Fsync(fd) != 0) {
+      close(fd);
+      Stop(dos_error::kWriteFailure, "cannot write", one.listing_name.view(), one.temp_host);
+    }
+    if (file_ops::Close(fd) != 0)
+      Stop(dos_error::kWriteFailure, "cannot close", one.listing_name.view(), one.temp_host);
+    return;
   }
+  std::vector<dev_t> synced;
+  for (const NewListing& each : written) {
+    struct stat st;
+    if (stat(each.temp_host.c_str(), &st) != 0)
+      Stop(DosErrorFromErrno(errno), "cannot write", each.listing_name.view(), each.temp_host);
+    if (std::find(synced.begin(), synced.end(), st.st_dev) != synced.end()) continue;
+    int fd = file_ops::Open(each.temp_host.c_str(), O_RDONLY);
+    if (fd < 0) Stop(DosErrorFromErrno(errno), "cannot write", each.listing_name.view(), each.temp_host);
+    if (file_ops::SyncFs(fd) != 0) {
+      close(fd);
+      Stop(dos_error::kWriteFailure, "cannot write", each.listing_name.view(), each.temp_host);
+    }
+    file_ops::Close(fd);
+    synced.push_back(st.st_dev);
+  }
+}
 
+void PutInPlace(NewListing& written) {
+  const Text& name = written.listing_name;
   // The backup becomes the previous file in one step: a link (or a copy)
   // under a temporary name, renamed over the old backup. Where an
   // interrupted rewrite left both names on one file it already is.
-  if (!SameFile(listing.host, backup.host)) {
-    temps.backup = TempNameIn(ParentOf(backup.host), "bak");
-    if (file_ops::Link(listing.host.c_str(), temps.backup.c_str()) != 0) {
+  if (!SameFile(written.listing_host, written.backup_host)) {
+    std::string temp = TempNameIn(ParentOf(written.backup_host), "bak");
+    if (file_ops::Link(written.listing_host.c_str(), temp.c_str()) != 0) {
       int err = errno;
-      if (!NoLinksHere(err)) {
-        std::string keep = temps.backup;
-        temps.backup.clear();  // nothing was created under it
-        temps.Stop(DosErrorFromErrno(err), "cannot rename", listing_name.view(), keep);
-      }
-      if (int e = CopyToNewFile(listing.host, temps.backup))
-        temps.Stop(e, "cannot copy", listing_name.view(), listing.host);
+      if (!NoLinksHere(err)) Stop(DosErrorFromErrno(err), "cannot rename", name.view(), temp);
+      Track(temp);
+      if (int e = CopyToNewFile(written.listing_host, temp))
+        Stop(e, "cannot copy", name.view(), written.listing_host);
+    } else {
+      Track(temp);
     }
-    if (file_ops::Rename(temps.backup.c_str(), backup.host.c_str(), true) != 0)
-      temps.Stop(DosErrorFromErrno(errno), "cannot rename", backup_name.view(), backup.host);
-    temps.backup.clear();
+    if (file_ops::Rename(temp.c_str(), written.backup_host.c_str(), true) != 0)
+      Stop(DosErrorFromErrno(errno), "cannot rename", written.backup_name.view(),
+           written.backup_host);
+    Untrack(temp);
   }
+  if (file_ops::Rename(written.temp_host.c_str(), written.listing_host.c_str(), true) != 0)
+    Stop(DosErrorFromErrno(errno), "cannot rename", name.view(), written.listing_host);
+  Untrack(written.temp_host);
+}
 
-  if (file_ops::Rename(temps.listing.c_str(), listing.host.c_str(), true) != 0)
-    temps.Stop(DosErrorFromErrno(errno), "cannot rename", listing_name.view(), listing.host);
-  temps.listing.clear();
+void StopRewrites(int code, std::string_view what, std::string_view dos_path,
+                  const std::string& host_path) {
+  for (const std::string& temp : g_temps) file_ops::Unlink(temp.c_str());
+  g_temps.clear();
+  RunTimeStop(code, what, dos_path, AbsoluteHostPath(host_path));
+}
+
+void ReplaceListingFile(const Text& listing_name, const Text& backup_name,
+                        const std::vector<Text>& header, bool write_entries) {
+  std::vector<NewListing> written{WriteNewListing(listing_name, backup_name, header, write_entries)};
+  ForceToDisk(written);
+  PutInPlace(written.front());
 }
 
 void SaveListing(const Text& directory, int area_number, bool cd_rom) {
@@ -188,6 +265,6 @@ void AppendEntryLine(const Text& directory, const Text& line) {
 void EraseFile(const Text& path) {
   if (int e = EraseHostFile(path.view())) {
     MappedPath mapped = MapDosPath(path.view());
-    RunTimeStop(e, "cannot erase", path.view(), mapped.host);
+    RunTimeStop(e, "cannot erase", path.view(), AbsoluteHostPath(mapped.host));
   }
 }

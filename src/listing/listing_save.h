@@ -6,6 +6,8 @@
 // listing's name. At every instant that name holds a complete listing.
 #pragma once
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "screen/text.h"
@@ -29,3 +31,19 @@ void EraseFile(const Text& path);
 // run-time stop; the listing's name then still holds the previous file.
 void ReplaceListingFile(const Text& listing_name, const Text& backup_name,
                         const std::vector<Text>& header, bool write_entries);
+
+// The same rewrite in three steps, so that a batch can force many new
+// listings to disk at once: write the new file beside the listing, force
+// the written files to disk, then put each in place.
+struct NewListing {
+  Text listing_name, backup_name;
+  std::string listing_host, backup_host, temp_host;
+};
+NewListing WriteNewListing(const Text& listing_name, const Text& backup_name,
+                           const std::vector<Text>& header, bool write_entries);
+void ForceToDisk(const std::vector<NewListing>& written);
+void PutInPlace(NewListing& written);
+// The run-time stop for a failure while new listings are pending: their
+// temporary files are removed first.
+[[noreturn]] void StopRewrites(int code, std::string_view what, std::string_view dos_path,
+                               const std::string& host_path);

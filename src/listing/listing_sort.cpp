@@ -1,5 +1,7 @@
 #include "listing/listing_sort.h"
 
+#include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "listing/entry_line.h"
@@ -45,8 +47,12 @@ bool LineGreater(const Text& a, const Text& b) { return CompareLines(a, b) == 1;
 
 bool KeyGreater(int64_t a, int64_t b) { return a > b; }
 
+// DateValue of the date field with spaces removed at both ends.
 int64_t DateKey(const Text& line) {
-  return DateValue(TrimBoth(line.Copy(kDateColumn, kDateWidth)));
+  std::string_view field = line.view().substr(std::min<std::size_t>(line.size(), kDateColumn - 1), kDateWidth);
+  while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
+  while (!field.empty() && field.front() == ' ') field.remove_prefix(1);
+  return DateValueOf(field);
 }
 
 int64_t SizeKey(const Text& line) { return SizeValue(line.Copy(kSizeColumn, kSizeWidth)); }

@@ -37,6 +37,12 @@ bool ParseNumber(std::string_view s, int64_t& value) {
   return true;
 }
 
+// Characters first..first+count-1 (from 1), clipped to the text.
+std::string_view Part(std::string_view s, std::size_t first, std::size_t count) {
+  if (first > s.size()) return {};
+  return s.substr(first - 1, count);
+}
+
 }  // namespace
 
 int32_t TextToNumber(const Text& text) {
@@ -84,12 +90,13 @@ int64_t SizeValue(const Text& text) {
   return value > INT64_MAX / unit ? INT64_MAX : value * unit;
 }
 
-int32_t DateValue(const Text& text) {
+
+int32_t DateValueOf(std::string_view text) {
   int64_t m = 0, d = 0, y = 0;
-  ParseNumber(text.Copy(1, 2).view(), m);
-  ParseNumber(text.Copy(4, 2).view(), d);
+  ParseNumber(Part(text, 1, 2), m);
+  ParseNumber(Part(text, 4, 2), d);
   int64_t year = 0;
-  if (ParseNumber(text.Copy(7, 2).view(), y)) year = y < 80 ? 2000 + y : 1900 + y;
+  if (ParseNumber(Part(text, 7, 2), y)) year = y < 80 ? 2000 + y : 1900 + y;
   // Months outside 1-12 still order by their number within the year.
   int64_t month_start;
   if (m < 1)
@@ -100,3 +107,5 @@ int32_t DateValue(const Text& text) {
     month_start = DaysFromCivil(year, m, 1);
   return static_cast<int32_t>(month_start + d - 1);
 }
+
+int32_t DateValue(const Text& text) { return DateValueOf(text.view()); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "screen/text.h"
 
@@ -17,6 +18,7 @@ int64_t SizeValue(const Text& text);
 // 80 are 20YY, 80-99 19YY; a part that is not a number counts as 0 (a year
 // that is not a number is the year 0, so such entries sort first).
 int32_t DateValue(const Text& text);
+int32_t DateValueOf(std::string_view text);  // the same, without a copy
 // The whole text as a decimal number (leading spaces and one sign allowed);
 // empty, any character left over, or outside 32 bits gives 0.
 int32_t TextToNumber(const Text& text);

@@ -29,7 +29,7 @@ DosFile::~DosFile() {
 }
 
 void DosFile::Stop(int code, std::string_view what) const {
-  RunTimeStop(code, what, dos_path_, host_path_);
+  RunTimeStop(code, what, dos_path_, AbsoluteHostPath(host_path_));
 }
 
 int DosFile::OpenHost(std::string_view dos_path, int flags) {

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -111,4 +112,16 @@ MappedPath MapDosPath(std::string_view dos_path) {
   }
   mapped.host = dir;
   return mapped;
+}
+
+std::string AbsoluteHostPath(const std::string& host_path) {
+  if (!host_path.empty() && host_path[0] == '/') return host_path;
+  char cwd[4096];
+  if (!getcwd(cwd, sizeof cwd)) return host_path;
+  std::string rest = host_path;
+  if (rest == ".") return cwd;
+  if (rest.compare(0, 2, "./") == 0) rest.erase(0, 2);
+  std::string base = cwd;
+  if (base != "/") base += '/';
+  return base + rest;
 }

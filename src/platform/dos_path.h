@@ -19,3 +19,7 @@ MappedPath MapDosPath(std::string_view dos_path);
 
 // True when a and b (ASCII letters only) differ at most in case.
 bool SameNameIgnoringCase(std::string_view a, std::string_view b);
+
+// The host path as an absolute path, for reports (relative ones are taken
+// from the current directory).
+std::string AbsoluteHostPath(const std::string& host_path);

@@ -14,11 +14,13 @@ long g_fail_at = 0;
 int g_fail_errno = 0;
 void (*g_hook)() = nullptr;
 FileOp g_last = FileOp::kOpen;
+std::vector<FileOp>* g_trace = nullptr;
 
 // True when this operation is the one a test asked to fail.
 bool Faulted(FileOp op) {
   ++g_count;
   g_last = op;
+  if (g_trace) g_trace->push_back(op);
   if (g_fail_at == 0 || g_count != g_fail_at) return false;
   if (g_hook) {
     g_hook();
@@ -99,6 +101,11 @@ int Fsync(int fd) {
   return fsync(fd);
 }
 
+int SyncFs(int fd) {
+  if (Faulted(FileOp::kFlush)) return -1;
+  return syncfs(fd);
+}
+
 int Close(int fd) {
   if (Faulted(FileOp::kClose)) {
     // The descriptor is gone either way, as after a real failed close.
@@ -162,6 +169,8 @@ void HookNth(long n, void (*hook)()) {
   g_hook = hook;
 }
 
+void Trace(std::vector<FileOp>* trace) { g_trace = trace; }
+
 long Count() { return g_count; }
 FileOp LastOp() { return g_last; }
 
@@ -170,6 +179,7 @@ void Reset() {
   g_fail_at = 0;
   g_fail_errno = 0;
   g_hook = nullptr;
+  g_trace = nullptr;
 }
 
 }  // namespace file_faults

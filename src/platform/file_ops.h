@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <vector>
 
 enum class FileOp { kOpen, kRead, kWrite, kFlush, kClose, kRename, kLink, kUnlink };
 
@@ -17,6 +18,9 @@ ssize_t PRead(int fd, void* buffer, std::size_t count, off_t offset);
 ssize_t Write(int fd, const void* buffer, std::size_t count);
 ssize_t PWrite(int fd, const void* buffer, std::size_t count, off_t offset);
 int Fsync(int fd);
+// Forces everything written to the file system holding fd to disk; counted
+// as a flush.
+int SyncFs(int fd);
 int Close(int fd);
 int Ftruncate(int fd, off_t length);  // counted as a write
 // replace = false never replaces an existing name (EEXIST).
@@ -33,6 +37,8 @@ void FailNth(long n, int err);
 void HookNth(long n, void (*hook)());
 // Operations counted since the last FailNth/HookNth/Reset.
 long Count();
+// Appends every counted operation to trace (null stops tracing).
+void Trace(std::vector<FileOp>* trace);
 // Which operation the last counted one was.
 FileOp LastOp();
 void Reset();

@@ -16,7 +16,7 @@ bool FileExists(const Text& path) {
   struct stat st;
   bool regular = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
   if (file_ops::Close(fd) != 0)
-    RunTimeStop(dos_error::kWriteFailure, "cannot close", path.view(), mapped.host);
+    RunTimeStop(dos_error::kWriteFailure, "cannot close", path.view(), AbsoluteHostPath(mapped.host));
   return regular;
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "listing/listing.h"
+#include "platform/file_ops.h"
 #include "support/host_builder.h"
 
 namespace {
@@ -149,4 +150,26 @@ TEST_F(ListingSave, EraseFileStopsOnAMissingFile) {
   auto end = CatchProgramEnd([] { EraseFile("C:\\FILES\\X.ZIP"); });
   ASSERT_TRUE(end);
   EXPECT_EQ(end->code, 2);
+}
+
+TEST_F(ListingSave, AppendThatFailsAfterOpeningNeverEmptiesTheListing) {
+  const std::string before = "Head\r\n" + kA + "\r\n\x1a";
+  host.WriteFile("C:\\FILES\\SFFILES.BBS", before);
+  // Operation 1 opens the listing for appending, 2 reads its tail.
+  file_faults::FailNth(0, 0);
+  AppendEntryLine("C:\\FILES\\", kB);
+  long ops = file_faults::Count();
+  for (long n = 1; n <= ops; ++n) {
+    host.WriteFile("C:\\FILES\\SFFILES.BBS", before);
+    file_faults::FailNth(n, EACCES);
+    auto end = CatchProgramEnd([] { AppendEntryLine("C:\\FILES\\", kB); });
+    file_faults::Reset();
+    std::string after = host.ReadFile("C:\\FILES\\SFFILES.BBS");
+    EXPECT_TRUE(after == before || after == "Head\r\n" + kA + "\r\n" ||
+                after == "Head\r\n" + kA + "\r\n" + kB + "\r\n")
+        << "operation " << n << ": " << after;
+    if (!end) {
+      EXPECT_EQ(after, "Head\r\n" + kA + "\r\n" + kB + "\r\n") << n;
+    }
+  }
 }

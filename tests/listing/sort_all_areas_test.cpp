@@ -125,3 +125,16 @@ TEST_F(SortAllAreasTest, OtherFailuresStillStopTheRun) {
     EXPECT_EQ(ended.code, 5);
   }
 }
+
+TEST_F(SortAllAreasTest, TwoAreasOnOneListingAreSortedOneAfterTheOther) {
+  host.WriteAreas({{"By size", "C:\\S\\"}, {"By date", "C:\\S\\"}});
+  host.WriteConfs({2, 1});
+  host.WriteFile("C:\\S\\SFFILES.BBS", Listing("Head\r\n"));
+  LoadAreaTable();
+  SortAllAreas();
+  // The backup is the first area's result, the listing the second's.
+  EXPECT_EQ(host.ReadFile("C:\\S\\SFFILES.BAK"),
+            "Head\r\n" + kNew + "\r\n" + kMid + "\r\n" + kOld + "\r\n");
+  EXPECT_EQ(host.ReadFile("C:\\S\\SFFILES.BBS"),
+            "Head\r\n" + kOld + "\r\n" + kMid + "\r\n" + kNew + "\r\n");
+}

@@ -32,7 +32,8 @@ TEST(NodeRecord, ShortOrMissingFileStops) {
   auto missing = CatchProgramEnd([] { ReadNodeRecord(); });
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->code, 2);
-  EXPECT_EQ(missing->report, "Runtime error 2: cannot open sfnode.dat (sfnode.dat)");
+  EXPECT_EQ(missing->report,
+            "Runtime error 2: cannot open sfnode.dat (" + host.root() + "/sfnode.dat)");
   host.WriteNode("C:\\", "D:\\", 255);
   auto short_file = CatchProgramEnd([] { ReadNodeRecord(); });
   ASSERT_TRUE(short_file);
@@ -176,5 +177,17 @@ TEST(SystemRecord, ShortFileStops) {
   auto stop = CatchProgramEnd([] { DescriptionLineCount(); });
   ASSERT_TRUE(stop);
   EXPECT_EQ(stop->code, 100);
-  EXPECT_EQ(stop->report, "Runtime error 100: cannot read SFSYSTEM.DAT (SFSYSTEM.DAT)");
+  EXPECT_EQ(stop->report,
+            "Runtime error 100: cannot read SFSYSTEM.DAT (" + host.root() + "/SFSYSTEM.DAT)");
+}
+
+TEST(AreaTable, MoreAreasThanTheIndexHoldsIsRefusedWithAReport) {
+  HostBuilder host;
+  host.MakeSizedFile("SFFAREA.DAT", (kMaxAreas + 1) * 256ull);
+  host.Enter();
+  auto stop = CatchProgramEnd([] { LoadAreaTable(); });
+  ASSERT_TRUE(stop);
+  EXPECT_EQ(stop->code, 203);
+  EXPECT_EQ(stop->report, "Runtime error 203: too many file areas in SFFAREA.DAT (" +
+                              host.root() + "/SFFAREA.DAT)");
 }

@@ -1,0 +1,110 @@
+// Listing speed: load, sort by each key and save a 10,000-entry listing,
+// and batch-sort 1,000 areas of 100 entries, each beside the time `cp`
+// takes to copy the same bytes.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "listing/listing.h"
+#include "listing/listing_load.h"
+#include "listing/listing_save.h"
+#include "listing/listing_sort.h"
+#include "listing/sort_all_areas.h"
+#include "records/area_table.h"
+#include "records/node_record.h"
+#include "support/host_builder.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since) {
+  return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+// Writes out what earlier steps left dirty, so no step pays for another.
+template <typename F>
+double Time(F&& f) {
+  sync();
+  Clock::time_point start = Clock::now();
+  f();
+  return Seconds(start);
+}
+
+double TimeCommand(const std::string& command) {
+  return Time([&] {
+    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
+  });
+}
+
+std::string RandomListing(std::mt19937& random, int entries) {
+  std::string bytes = "Welcome to the file area\r\n  -- uploads by our callers --\r\n";
+  for (int i = 0; i < entries; ++i) {
+    char name[16], date[16];
+    std::snprintf(name, sizeof name, "F%07u.ZIP", static_cast<unsigned>(random() % 10000000));
+    std::snprintf(date, sizeof date, "%02u-%02u-%02u", 1 + static_cast<unsigned>(random() % 12),
+                  1 + static_cast<unsigned>(random() % 28), static_cast<unsigned>(random() % 100));
+    bytes += EntryLine(name, random() % 5000000, date, "A file uploaded by a caller, described") +
+             "\r\n";
+  }
+  return bytes;
+}
+
+void Report(const char* what, double seconds, double cp_seconds) {
+  std::printf("%-44s %9.2f ms   cp %7.2f ms   ratio %5.2f\n", what, seconds * 1e3,
+              cp_seconds * 1e3, cp_seconds > 0 ? seconds / cp_seconds : 0.0);
+}
+
+}  // namespace
+
+int main() {
+  std::mt19937 random(1996);
+  HostBuilder host;
+  host.MapDrive('C');
+  host.WriteNode("", "");
+  host.Enter();
+
+  // One area of 10,000 entries.
+  std::string big = RandomListing(random, 10000);
+  host.WriteFile("C:\\BIG\\SFFILES.BBS", big);
+  host.WriteAreas({{"Big", "C:\\BIG\\"}});
+  std::string big_host = host.HostPath("C:\\BIG\\SFFILES.BBS");
+  double cp_big = TimeCommand("cp " + big_host + " " + host.root() + "/big.copy");
+  std::printf("10,000-entry listing, %zu bytes\n", big.size());
+
+  LoadAreaTable();
+  double load = Time([] { LoadListing(0); });
+  Report("load", load, cp_big);
+  int count = Listing.count();
+  Report("sort by name", Time([&] { SortByNameQuietly(count); }), cp_big);
+  Report("sort by date", Time([&] { SortByDate(count); }), cp_big);
+  Report("sort by size", Time([&] { SortBySize(count); }), cp_big);
+  Report("save", Time([] { SaveListing("C:\\BIG\\", 1, false); }), cp_big);
+  FreeListing(Listing.count());
+
+  // 1,000 areas of 100 entries, the three kinds in turn.
+  std::vector<HostArea> areas;
+  std::vector<uint8_t> kinds;
+  std::size_t total = 0;
+  for (int i = 0; i < 1000; ++i) {
+    std::string dir = "C:\\AREAS\\A" + std::to_string(i) + "\\";
+    std::string listing = RandomListing(random, 100);
+    total += listing.size();
+    host.WriteFile(dir + "SFFILES.BBS", listing);
+    areas.push_back({"Area " + std::to_string(i), dir});
+    kinds.push_back(static_cast<uint8_t>(i % 3));
+  }
+  host.WriteAreas(areas);
+  host.WriteConfs(kinds);
+  double cp_areas = TimeCommand("cp -r " + host.HostPath("C:\\AREAS") + " " + host.root() +
+                                "/areas.copy");
+  LoadAreaTable();
+  std::printf("1,000 areas of 100 entries, %zu bytes\n", total);
+  Report("batch sort of all areas", Time([] { SortAllAreas(); }), cp_areas);
+  return 0;
+}
