@@ -67,8 +67,9 @@ TEST_F(LoadListingTest, OnlyHeaderLinesOrAMissingFileGiveThePlaceholder) {
   LoadAreaTable();
   ASSERT_EQ(LoadListing(1), LoadResult::kLoaded);
   EXPECT_TRUE(ListingEmpty);
-  EXPECT_TRUE(host.Exists("C:\\N\\sffiles.bbs"));
-  EXPECT_EQ(host.ReadFile("C:\\N\\sffiles.bbs"), "");
+  // Created under the name DOS would give it.
+  EXPECT_TRUE(host.Exists("C:\\N\\SFFILES.BBS"));
+  EXPECT_EQ(host.ReadFile("C:\\N\\SFFILES.BBS"), "");
 }
 
 TEST_F(LoadListingTest, CdRomAreaReadsItsNumberedListing) {
