@@ -36,6 +36,9 @@ class Backend {
   // Gives the terminal back as it was found; the last frame stays visible.
   // Safe to call more than once.
   virtual void Shutdown() = 0;
+  // True when frames go to a real terminal (a report printed after Shutdown
+  // then appears below the last frame).
+  virtual bool OnTerminal() const { return false; }
 };
 
 // The backend in use; none is installed until the program or a test sets one.

@@ -16,6 +16,16 @@ void GiveBackTerminal() {
   if (Backend* backend = ActiveBackend()) backend->Shutdown();
 }
 
+// The last frame stays on the terminal; the report goes on the row below it.
+void MoveBelowTheScreen() {
+  Backend* backend = ActiveBackend();
+  if (backend && backend->OnTerminal() && isatty(STDERR_FILENO)) {
+    static const char kBelow[] = "\x1b[25;1H\r\n";
+    ssize_t ignored = write(STDERR_FILENO, kBelow, sizeof kBelow - 1);
+    (void)ignored;
+  }
+}
+
 [[noreturn]] void OutOfMemory() {
   // No allocation may happen here: the report is built on the stack.
   RunTimeStop(dos_error::kOutOfMemory, "out of memory");
@@ -45,6 +55,7 @@ void RunTimeStop(int code, std::string_view what, std::string_view dos_path,
                        host_path.data());
   if (g_hook) g_hook(code, std::string(line));
   GiveBackTerminal();
+  MoveBelowTheScreen();
   std::fprintf(stderr, "%s\n", line);
   std::fflush(stderr);
   // The code is a DOS error number and always fits an exit status.

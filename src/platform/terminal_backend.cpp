@@ -241,6 +241,8 @@ class TerminalBackend final : public Backend {
     if (!shut_) Send("\a");
   }
 
+  bool OnTerminal() const override { return true; }
+
   void Shutdown() override {
     if (shut_) return;
     shut_ = true;

@@ -108,4 +108,18 @@ TEST_F(ProgramInTerminal, ASmallTerminalIsAskedToGrowThenGetsTheScreen) {
   EXPECT_TRUE(term.CookedMode());
 }
 
+TEST_F(ProgramInTerminal, ARunTimeStopReportsBelowTheScreenAndGivesTheTerminalBack) {
+  host.WriteNode("", "", 255);
+  PtyTerminal term;
+  ASSERT_TRUE(Start(term));
+  ASSERT_TRUE(term.WaitForExit()) << term.Dump();
+  EXPECT_EQ(term.exit_code(), 100);
+  EXPECT_TRUE(term.CookedMode());
+  // The report stands on the last row, and the shell prompt follows below it.
+  EXPECT_EQ(term.RowText(24).rfind("Runtime error 100: cannot read sfnode.dat (", 0), 0u)
+      << term.Dump();
+  EXPECT_EQ(term.cursor_row(), 25);
+  EXPECT_EQ(term.cursor_column(), 1);
+}
+
 }  // namespace
