@@ -158,6 +158,18 @@ TEST_F(FileSelectorTest, LeavingAfterOnlyTaggingDoesNotAsk) {
   EXPECT_FALSE(host.Exists("C:\\A1\\SFFILES.BAK"));
 }
 
+TEST_F(FileSelectorTest, NothingTaggedCarriesOverToTheNextPass) {
+  OpenListing(3);
+  keys.AddExtended(scan::kAltT);
+  keys.AddChar(27);
+  keys.AddChar(13);  // the same area again
+  keys.AddCheck([] {
+    EXPECT_EQ(ScreenText(23, 2, 79), CentreExpect("File # 1 of 3    Tagged : 0"));
+    EXPECT_EQ(AttrAt(2, 7), 0x03);
+  });
+  EXPECT_EQ(Run(), kScriptEnded);
+}
+
 TEST_F(FileSelectorTest, SortingThenLeavingAsksAndYesSaves) {
   OpenListing(3);
   std::string original;
