@@ -3,20 +3,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/calendar.h"
+
 namespace {
 
 unsigned char Upper(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
-
-// Days from 1 March of year 0 of the proleptic Gregorian calendar, offset
-// so that consecutive dates differ by one (Howard Hinnant's days_from_civil).
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe;
-}
 
 // True when the text is a whole decimal number, and its value.
 bool ParseNumber(std::string_view s, int64_t& value) {

@@ -4,20 +4,12 @@
 
 #include <ctime>
 
+#include "platform/calendar.h"
+
 namespace {
 
 bool g_fixed = false;
 int64_t g_fixed_ms = 0;  // milliseconds since 1970-01-01 00:00 in local civil time
-
-// Days from 1970-01-01 of a civil date (proleptic Gregorian).
-int64_t DaysFromCivil(int y, int m, int d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
 
 ClockReading FromMilliseconds(int64_t ms) {
   int64_t days = ms / 86400000, in_day = ms % 86400000;
