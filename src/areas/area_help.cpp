@@ -7,6 +7,7 @@
 #include "records/area_table.h"
 #include "records/sort_preferences.h"
 #include "screen/format.h"
+#include "screen/help_box.h"
 #include "screen/keys.h"
 #include "screen/primitives.h"
 
@@ -37,13 +38,7 @@ void WriteHelpLine(const HelpLine& line) {
 
 void AreaHelp(int index) {
   WholeScreenSave box;
-  TextColor(4);
-  TextBackground(7);
-  GotoXY(11, 8);
-  DrawFrame(10, 60);
-  CastShadow(13, 7, 60, 71, 2, 16);
-  GotoXY(12, 8);
-  Write(CentreText("\xB5 HELP \xC6", 58, kDoubleLine));
+  DrawHelpFrame(8, 10);
 
   TextColor(0);
   for (const HelpLine& line : kHelpLines) WriteHelpLine(line);
@@ -55,9 +50,7 @@ void AreaHelp(int index) {
   Write(CentreText("\x18,\x19,PGUP,PGDN to Change Areas", 58, ' '));
   WriteHelpLine(kSortAllLine);
 
-  TextColor(4);
-  GotoXY(12, 17);
-  Write(CentreText("\xB5 Hit A Key \xC6", 58, kDoubleLine));
+  WriteHelpFooter(8, 10, "\xB5 Hit A Key \xC6");
 
   while (!KeyPressed()) AreaStatusLine(index);
   ReadKeyCode();

@@ -6,6 +6,7 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "screen/format.h"
+#include "screen/help_box.h"
 #include "screen/keys.h"
 #include "screen/primitives.h"
 
@@ -31,19 +32,13 @@ constexpr HelpLine kPageTwo[] = {
     {"F1 ", " Re-Size This Area"},
 };
 
-constexpr char kDoubleLine = '\xCD';
+constexpr int kTop = 5, kHeight = 15;
 constexpr int kFirstLineRow = 6;
 
 }  // namespace
 
 void DrawHelpPage(int page) {
-  TextColor(4);
-  TextBackground(7);
-  GotoXY(11, 5);
-  DrawFrame(15, 60);
-  CastShadow(13, 4, 60, 71, 2, 18);
-  GotoXY(12, 5);
-  Write(CentreText("\xB5 HELP \xC6", 58, kDoubleLine));
+  DrawHelpFrame(kTop, kHeight);
 
   TextColor(0);
   const HelpLine* lines = page == 1 ? kPageOne : kPageTwo;
@@ -53,11 +48,9 @@ void DrawHelpPage(int page) {
     Write(PadRight(lines[i].label, 30, '.') + lines[i].description);
   }
 
-  TextColor(4);
-  GotoXY(12, 19);
   Text footer = page == 1 ? " Page 1 of 2 - ENTER for Next Screen - ESC To End "
                           : " Page 2 of 2 - ENTER for Previous Screen - ESC To End ";
-  Write(CentreText("\xB5" + footer + "\xC6", 58, kDoubleLine));
+  WriteHelpFooter(kTop, kHeight, "\xB5" + footer + "\xC6");
 }
 
 void ShowFileHelp(int16_t entry) {

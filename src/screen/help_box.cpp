@@ -1,0 +1,29 @@
+#include "screen/help_box.h"
+
+#include "platform/console.h"
+#include "screen/format.h"
+#include "screen/primitives.h"
+
+namespace {
+
+constexpr int kLeft = 11, kWidth = 60;
+constexpr char kDoubleLine = '\xCD';
+
+}  // namespace
+
+void DrawHelpFrame(int top, int height) {
+  TextColor(4);
+  TextBackground(7);
+  GotoXY(kLeft, top);
+  DrawFrame(height, kWidth);
+  CastShadow(kLeft + 2, top - 1, kWidth, kLeft + kWidth, 2, top + height - 2);
+  GotoXY(kLeft + 1, top);
+  Write(CentreText("\xB5 HELP \xC6", kWidth - 2, kDoubleLine));
+}
+
+void WriteHelpFooter(int top, int height, const Text& text) {
+  TextColor(4);
+  TextBackground(7);
+  GotoXY(kLeft + 1, top + height - 1);
+  Write(CentreText(text, kWidth - 2, kDoubleLine));
+}
