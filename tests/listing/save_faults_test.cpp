@@ -114,7 +114,9 @@ class SaveFaults : public ::testing::Test {
         SCOPED_TRACE("operation " + std::to_string(n) + " of " + std::to_string(trace.size()) +
                      ", errno " + std::to_string(err));
         // A file system without links is no failure: the backup is a copy.
-        if (err == EPERM && trace[n - 1] == FileOp::kLink) EXPECT_EQ(code, 0);
+        if (err == EPERM && trace[n - 1] == FileOp::kLink) {
+          EXPECT_EQ(code, 0);
+        }
         if (code == 0) {
           // Only a refused link is survived: the backup is then a copy.
           EXPECT_EQ(trace[n - 1], FileOp::kLink);
