@@ -8,11 +8,18 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/dos_dir.h"
 #include "platform/runtime_stop.h"
 
 namespace {
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+std::string UpperName(std::string_view name) {
+  std::string up(name);
+  for (char& c : up) c = UpperAscii(c);
+  return up;
+}
 
 std::string Join(const std::string& dir, std::string_view name) {
   if (dir == ".") return std::string(name);
@@ -59,6 +66,7 @@ MappedPath MapDosPath(std::string_view dos_path) {
     if (c == '\\') c = '/';
 
   std::string dir;
+  bool unix_path = false;
   if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
     std::string variable = std::string("ORVANTO_DRIVE_") + UpperAscii(rest[0]);
     const char* base = std::getenv(variable.c_str());
@@ -71,6 +79,7 @@ MappedPath MapDosPath(std::string_view dos_path) {
     rest.erase(0, 2);
   } else if (!rest.empty() && rest[0] == '/') {
     dir = "/";
+    unix_path = true;
   } else {
     dir = ".";
   }
@@ -103,7 +112,8 @@ MappedPath MapDosPath(std::string_view dos_path) {
         }
       }
     } else if (last) {
-      dir = Join(dir, part);
+      // A file DOS creates is named in upper case; a Unix path is kept as given.
+      dir = Join(dir, !unix_path && IsDosName(part) ? UpperName(part) : part);
     } else {
       mapped.error = dos_error::kPathNotFound;
       mapped.host = Join(dir, part);

@@ -14,7 +14,8 @@ struct MappedPath {
 };
 
 // Maps a DOS path. Every component that exists is given its host spelling;
-// a last component that does not exist keeps its own, so it can be created.
+// a last component that does not exist is given the spelling DOS would
+// create it with (upper case, for a valid 8.3 name), except in a Unix path.
 MappedPath MapDosPath(std::string_view dos_path);
 
 // True when a and b (ASCII letters only) differ at most in case.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@ class HeadlessBackend : public Backend {
   void AddExtended(uint8_t scan) { AddKey({0, scan}); }
   // The next wait that finds no key advances the fixed clock by ms instead.
   void AddClockStep(int milliseconds);
+  // Runs check when the program next waits for a key at this point of the
+  // script, so a test can look at the screen between two keys.
+  void AddCheck(std::function<void()> check);
   void SetShiftState(uint8_t state) { shift_ = state; }
 
   void Present(const ScreenCells& cells, const CursorView& cursor) override;
@@ -45,7 +49,9 @@ class HeadlessBackend : public Backend {
     bool is_key;
     PcKey key;
     int milliseconds;
+    std::function<void()> check;
   };
+  void RunChecks();
   std::deque<Step> steps_;
   uint8_t shift_ = 0;
   int beeps_ = 0, presents_ = 0, shutdowns_ = 0;

@@ -9,6 +9,10 @@ namespace {
 Backend* g_backend = nullptr;
 bool g_scan_pending = false;  // ReadKey gave 0; the scan code comes next
 uint8_t g_pending_scan = 0;
+// Cleared when a key is read (or a backend installed): the first KeyPressed
+// after it neither presents nor sleeps, so the caller's status display is
+// painted before the program shows its frame and waits.
+bool g_status_painted = false;
 
 Backend& Active() {
   // Running without a backend is a programming error; the program and every
@@ -21,6 +25,7 @@ Backend& Active() {
 void SetBackend(Backend* backend) {
   g_backend = backend;
   g_scan_pending = false;
+  g_status_painted = false;
 }
 
 Backend* ActiveBackend() { return g_backend; }
@@ -31,6 +36,13 @@ void PresentScreen() {
 
 bool KeyPressed() {
   if (g_scan_pending) return true;
+  if (!g_status_painted) {
+    // Right after a key the caller has not painted its status display yet:
+    // look without presenting or sleeping, so a key's effect and the status
+    // change it brings go out as one frame.
+    g_status_painted = true;
+    return Active().WaitForKey(0);
+  }
   PresentScreen();
   if (Active().WaitForKey(0)) return true;
   return Active().WaitForKey(MillisecondsToNextHalfSecond());
@@ -42,6 +54,7 @@ uint8_t ReadKey() {
     return g_pending_scan;
   }
   PresentScreen();
+  g_status_painted = false;
   PcKey key;
   while (!Active().TakeKey(&key)) Active().WaitForKey(-1);
   if (key.ch == 0) {

@@ -41,7 +41,15 @@ void OsVersion(int* major, int* minor) {
   ParseOsRelease(names.release, major, minor);
 }
 
+namespace {
+int64_t g_fixed_free_memory = -1;
+}  // namespace
+
+void FixFreeMemoryFigure(int64_t bytes) { g_fixed_free_memory = bytes; }
+
 uint32_t FreeMemoryBytes() {
+  if (g_fixed_free_memory >= 0)
+    return static_cast<uint32_t>(std::min<int64_t>(g_fixed_free_memory, kLargestShownFreeMemory));
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
   const std::size_t free_bytes = mallinfo2().fordblks;
 #else

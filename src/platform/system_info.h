@@ -11,6 +11,8 @@ void OsVersion(int* major, int* minor);
 // The free space of the program's own heap, at most 9,999,999 so that its
 // comma-grouped form stays within the 9 characters the status rows allow.
 uint32_t FreeMemoryBytes();
+// For tests: a figure that stays put (a negative value returns to the heap's).
+void FixFreeMemoryFigure(int64_t bytes);
 
 // The number parts of a release text such as "6.8.0-40-generic"; a missing
 // part is 0. Split out so that odd release texts can be tested.

@@ -11,7 +11,6 @@
 namespace {
 
 constexpr int kBlack = 0, kGreen = 2, kWhite = 15;
-constexpr uint8_t kShadowAttr = 8;
 constexpr char kLowerHalfBlock = static_cast<char>(220);
 constexpr char kUpperHalfBlock = static_cast<char>(223);
 
@@ -37,31 +36,11 @@ void DrawButton(const Button& button, int box_background) {
   Write(Text(label.size(), kUpperHalfBlock));
 }
 
-// Both boxes cover the whole screen and put everything back on closing.
-class WholeScreenBox {
- public:
-  WholeScreenBox() : caller_(SaveConsoleState()) {
-    Window(1, 1, kScreenColumns, kScreenRows);
-    saved_ = SaveScreenRect(kScreenRows, kScreenColumns);
-  }
-  ~WholeScreenBox() {
-    GotoXY(1, 1);
-    RestoreScreenRect(kScreenRows, kScreenColumns, saved_);
-    RestoreConsoleState(caller_);
-  }
-  WholeScreenBox(const WholeScreenBox&) = delete;
-  WholeScreenBox& operator=(const WholeScreenBox&) = delete;
-
- private:
-  ConsoleState caller_;
-  ScreenSave saved_;
-};
-
 }  // namespace
 
 int ConfirmBox(int foreground, int background, const Text& line1, const Text& line2,
                bool esc_offered) {
-  WholeScreenBox box;
+  WholeScreenSave box;
 
   Window(15, 10, 65, 15);
   TextBackground(background);
@@ -71,12 +50,7 @@ int ConfirmBox(int foreground, int background, const Text& line1, const Text& li
   GotoXY(15, 10);
   DrawFrame(6, 51);
 
-  GotoXY(17, 9);
-  SetAttributes(kShadowAttr, 51);
-  for (int row = 9; row <= 14; ++row) {
-    GotoXY(66, row);
-    SetAttributes(kShadowAttr, 2);
-  }
+  CastShadow(17, 9, 51, 66, 2, 14);
 
   GotoXY(16, 11);
   Write(CentreText(line1, 49, ' '));
@@ -96,7 +70,7 @@ int ConfirmBox(int foreground, int background, const Text& line1, const Text& li
 }
 
 void NoticeBox(const Text& line1, const Text& line2, int16_t entry, StatusPainter paint) {
-  WholeScreenBox box;
+  WholeScreenSave box;
   DrawErrorFrameBox(line1, line2);
   // The status area under the box keeps its clock and lamps running.
   do {

@@ -109,3 +109,24 @@ void HideCursor() { SetCursorShape(32, CursorShapeEnd()); }
 void ShowCursor() { SetCursorShape(6, 7); }
 
 void Beep() { SoundBell(); }
+
+WholeScreenSave::WholeScreenSave() : caller_(SaveConsoleState()) {
+  Window(1, 1, kScreenColumns, kScreenRows);
+  cells_ = SaveScreenRect(kScreenRows, kScreenColumns);
+}
+
+WholeScreenSave::~WholeScreenSave() {
+  Window(1, 1, kScreenColumns, kScreenRows);
+  RestoreScreenRect(kScreenRows, kScreenColumns, cells_);
+  RestoreConsoleState(caller_);
+}
+
+void CastShadow(int column, int row, int width, int side_column, int side_width, int last_row) {
+  constexpr uint8_t kShadow = 8;  // DarkGray on Black
+  GotoXY(column, row);
+  SetAttributes(kShadow, width);
+  for (int r = row; r <= last_row; ++r) {
+    GotoXY(side_column, r);
+    SetAttributes(kShadow, side_width);
+  }
+}

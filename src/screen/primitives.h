@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/text_screen.h"
 
 // Cell = attribute * 256 + character, count cells from the cursor onward.
@@ -24,6 +25,28 @@ struct ScreenSave {
 };
 ScreenSave SaveScreenRect(int rows, int columns);
 void RestoreScreenRect(int rows, int columns, const ScreenSave& save);
+
+// What every pop-up over the whole screen does around itself: remembers the
+// caller's window, cursor and colours, makes the whole screen the window and
+// saves all 2000 cells; on leaving scope puts the cursor at (1,1), restores
+// the cells and then the caller's window, cursor and colours.
+class WholeScreenSave {
+ public:
+  WholeScreenSave();
+  ~WholeScreenSave();
+  WholeScreenSave(const WholeScreenSave&) = delete;
+  WholeScreenSave& operator=(const WholeScreenSave&) = delete;
+
+ private:
+  ConsoleState caller_;
+  ScreenSave cells_;
+};
+
+// A box's shadow in DarkGray on Black, characters kept: `width` cells of
+// `row` from `column`, and `side_width` cells from `side_column` on every
+// row from `row` to `last_row`. Screen positions; the whole screen must be
+// the window.
+void CastShadow(int column, int row, int width, int side_column, int side_width, int last_row);
 
 uint8_t ShiftFlags();
 bool ShiftDown();

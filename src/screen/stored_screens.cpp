@@ -183,12 +183,7 @@ void DrawCrunched(const uint8_t* image, int length, int column, int row) {
 
 void DrawErrorFrameBox(const Text& first, const Text& second) {
   DrawCrunched(ErrorFrameImage, sizeof ErrorFrameImage, 20, 9);
-  GotoXY(23, 8);
-  SetAttributes(8, 38);
-  for (int row = 8; row <= 15; ++row) {
-    GotoXY(59, row);
-    SetAttributes(8, 3);
-  }
+  CastShadow(23, 8, 38, 59, 3, 15);
   TextColor(0);
   TextBackground(7);
   GotoXY(21, 12);
@@ -201,17 +196,9 @@ void DrawErrorFrameBox(const Text& first, const Text& second) {
 }
 
 void ShowErrorBox(const Text& first, const Text& second) {
-  const ConsoleState caller = SaveConsoleState();
-  Window(1, 1, kScreenColumns, kScreenRows);
-  const ScreenSave saved = SaveScreenRect(kScreenRows, kScreenColumns);
-
+  WholeScreenSave box;
   DrawErrorFrameBox(first, second);
-
   ReadKeyCode();  // any key, an extended one read whole
-
-  GotoXY(1, 1);
-  RestoreScreenRect(kScreenRows, kScreenColumns, saved);
-  RestoreConsoleState(caller);
 }
 
 void ShowNotFoundScreen() {

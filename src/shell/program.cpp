@@ -1,3 +1,86 @@
 #include "shell/program.h"
 
-int RunProgram(int, char**) { return 0; }
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "areas/area_selector.h"
+#include "files/file_selector.h"
+#include "listing/listing.h"
+#include "listing/listing_load.h"
+#include "platform/console.h"
+#include "platform/headless_backend.h"
+#include "platform/runtime_stop.h"
+#include "platform/terminal_backend.h"
+#include "records/area_table.h"
+#include "records/current_area.h"
+#include "records/node_record.h"
+#include "screen/file_checks.h"
+#include "screen/primitives.h"
+#include "screen/stored_screens.h"
+#include "shell/main_screen.h"
+
+namespace {
+
+bool IsBatchSwitch(const Text& argument) { return argument == "/S" || argument == "/s"; }
+
+// An unattended batch sort (from cron, say) has no terminal to draw on; its
+// boxes are drawn into memory only.
+Backend* StartBackend() {
+  std::string error;
+  if (Backend* terminal = StartTerminalBackend(STDIN_FILENO, STDOUT_FILENO, &error))
+    return terminal;
+  if (IsBatchSwitch(FirstArgument)) {
+    static HeadlessBackend no_display;
+    return &no_display;
+  }
+  std::fprintf(stderr, "orvanto: %s\n", error.c_str());
+  std::exit(1);
+}
+
+[[noreturn]] void Shutdown() {
+  ShowCursor();
+  Window(1, 1, 80, 25);
+  TextBackground(0);
+  ShowExitScreen();
+  EndProgram(0);
+}
+
+}  // namespace
+
+void RunMainLoop() {
+  for (;;) {
+    ListingEmpty = false;
+    TaggedCount = 0;
+    int chosen = SelectArea("- Select An Area To Work On -");
+    if (EndRequested) return;
+    if (chosen == kAreaAborted) {
+      FreeAreaTable();
+      continue;
+    }
+    MakeAreaCurrent(chosen);
+    if (LoadListing(chosen) != LoadResult::kLoaded) continue;
+    SelectFile();
+    FreeListing(Listing.count());
+    if (EndRequested) return;
+  }
+}
+
+void RunStartedProgram() {
+  DesqViewVersion();
+  if (!FileExists("SFFAREA.DAT")) ShowNotFoundScreen();
+  ReadNodeRecord();
+  PaintMainScreen();
+  HideCursor();
+  RunMainLoop();
+  Shutdown();
+}
+
+int RunProgram(int argc, char** argv) {
+  InstallOutOfMemoryStop();
+  FirstArgument = argc > 1 ? Text(argv[1]) : Text();
+  SetBackend(StartBackend());
+  RunStartedProgram();
+  return 0;
+}

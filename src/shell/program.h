@@ -2,5 +2,14 @@
 // between the area selector and the file selector, and shutdown.
 #pragma once
 
-// Runs ORVANTO with the terminal backend; returns the exit code.
+// Runs ORVANTO on the terminal (or, for an unattended batch sort, on no
+// display at all). Never returns: every way out ends the program.
 int RunProgram(int argc, char** argv);
+
+// Start-up, main loop and shutdown on the backend already installed; the
+// tests run it on the headless backend. Ends the program.
+[[noreturn]] void RunStartedProgram();
+
+// The passes between the area selector and the file selector, until the
+// operator ends the program.
+void RunMainLoop();

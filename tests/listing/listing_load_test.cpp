@@ -67,8 +67,9 @@ TEST_F(LoadListingTest, OnlyHeaderLinesOrAMissingFileGiveThePlaceholder) {
   LoadAreaTable();
   ASSERT_EQ(LoadListing(1), LoadResult::kLoaded);
   EXPECT_TRUE(ListingEmpty);
-  EXPECT_TRUE(host.Exists("C:\\N\\sffiles.bbs"));
-  EXPECT_EQ(host.ReadFile("C:\\N\\sffiles.bbs"), "");
+  // Created under the name DOS would give it.
+  EXPECT_TRUE(host.Exists("C:\\N\\SFFILES.BBS"));
+  EXPECT_EQ(host.ReadFile("C:\\N\\SFFILES.BBS"), "");
 }
 
 TEST_F(LoadListingTest, CdRomAreaReadsItsNumberedListing) {
@@ -86,7 +87,7 @@ TEST_F(LoadListingTest, MissingDirectoryShowsTheErrorBox) {
   EXPECT_TRUE(AreaTable.empty());
   EXPECT_FALSE(host.Exists("C:\\GONE"));
   EXPECT_TRUE(keys.script_done());
-  EXPECT_TRUE(TextBuffer() == before);
+  EXPECT_EQ(ScreenDifferences(before, TextBuffer()), "");
   std::string shown;
   for (int row = 1; row <= 25; ++row)
     for (int c = 1; c <= 80; ++c) shown += static_cast<char>(keys.last_frame()[CellIndex(c, row)].ch);

@@ -48,7 +48,7 @@ TEST_F(SortAllAreasTest, EachKindWithHeaderLinesKeptAndMissingListingsPassedOver
   LoadAreaTable();
   ScreenCells before = TextBuffer();
   SortAllAreas();
-  EXPECT_TRUE(TextBuffer() == before);
+  EXPECT_EQ(ScreenDifferences(before, TextBuffer()), "");
 
   auto body = [](std::initializer_list<std::string> lines) {
     std::string s = "Banner\r\n";

@@ -12,7 +12,10 @@ TEST(DosPath, DriveLetterMapsThroughTheEnvironmentAtEachUse) {
   std::string c = host.MapDrive('C');
   host.MakeDir("C:\\FILES\\UPLOADS");
   EXPECT_EQ(MapDosPath("C:\\FILES\\UPLOADS\\").host, c + "/FILES/UPLOADS");
-  EXPECT_EQ(MapDosPath("c:\\files\\uploads\\sffiles.bbs").host, c + "/FILES/UPLOADS/sffiles.bbs");
+  // A file still to be created gets the upper-case name DOS would give it.
+  EXPECT_EQ(MapDosPath("c:\\files\\uploads\\sffiles.bbs").host, c + "/FILES/UPLOADS/SFFILES.BBS");
+  EXPECT_EQ(MapDosPath("c:\\files\\a long name").host, c + "/FILES/a long name");
+  EXPECT_EQ(MapDosPath(c + "/FILES/new.txt").host, c + "/FILES/new.txt");
   std::string other = host.MapDrive('C', "elsewhere");
   EXPECT_EQ(MapDosPath("C:\\X.TXT").host, other + "/X.TXT");
 }

@@ -51,13 +51,12 @@ TEST(OsVersion, IsTheRunningKernelsVersion) {
 }
 
 TEST(FreeMemory, IsCappedSoThatItsCommaFormFitsNineCharacters) {
-  // Twenty megabytes freed below a block that is still held stay in the
-  // heap as free space, well past the cap.
-  std::vector<std::unique_ptr<char[]>> blocks;
-  for (int i = 0; i < 200; ++i) blocks.emplace_back(new char[100000]);
-  std::unique_ptr<char[]> last(new char[100000]);
-  blocks.clear();
+  EXPECT_LE(FreeMemoryBytes(), 9999999u);
+  FixFreeMemoryFigure(20'000'000);
   EXPECT_EQ(FreeMemoryBytes(), 9999999u);
+  FixFreeMemoryFigure(412'320);
+  EXPECT_EQ(FreeMemoryBytes(), 412320u);
+  FixFreeMemoryFigure(-1);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ TEST(NodeRecord, ShortOrMissingFileStops) {
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->code, 2);
   EXPECT_EQ(missing->report,
-            "Runtime error 2: cannot open sfnode.dat (" + host.root() + "/sfnode.dat)");
+            "Runtime error 2: cannot open sfnode.dat (" + host.root() + "/SFNODE.DAT)");
   host.WriteNode("C:\\", "D:\\", 255);
   auto short_file = CatchProgramEnd([] { ReadNodeRecord(); });
   ASSERT_TRUE(short_file);

@@ -180,9 +180,10 @@ TEST_F(Notice, PaintsTheStatusWhileWaitingForAKey) {
   keys.AddClockStep(500);
   keys.AddChar(' ');
   NoticeBox("Not Found - Aborting", "", 42, Paints::Count);
-  // One paint before each look at the keyboard: each look waits a scripted
-  // half second, and the third finds the key behind the last one.
-  EXPECT_EQ(Paints::calls, 3);
+  // The first look at the keyboard does not wait, so the status is painted
+  // before anything sleeps; each later look waits a scripted half second,
+  // and the fourth finds the key behind the last one.
+  EXPECT_EQ(Paints::calls, 4);
   EXPECT_EQ(Paints::last_entry, 42);
   EXPECT_TRUE(Paints::title_empty);
   EXPECT_EQ(Now().second, 10);  // the box did wait the scripted time

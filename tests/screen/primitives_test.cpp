@@ -132,7 +132,7 @@ TEST_F(Primitives, WholeScreenSaveIs4000BytesAndRestoresExactly) {
   TextBuffer().fill(Cell{'#', 0x4E});
   GotoXY(1, 1);
   RestoreScreenRect(25, 80, save);
-  EXPECT_TRUE(TextBuffer() == before) << ScreenDump();
+  EXPECT_EQ(ScreenDifferences(before, TextBuffer()), "");
 }
 
 TEST_F(Primitives, RectangleSaveRestoresOnlyItsCellsAtTheCursor) {

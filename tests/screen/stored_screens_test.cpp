@@ -266,7 +266,7 @@ TEST_F(ErrorBox, LeavesScreenWindowCursorAndColoursAsTheyWere) {
   const uint8_t shape = CursorShapeStart();
   keys.AddChar(13);
   ShowErrorBox("first", "second");
-  EXPECT_TRUE(TextBuffer() == before) << ScreenDump();
+  EXPECT_EQ(ScreenDifferences(before, TextBuffer()), "");
   EXPECT_EQ(SaveConsoleState(), state);
   EXPECT_EQ(CursorShapeStart(), shape);
   EXPECT_TRUE(keys.script_done());

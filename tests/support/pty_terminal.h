@@ -66,6 +66,8 @@ class PtyTerminal {
   bool WaitForExit(int timeout_ms = kDefaultTimeoutMs);
 
   bool exited() const { return exited_; }
+  // The child's process id (for reading its figures from /proc).
+  pid_t pid() const { return pid_; }
   // The exit code, or -1 when the child was ended by a signal.
   int exit_code() const;
   // The signal that ended the child, or 0.

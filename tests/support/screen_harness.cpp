@@ -1,8 +1,11 @@
 #include "support/screen_harness.h"
 
+#include <cstdio>
+
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/runtime_stop.h"
+#include "platform/system_info.h"
 
 namespace {
 
@@ -16,6 +19,7 @@ void ScreenHarness::SetUp() {
   ResetConsole();
   TextBuffer().fill(Cell{' ', 0x07});
   SetFixedClock(1996, 7, 3, 13, 5, 9, 20);
+  FixFreeMemoryFigure(412'320);
   SetBackend(&keys);
   SetProgramEndHook(ThrowProgramEnded);
 }
@@ -24,6 +28,7 @@ void ScreenHarness::TearDown() {
   SetProgramEndHook(nullptr);
   SetBackend(nullptr);
   UseSystemClock();
+  FixFreeMemoryFigure(-1);
 }
 
 std::string ScreenText(int row, int from, int to) {
@@ -39,4 +44,18 @@ std::string ScreenDump() {
   std::string s;
   for (int row = 1; row <= kScreenRows; ++row) s += ScreenText(row) + "\n";
   return s;
+}
+
+std::string ScreenDifferences(const ScreenCells& before, const ScreenCells& after) {
+  std::string out;
+  int shown = 0;
+  for (int i = 0; i < kScreenCells && shown < 20; ++i) {
+    if (before[i] == after[i]) continue;
+    char line[96];
+    std::snprintf(line, sizeof line, "(%d,%d) %02X/%02X -> %02X/%02X\n", i % 80 + 1, i / 80 + 1,
+                  before[i].ch, before[i].attr, after[i].ch, after[i].attr);
+    out += line;
+    ++shown;
+  }
+  return out;
 }

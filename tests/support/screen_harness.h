@@ -32,3 +32,6 @@ uint8_t AttrAt(int column, int row);
 uint8_t CharAt(int column, int row);
 // Every screen row joined with newlines, for failure messages.
 std::string ScreenDump();
+// The cells where two screens differ, as "(column,row) 'c'/attr -> 'c'/attr"
+// lines; empty when they are the same.
+std::string ScreenDifferences(const ScreenCells& before, const ScreenCells& after);

@@ -1,0 +1,215 @@
+#include "areas/area_selector.h"
+
+#include "areas/area_help.h"
+#include "listing/sort_all_areas.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/runtime_stop.h"
+#include "records/area_table.h"
+#include "screen/format.h"
+#include "screen/keys.h"
+#include "screen/primitives.h"
+#include "screen/status_row.h"
+#include "screen/stored_screens.h"
+
+bool EndRequested = false;
+int16_t RememberedArea = 0;
+Text FirstArgument;
+
+namespace {
+
+constexpr int kListRows = 14;
+constexpr int kPageStep = 13;
+
+Text SortKindText(uint8_t kind) {
+  switch (kind) {
+    case 0:
+      return "ALPHA";
+    case 1:
+      return "DATE ";
+    case 2:
+      return "SIZE ";
+    default:
+      return "";
+  }
+}
+
+Text ListLine(int index) {
+  int number = index + 1;
+  Text line = Text("File Area #") + (number < 10 ? " " : "") + NumberText(number) + ":  " +
+              AreaNameTable[index];
+  return PadRight(line, 77, ' ');
+}
+
+void DrawLine(int index, int row, bool highlighted) {
+  if (highlighted) {
+    TextColor(11);
+    TextBackground(1);
+  } else {
+    TextColor(3);
+    TextBackground(0);
+  }
+  GotoXY(1, row);
+  Write(ListLine(index));
+}
+
+void NormalColours() {
+  TextColor(3);
+  TextBackground(0);
+}
+
+// Clears the window and lists the areas from `top`; the bar goes on row 1.
+void PaintPageFrom(int top) {
+  NormalColours();
+  ClrScr();
+  for (int row = 1; row <= kListRows && top + row - 1 <= LastAreaIndex; ++row)
+    DrawLine(top + row - 1, row, false);
+  DrawLine(top, 1, true);
+}
+
+void WriteTitleBand(const Text& text) {
+  ConsoleState saved = SaveConsoleState();
+  Window(1, 1, 80, 25);
+  GotoXY(1, 4);
+  TextColor(15);
+  TextBackground(1);
+  Write(text);
+  RestoreConsoleState(saved);
+}
+
+[[noreturn]] void RunBatchSortAndEnd() {
+  SortAllAreas();
+  Window(1, 1, 80, 25);
+  TextBackground(0);
+  ClrScr();
+  ShowCursor();
+  ShowExitScreen();
+  EndProgram(0);
+}
+
+}  // namespace
+
+void AreaStatusLine(int index) {
+  ConsoleState saved = SaveConsoleState();
+  Window(1, 1, 80, 25);
+  const FileArea& area = AreaTable[index];
+
+  GotoXY(2, 2);
+  TextColor(0);
+  TextBackground(7);
+  Write(CentreText("Sort Type: " + SortKindText(area.sort_kind), 78, ' '));
+
+  GotoXY(2, 21);
+  TextBackground(1);
+  Write(Text(79, ' '));
+
+  PaintShiftLamps();
+  PaintDateMemoryClockRow(area.cd_rom != 0);
+
+  GotoXY(2, 23);
+  TextColor(4);
+  TextBackground(7);
+  Write(CentreText(
+      "Area " + NumberText(index + 1) + " of " + NumberText(LastAreaIndex + 1) + " - " + area.path,
+      78, ' '));
+  RestoreConsoleState(saved);
+}
+
+int SelectArea(const Text& title) {
+  WriteTitleBand(CentreText(title, 80, ' '));
+  uint8_t colours = TextAttr();
+  TextBackground(0);
+  ClrScr();
+  SetTextAttr(colours);
+
+  LoadAreaTable();
+  // The host may have removed areas since the last choice.
+  if (RememberedArea > LastAreaIndex) RememberedArea = LastAreaIndex;
+  int index = RememberedArea;
+
+  if (FirstArgument == "/S" || FirstArgument == "/s") RunBatchSortAndEnd();
+
+  PaintPageFrom(index);
+  int row = 1;
+  int result;
+  for (;;) {
+    GotoXY(1, row);
+    while (!KeyPressed()) AreaStatusLine(index);
+    int code = ReadKeyCode();
+    if (code == key::kEnter) {
+      result = index;
+      break;
+    }
+    if (code == key::kAltX) {
+      result = kAreaEnd;
+      break;
+    }
+    if (code == key::kEsc) {
+      result = kAreaAborted;
+      break;
+    }
+    switch (code) {
+      case key::kUp:
+        if (index == 0) {
+          Beep();
+          break;
+        }
+        DrawLine(index, row, false);
+        if (row == 1) {
+          NormalColours();
+          GotoXY(1, 1);
+          InsLine();
+        } else {
+          --row;
+        }
+        DrawLine(--index, row, true);
+        break;
+      case key::kDown:
+        if (index == LastAreaIndex) {
+          Beep();
+          break;
+        }
+        DrawLine(index, row, false);
+        if (row == kListRows)
+          WriteLn();  // scrolls the window up one row
+        else
+          ++row;
+        DrawLine(++index, row, true);
+        break;
+      case key::kPgUp:
+        if (index == 0) {
+          Beep();
+          break;
+        }
+        index = index > kPageStep ? index - kPageStep : 0;
+        row = 1;
+        PaintPageFrom(index);
+        break;
+      case key::kPgDn:
+        if (index >= LastAreaIndex) {
+          Beep();
+          break;
+        }
+        index = index + kPageStep < LastAreaIndex ? index + kPageStep : LastAreaIndex;
+        row = 1;
+        PaintPageFrom(index);
+        break;
+      case key::kAltH:
+        AreaHelp(index);
+        break;
+      case key::kAltS:
+        SortPreferenceDialog(index);
+        break;
+      case key::kF2:
+        SortAllAreas();
+        break;
+      default:
+        break;  // ignored, no sound
+    }
+  }
+
+  if (result != kAreaAborted) RememberedArea = static_cast<int16_t>(index);
+  if (result == kAreaEnd) EndRequested = true;
+  WriteTitleBand(Text(80, ' '));
+  return result;
+}

@@ -1,0 +1,27 @@
+// The area selector: the list of file areas with its highlight bar, its
+// live status display, and the keys that open the help, set a sort
+// preference, sort every area, end the program or choose an area.
+#pragma once
+
+#include <cstdint>
+
+#include "screen/text.h"
+
+// Set by ALT-X in the area selector; never cleared. The main loop ends on it.
+extern bool EndRequested;
+// The area chosen last; every entry into the selector opens on it.
+extern int16_t RememberedArea;
+// The program's first command-line argument ("/S" or "/s" runs the batch sort).
+extern Text FirstArgument;
+
+constexpr int kAreaEnd = -1;      // ALT-X
+constexpr int kAreaAborted = -2;  // ESC
+
+// Loads the area table, lets the operator choose, and returns the chosen
+// index, kAreaEnd or kAreaAborted. The area table stays loaded on return.
+// Requires the list window as the console window.
+int SelectArea(const Text& title);
+
+// The status display for the highlighted area: sort type, lamps, area line,
+// date, memory and clock. Leaves window, cursor and colours as they were.
+void AreaStatusLine(int index);

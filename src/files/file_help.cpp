@@ -1,0 +1,76 @@
+#include "files/file_help.h"
+
+#include <iterator>
+
+#include "files/file_selector.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "screen/format.h"
+#include "screen/keys.h"
+#include "screen/primitives.h"
+
+namespace {
+
+struct HelpLine {
+  const char* label;
+  const char* description;
+};
+
+constexpr HelpLine kPageOne[] = {
+    {"M ", " Move a File"},       {"F8 ", " Catalog New Files"},
+    {"ESC ", " Quit And Save"},   {"E ", " Edit Description"},
+    {"F2 ", " Sort By Alphabet"}, {"F3 ", " Sort By Date"},
+    {"F4 ", " Sort By Size"},     {"SPACE ", " TAG or UNTAG a File"},
+    {"ALT-T ", " Tag ALL Files"}, {"ALT-U ", " Untag ALL Files"},
+    {"D ", " Delete A File"},     {"U ", " Uncatalog A File"},
+};
+
+constexpr HelpLine kPageTwo[] = {
+    {"ALT-D ", " Delete Tagged Files"},     {"ALT-M ", " Move All Tagged Files"},
+    {"CTRL-U ", " Uncatalog Tagged Files"}, {"ALT-P ", " [Unused]"},
+    {"F1 ", " Re-Size This Area"},
+};
+
+constexpr char kDoubleLine = '\xCD';
+constexpr int kFirstLineRow = 6;
+
+}  // namespace
+
+void DrawHelpPage(int page) {
+  TextColor(4);
+  TextBackground(7);
+  GotoXY(11, 5);
+  DrawFrame(15, 60);
+  CastShadow(13, 4, 60, 71, 2, 18);
+  GotoXY(12, 5);
+  Write(CentreText("\xB5 HELP \xC6", 58, kDoubleLine));
+
+  TextColor(0);
+  const HelpLine* lines = page == 1 ? kPageOne : kPageTwo;
+  int count = page == 1 ? std::size(kPageOne) : std::size(kPageTwo);
+  for (int i = 0; i < count; ++i) {
+    GotoXY(15, kFirstLineRow + i);
+    Write(PadRight(lines[i].label, 30, '.') + lines[i].description);
+  }
+
+  TextColor(4);
+  GotoXY(12, 19);
+  Text footer = page == 1 ? " Page 1 of 2 - ENTER for Next Screen - ESC To End "
+                          : " Page 2 of 2 - ENTER for Previous Screen - ESC To End ";
+  Write(CentreText("\xB5" + footer + "\xC6", 58, kDoubleLine));
+}
+
+void ShowFileHelp(int16_t entry) {
+  WholeScreenSave box;
+  int page = 1;
+  DrawHelpPage(page);
+  for (;;) {
+    while (!KeyPressed()) ShowFileStatus(entry, "");
+    int code = ReadKeyCode();
+    if (code == key::kEsc) break;
+    if (code == key::kEnter) {
+      page = page == 1 ? 2 : 1;
+      DrawHelpPage(page);
+    }
+  }
+}

@@ -1,0 +1,111 @@
+// The real binary in a real (emulated) terminal, as an operator meets it.
+#include <gtest/gtest.h>
+
+#include "support/host_builder.h"
+#include "support/pty_terminal.h"
+
+namespace {
+
+class ProgramInTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    drive = host.MapDrive('C');
+    host.MakeDir("C:\\UP\\");
+    host.MakeDir("C:\\UTIL\\");
+    host.WriteAreas({{"Uploads", "C:\\UP\\"}, {"Utilities", "C:\\UTIL\\"}});
+    host.WriteNode("", "");
+    host.WriteListing("C:\\UTIL\\SFFILES.BBS", {"Banner line"},
+                      {EntryLine("ZIP.ZIP", 2000, "01-01-96", "last by name"),
+                       EntryLine("ARJ.EXE", 1000, "02-02-96", "first by name")});
+  }
+  bool Start(PtyTerminal& term, const std::vector<std::string>& args = {}) {
+    return term.Start(ORVANTO_BINARY, args, host.root(), {"ORVANTO_DRIVE_C=" + drive});
+  }
+
+  HostBuilder host;
+  std::string drive;
+};
+
+TEST_F(ProgramInTerminal, MainScreenAndAreaListAsTheOperatorSeesThem) {
+  PtyTerminal term;
+  ASSERT_TRUE(Start(term));
+  ASSERT_TRUE(term.WaitForText("- Select An Area To Work On -", 26, 4)) << term.Dump();
+  ASSERT_TRUE(term.WaitFor([&] {
+    return term.RowText(23).find("Area 1 of 2") != std::string::npos;
+  })) << term.Dump();
+  EXPECT_EQ(term.TextAt(32, 1, 17), "╡ ORVANTO v1.01 ╞");
+  EXPECT_EQ(term.TextAt(1, 1, 3), "╒══");
+  EXPECT_EQ(term.TextAt(2, 6, 23), "File Area # 1:  Uploads");
+  EmulatedCell title = term.CellAt(40, 1), bar = term.CellAt(2, 6), line = term.CellAt(2, 7);
+  EXPECT_EQ(title.fg, 0);
+  EXPECT_EQ(title.bg, 7);
+  EXPECT_EQ(bar.fg, 11);
+  EXPECT_EQ(bar.bg, 1);
+  EXPECT_EQ(line.fg, 3);
+  EXPECT_EQ(line.bg, 0);
+  int caps = term.CellAt(8, 3).fg;
+  EXPECT_TRUE(caps == 4 || caps == 8) << caps;  // Red or DarkGray: the lamp
+  EXPECT_FALSE(term.cursor_visible());
+
+  term.Send("\x1b[B");  // Down
+  ASSERT_TRUE(term.WaitFor([&] { return term.CellAt(2, 7).bg == 1; })) << term.Dump();
+  EXPECT_EQ(term.CellAt(2, 6).bg, 0);
+  EXPECT_TRUE(term.WaitFor([&] {
+    return term.RowText(23).find("Area 2 of 2 - C:\\UTIL\\") != std::string::npos;
+  })) << term.Dump();
+
+  term.Send("\x1bx");  // ALT-X
+  ASSERT_TRUE(term.WaitForExit()) << term.Dump();
+  EXPECT_EQ(term.exit_code(), 0);
+  EXPECT_TRUE(term.CookedMode());
+  EXPECT_EQ(term.cursor_row(), 22);
+  EXPECT_TRUE(term.cursor_visible());
+}
+
+TEST_F(ProgramInTerminal, SortingAnAreaAndSavingIt) {
+  PtyTerminal term;
+  ASSERT_TRUE(Start(term));
+  ASSERT_TRUE(term.WaitForText("File Area # 2:  Utilities", 2, 7)) << term.Dump();
+  term.Send("\x1b[B\r");  // Down, ENTER
+  ASSERT_TRUE(term.WaitForText("- Select A File To Work On -", 27, 4)) << term.Dump();
+  ASSERT_TRUE(term.WaitForText("ZIP.ZIP", 2, 6)) << term.Dump();
+  term.Send("\x1bOQ");  // F2
+  ASSERT_TRUE(term.WaitForText("ARJ.EXE", 2, 6)) << term.Dump();
+  term.Send("\x1b");  // ESC, alone
+  ASSERT_TRUE(term.WaitForTextAnywhere("Has Been Changed. Save?")) << term.Dump();
+  term.Send("y");
+  ASSERT_TRUE(term.WaitForText("- Select An Area To Work On -", 26, 4)) << term.Dump();
+  EXPECT_EQ(host.ReadFile("C:\\UTIL\\SFFILES.BBS"),
+            "Banner line\r\n" + EntryLine("ARJ.EXE", 1000, "02-02-96", "first by name") + "\r\n" +
+                EntryLine("ZIP.ZIP", 2000, "01-01-96", "last by name") + "\r\n");
+  EXPECT_TRUE(host.Exists("C:\\UTIL\\SFFILES.BAK"));
+  term.Send("\x1bx");
+  ASSERT_TRUE(term.WaitForExit()) << term.Dump();
+  EXPECT_EQ(term.exit_code(), 0);
+  EXPECT_TRUE(term.CookedMode());
+}
+
+TEST_F(ProgramInTerminal, ALargerTerminalShowsTheScreenAtItsTopLeft) {
+  PtyTerminal term(120, 40);
+  ASSERT_TRUE(Start(term));
+  ASSERT_TRUE(term.WaitForText("- Select An Area To Work On -", 26, 4)) << term.Dump();
+  EXPECT_EQ(term.TextAt(2, 6, 23), "File Area # 1:  Uploads");
+  EXPECT_EQ(term.TextAt(81, 1, 10), std::string(10, ' '));
+  term.Send("\x1bx");
+  ASSERT_TRUE(term.WaitForExit()) << term.Dump();
+  EXPECT_EQ(term.exit_code(), 0);
+}
+
+TEST_F(ProgramInTerminal, ASmallTerminalIsAskedToGrowThenGetsTheScreen) {
+  PtyTerminal term(70, 20);
+  ASSERT_TRUE(Start(term));
+  ASSERT_TRUE(term.WaitForTextAnywhere("ORVANTO needs a terminal of 80x25.")) << term.Dump();
+  term.Resize(80, 25);
+  ASSERT_TRUE(term.WaitForText("- Select An Area To Work On -", 26, 4)) << term.Dump();
+  term.Send("\x1bx");
+  ASSERT_TRUE(term.WaitForExit()) << term.Dump();
+  EXPECT_EQ(term.exit_code(), 0);
+  EXPECT_TRUE(term.CookedMode());
+}
+
+}  // namespace
