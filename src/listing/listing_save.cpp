@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -118,7 +118,7 @@ bool NoLinksHere(int err) {
   return err == EPERM || err == EOPNOTSUPP || err == EMLINK || err == ENOSYS || err == EXDEV;
 }
 
-// Gives the file at listing_host a name of its own again where a
+// Gives the file at listing_host a name of its own again where an
 // interrupted rewrite left it and the backup as two links of one file.
 void SeparateFromBackup(const Text& listing_name, const std::string& listing_host,
                         const std::string& backup_host) {

@@ -103,7 +103,7 @@ class SaveFaults : public ::testing::Test {
   void CheckEveryFault(const std::function<void()>& save, bool with_backup) {
     std::vector<FileOp> trace = Trace(save, with_backup);
     ASSERT_GE(trace.size(), 8u);
-    for (int err : {EACCES, EMFILE, EIO}) {
+    for (int err : {EACCES, EMFILE, EIO, EPERM}) {
       for (std::size_t n = 1; n <= trace.size(); ++n) {
         Reset(with_backup);
         int code = InChild([&] {
@@ -113,6 +113,10 @@ class SaveFaults : public ::testing::Test {
         std::string listing = host.ReadFile("C:\\FILES\\SFFILES.BBS");
         SCOPED_TRACE("operation " + std::to_string(n) + " of " + std::to_string(trace.size()) +
                      ", errno " + std::to_string(err));
+        // A file system without links is no failure: the backup is a copy.
+        if (err == EPERM && trace[n - 1] == FileOp::kLink) {
+          EXPECT_EQ(code, 0);
+        }
         if (code == 0) {
           // Only a refused link is survived: the backup is then a copy.
           EXPECT_EQ(trace[n - 1], FileOp::kLink);

@@ -1,6 +1,7 @@
 #include "platform/dos_dir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "support/host_builder.h"
@@ -71,4 +72,22 @@ TEST(DosDir, EraseAndSize) {
   EXPECT_EQ(size, 3'000'000'000ull);
   EXPECT_EQ(EraseHostFile("C:\\A\\X.BIN"), 0);
   EXPECT_EQ(EraseHostFile("C:\\A\\X.BIN"), 2);
+}
+
+TEST(DosDir, RenameToAnotherFileSystemIsNotSameDevice) {
+  HostBuilder host;
+  host.MapDrive('C');
+  host.WriteFile("C:\\ONE.TXT", "one");
+  struct stat tmp_st, shm_st;
+  if (stat("/dev/shm", &shm_st) != 0 || stat(host.root().c_str(), &tmp_st) != 0 ||
+      shm_st.st_dev == tmp_st.st_dev)
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  char pattern[] = "/dev/shm/orvanto-drive-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  host.UnmapDrive('E');  // the old value comes back with the builder
+  setenv("ORVANTO_DRIVE_E", pattern, 1);
+  EXPECT_FALSE(SameDrive("C:\\", "E:\\"));
+  EXPECT_EQ(RenameFile("C:\\ONE.TXT", "E:\\ONE.TXT"), 17);
+  EXPECT_EQ(host.ReadFile("C:\\ONE.TXT"), "one");
+  rmdir(pattern);
 }

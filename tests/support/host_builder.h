@@ -120,7 +120,9 @@ std::string EntryLineWithSizeField(const std::string& name, const std::string& s
                                    const std::string& date, const std::string& description);
 
 // Runs fn with program ends (run-time stops) turned into a result: the
-// exit code and report line, or nothing when fn returned normally.
+// exit code and report line, or nothing when fn returned normally. It
+// installs its own end hook and removes it after; inside a ScreenHarness
+// test catch ProgramEnded instead.
 struct CaughtEnd {
   int code;
   std::string report;
