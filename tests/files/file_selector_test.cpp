@@ -123,7 +123,9 @@ TEST_F(FileSelectorTest, TagColoursAndTagAll) {
   keys.AddExtended(scan::kAltU);
   keys.AddCheck([] {
     for (int row = 6; row <= 19; ++row)
-      if (row != 7) EXPECT_EQ(AttrAt(40, row), 0x03) << row;
+      if (row != 7) {
+        EXPECT_EQ(AttrAt(40, row), 0x03) << row;
+      }
     EXPECT_EQ(AttrAt(2, 7), 0x1B);
     EXPECT_EQ(ScreenText(23, 2, 79), CentreExpect("File # 2 of 3    Tagged : 0"));
   });
