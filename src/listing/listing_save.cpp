@@ -114,6 +114,20 @@ int CopyToNewFile(const std::string& from, const std::string& to) {
   return code;
 }
 
+// The new file takes the old one's permissions and, where the system lets
+// us, its owner and group: the host and its other tools must go on reading
+// and writing the listing exactly as before.
+void KeepOwnershipOf(const std::string& old_host, const std::string& new_host) {
+  struct stat st;
+  if (stat(old_host.c_str(), &st) != 0) return;
+  if (chown(new_host.c_str(), st.st_uid, st.st_gid) != 0 && getuid() != 0) {
+    // Not allowed to give it away; keep at least the group where we may.
+    int ignored = chown(new_host.c_str(), static_cast<uid_t>(-1), st.st_gid);
+    (void)ignored;
+  }
+  chmod(new_host.c_str(), st.st_mode & 07777);
+}
+
 bool NoLinksHere(int err) {
   return err == EPERM || err == EOPNOTSUPP || err == EMLINK || err == ENOSYS || err == EXDEV;
 }
@@ -157,6 +171,7 @@ NewListing WriteNewListing(const Text& listing_name, const Text& backup_name,
       if (int e = writer.WriteLine(Listing[i].text.view()))
         Stop(e, "cannot write", listing_name.view(), temp);
   if (int e = writer.Close()) Stop(e, "cannot close", listing_name.view(), temp);
+  KeepOwnershipOf(listing.host, temp);
   return written;
 }
 

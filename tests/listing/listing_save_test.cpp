@@ -173,3 +173,21 @@ TEST_F(ListingSave, AppendThatFailsAfterOpeningNeverEmptiesTheListing) {
     }
   }
 }
+
+TEST_F(ListingSave, TheRewrittenListingKeepsItsPermissionsAndGroup) {
+  host.WriteFile("C:\\FILES\\SFFILES.BBS", kA + "\r\n");
+  std::string path = host.HostPath("C:\\FILES\\SFFILES.BBS");
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  // A group of our own that is not our primary one, where there is one.
+  gid_t groups[64];
+  int count = getgroups(64, groups);
+  gid_t group = count > 1 ? groups[count - 1] : getgid();
+  ASSERT_EQ(chown(path.c_str(), static_cast<uid_t>(-1), group), 0);
+  Fill({kB});
+  SaveListing("C:\\FILES\\", 1, false);
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(st.st_gid, group);
+  EXPECT_EQ(host.ReadFile("C:\\FILES\\SFFILES.BBS"), kB + "\r\n");
+}
