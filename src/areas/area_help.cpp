@@ -52,7 +52,8 @@ void AreaHelp(int index) {
 
   WriteHelpFooter(8, 10, "\xB5 Hit A Key \xC6");
 
-  while (!KeyPressed()) AreaStatusLine(index);
+  do AreaStatusLine(index);
+  while (!KeyPressed());
   ReadKeyCode();
 }
 

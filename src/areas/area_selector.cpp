@@ -38,7 +38,9 @@ Text ListLine(int index) {
   int number = index + 1;
   Text line = Text("File Area #") + (number < 10 ? " " : "") + NumberText(number) + ":  " +
               AreaNameTable[index];
-  return PadRight(line, 77, ' ');
+  // Area 1000 and up with a 60-character name would reach the window's last
+  // column, and writing it would scroll the list.
+  return PadRight(line.Copy(1, 77), 77, ' ');
 }
 
 void DrawLine(int index, int row, bool highlighted) {
@@ -134,7 +136,8 @@ int SelectArea(const Text& title) {
   int result;
   for (;;) {
     GotoXY(1, row);
-    while (!KeyPressed()) AreaStatusLine(index);
+    do AreaStatusLine(index);
+    while (!KeyPressed());
     int code = ReadKeyCode();
     if (code == key::kEnter) {
       result = index;

@@ -58,7 +58,8 @@ void ShowFileHelp(int16_t entry) {
   int page = 1;
   DrawHelpPage(page);
   for (;;) {
-    while (!KeyPressed()) ShowFileStatus(entry, "");
+    do ShowFileStatus(entry, "");
+    while (!KeyPressed());
     int code = ReadKeyCode();
     if (code == key::kEsc) break;
     if (code == key::kEnter) {

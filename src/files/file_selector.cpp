@@ -176,7 +176,8 @@ void SelectFile() {
   FirstPage(s);
   for (;;) {
     GotoXY(1, s.bar_row);
-    while (!KeyPressed()) ShowFileStatus(static_cast<int16_t>(s.current), kTitle);
+    do ShowFileStatus(static_cast<int16_t>(s.current), kTitle);
+    while (!KeyPressed());
     int code = ReadKeyCode();
     bool at_top = s.current <= 1, at_bottom = s.current >= Listing.count();
     switch (code) {

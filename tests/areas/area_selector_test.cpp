@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "areas/area_selector.h"
 #include "platform/system_info.h"
 #include "support/program_harness.h"
 
@@ -11,7 +12,7 @@ class AreaSelectorTest : public ProgramHarness {
   int AreaOnRow(int row) {
     std::string line = ScreenText(5 + row, 2, 78);
     if (line.rfind("File Area #", 0) != 0) return 0;
-    return std::stoi(line.substr(11, 2));
+    return std::stoi(line.substr(11, line.find(':') - 11));
   }
   // The list row that carries the bar (LightCyan on Blue), or 0.
   int BarRow() {
@@ -85,6 +86,24 @@ TEST_F(AreaSelectorTest, StepsScrollAtBothEdgesOfTheWindow) {
   });
   EXPECT_EQ(Run(), kScriptEnded);
   EXPECT_EQ(keys.beeps(), 0);
+}
+
+TEST_F(AreaSelectorTest, LongLinesAreCutSoTheWindowNeverScrollsByItself) {
+  host.MapDrive('C');
+  std::vector<HostArea> areas(1000, HostArea{"Area", "C:\\A\\"});
+  // A name length byte of 60 runs on over the directory field, and 60
+  // characters are taken: "File Area #1000:  " + 60 is 78 characters.
+  areas[999].name = std::string(60, 'N');
+  host.WriteAreas(areas);
+  host.WriteNode("", "");
+  RememberedArea = 986;  // areas 987 to 1000 fill the window, 1000 on its last row
+  keys.AddCheck([this] {
+    ExpectTop(987);
+    EXPECT_EQ(ScreenText(19, 2, 19), "File Area #1000:  ");
+    EXPECT_EQ(CharAt(78, 19), 'N');
+    EXPECT_EQ(CharAt(79, 19), ' ') << "the window's last column stays unwritten";
+  });
+  EXPECT_EQ(Run(), kScriptEnded);
 }
 
 TEST_F(AreaSelectorTest, ASingleAreaRefusesEveryMovement) {

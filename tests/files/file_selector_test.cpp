@@ -178,6 +178,7 @@ TEST_F(FileSelectorTest, SortingThenLeavingAsksAndYesSaves) {
   keys.AddCheck([this, &original] { original = host.ReadFile("C:\\A1\\SFFILES.BBS"); });
   keys.AddExtended(scan::kF4);  // by size: F03, F02, F01
   keys.AddCheck([] { EXPECT_EQ(EntryOnRow(1), 3); });
+  keys.AddExtended(scan::kDown);
   keys.AddChar(27);
   keys.AddCheck([] {
     EXPECT_EQ(ScreenText(11, 16, 64), CentreExpect("Area 1", 49));
@@ -188,6 +189,8 @@ TEST_F(FileSelectorTest, SortingThenLeavingAsksAndYesSaves) {
   keys.AddCheck([] {
     EXPECT_EQ(ScreenText(4), CentreExpect("- Select A File To Work On -", 80));
     EXPECT_EQ(BarRow(), 1);
+    EXPECT_EQ(EntryOnRow(1), 3);
+    EXPECT_EQ(ScreenText(23, 2, 79), CentreExpect("File # 1 of 3    Tagged : 0"));
   });
   keys.AddChar(27);
   keys.AddChar('y');
@@ -204,8 +207,7 @@ TEST_F(FileSelectorTest, AnsweringNoLeavesTheListingAsItWas) {
   keys.AddExtended(scan::kF2);
   keys.AddChar(27);
   keys.AddChar('n');
-  std::string before;
-  keys.AddCheck([] {});
+  keys.AddCheck([] { EXPECT_EQ(ScreenText(4), CentreExpect("- Select An Area To Work On -", 80)); });
   EXPECT_EQ(Run(), kScriptEnded);
   EXPECT_EQ(host.ReadFile("C:\\A1\\SFFILES.BBS"),
             "Banner\r\n" + entries[0] + "\r\n" + entries[1] + "\r\n");

@@ -7,7 +7,7 @@ namespace {
 class ProgramTest : public ProgramHarness {};
 
 TEST_F(ProgramTest, WithoutTheAreaFileOnlyTheNotFoundScreenShows) {
-  host.WriteNode("", "");  // present, but must not matter
+  // No sfnode.dat either: reading it first would stop with 2.
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(ScreenText(3, 30, 51), "SFFAREA.DAT NOT FOUND!");
   EXPECT_EQ(ScreenText(5, 9, 71),
