@@ -18,9 +18,11 @@ constexpr int kListLeft = 2, kListTop = 6, kListRight = 79, kListBottom = 19;
 LoadResult LoadListing(int area_index) {
   const FileArea& area = AreaTable[static_cast<std::size_t>(area_index)];
   Text directory = area.path;
-  // The ordinary listing is opened under its lower-case name; names are
-  // matched without regard to case, so both spellings find the same file.
-  Text name = area.cd_rom != 0 ? ListingFileName(area_index) : directory + "sffiles.bbs";
+  // DOS opened the ordinary listing as "sffiles.bbs", which on DOS is the
+  // same file as the "SFFILES.BBS" every writer uses. A host directory can
+  // hold both spellings as two files, and the exact spelling wins a lookup,
+  // so loading takes the writers' spelling: what is saved is what was shown.
+  Text name = ListingFileName(area_index);
 
   if (!DirExists(directory)) {
     ShowErrorBox(directory, "Does Not Exist!");

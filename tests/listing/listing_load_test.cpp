@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "listing/listing.h"
+#include "listing/listing_save.h"
 #include "platform/console.h"
 #include "records/area_table.h"
 #include "records/node_record.h"
@@ -114,4 +115,15 @@ TEST_F(LoadListingTest, TenThousandAndMoreEntriesAreAllHeld) {
   ASSERT_EQ(LoadListing(0), LoadResult::kLoaded);
   EXPECT_EQ(Listing.count(), 12000);
   FreeListing(Listing.count());
+}
+
+TEST_F(LoadListingTest, LoadAndSaveUseTheSameFileWhereTwoSpellingsExist) {
+  Areas({{"Both", "C:\\B\\"}});
+  host.WriteListing("C:\\B\\SFFILES.BBS", {"Upper"}, {kA});
+  host.WriteListing("C:\\B\\sffiles.bbs", {"Lower"}, {kBig});
+  ASSERT_EQ(LoadListing(0), LoadResult::kLoaded);
+  EXPECT_EQ(Entries(), std::vector<std::string>{kA});
+  SaveListing("C:\\B\\", 1, false);
+  EXPECT_EQ(host.ReadFile("C:\\B\\SFFILES.BBS"), "Upper\r\n" + kA + "\r\n");
+  EXPECT_EQ(host.ReadFile("C:\\B\\sffiles.bbs"), "Lower\r\n" + kBig + "\r\n");
 }
