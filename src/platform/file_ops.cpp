@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -36,6 +37,16 @@ namespace file_ops {
 
 int Open(const char* path, int flags, mode_t mode) {
   if (Faulted(FileOp::kOpen)) return -1;
+  // A file without any write permission is what DOS calls read-only: it is
+  // not opened for writing (nor truncated), not even for root, who would
+  // otherwise pass. Checked first, since O_TRUNC acts as the file opens.
+  if ((flags & O_ACCMODE) != O_RDONLY && !(flags & O_EXCL)) {
+    struct stat st;
+    if (stat(path, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) {
+      errno = EACCES;
+      return -1;
+    }
+  }
   int fd;
   do fd = open(path, flags | O_CLOEXEC, mode);
   while (fd < 0 && errno == EINTR);

@@ -133,9 +133,7 @@ TEST(RecordFile, OpensForWritingEvenToRead) {
   host.WriteFile("R.DAT", std::string(256, 'a'));
   chmod(host.HostPath("R.DAT").c_str(), 0444);
   RecordFile file;
-  if (geteuid() != 0) {
-    EXPECT_EQ(file.Open(host.HostPath("R.DAT"), 256), 5);
-  }
+  EXPECT_EQ(file.Open(host.HostPath("R.DAT"), 256), 5);  // for root too
   EXPECT_EQ(RecordFile().Open(host.HostPath("NONE.DAT"), 256), 2);
 }
 
@@ -160,4 +158,15 @@ TEST(FileFaults, CountsOperationsAndFailsTheChosenOne) {
     EXPECT_EQ(file.Close(), 0);
   }
   file_faults::Reset();
+}
+
+TEST(TextWriter, AReadOnlyFileIsNeitherOpenedForWritingNorEmptied) {
+  HostBuilder host;
+  host.WriteFile("RO.TXT", "keep me");
+  chmod(host.HostPath("RO.TXT").c_str(), 0444);
+  host.Enter();
+  TextWriter create, append;
+  EXPECT_EQ(create.Create("RO.TXT"), 5);
+  EXPECT_EQ(append.OpenAppend("RO.TXT"), 5);
+  EXPECT_EQ(host.ReadFile("RO.TXT"), "keep me");
 }

@@ -14,9 +14,7 @@ TEST(FileChecks, FileExistsNeedsAFileOpenableForWriting) {
   chmod(host.HostPath("C:\\A\\RO.TXT").c_str(), 0444);
   EXPECT_TRUE(FileExists("C:\\A\\RW.TXT"));
   EXPECT_TRUE(FileExists("c:\\a\\rw.txt"));
-  if (geteuid() != 0) {
-    EXPECT_FALSE(FileExists("C:\\A\\RO.TXT"));
-  }
+  EXPECT_FALSE(FileExists("C:\\A\\RO.TXT"));  // for root too
   EXPECT_FALSE(FileExists("C:\\A\\NONE.TXT"));
   EXPECT_FALSE(FileExists("C:\\NODIR\\RW.TXT"));
   EXPECT_FALSE(FileExists("C:\\A"));
