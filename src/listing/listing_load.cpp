@@ -31,7 +31,9 @@ LoadResult LoadListing(int area_index) {
   }
   if (!FileExists(name)) {
     TextWriter created;
-    if (int e = created.Create(name.view())) created.Stop(e, "cannot create");
+    // Only a file that is not there is created: one that exists but cannot
+    // be opened for writing must never be emptied.
+    if (int e = created.CreateNew(name.view())) created.Stop(e, "cannot create");
     if (int e = created.Close()) created.Stop(e, "cannot close");
   }
   TextReader reader;

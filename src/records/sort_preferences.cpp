@@ -29,7 +29,8 @@ SortKind ReadSortKind(int index) {
 void WriteSortKind(int index, SortKind kind) {
   if (!FileExists(kPreferenceFile)) {
     TextWriter created;
-    if (int e = created.Create(kPreferenceFile)) created.Stop(e, "cannot create");
+    // Never over a file that exists but cannot be opened for writing.
+    if (int e = created.CreateNew(kPreferenceFile)) created.Stop(e, "cannot create");
     std::string zeros(static_cast<std::size_t>(LastAreaIndex + 1 > 0 ? LastAreaIndex + 1 : 0), '\0');
     if (int e = created.WriteBytes(zeros)) created.Stop(e, "cannot write");
     if (int e = created.Close()) created.Stop(e, "cannot close");

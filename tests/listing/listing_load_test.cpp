@@ -1,6 +1,7 @@
 #include "listing/listing_load.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "listing/listing.h"
 #include "listing/listing_save.h"
@@ -126,4 +127,14 @@ TEST_F(LoadListingTest, LoadAndSaveUseTheSameFileWhereTwoSpellingsExist) {
   SaveListing("C:\\B\\", 1, false);
   EXPECT_EQ(host.ReadFile("C:\\B\\SFFILES.BBS"), "Upper\r\n" + kA + "\r\n");
   EXPECT_EQ(host.ReadFile("C:\\B\\sffiles.bbs"), "Lower\r\n" + kBig + "\r\n");
+}
+
+TEST_F(LoadListingTest, AReadOnlyListingStopsTheProgramAndIsKept) {
+  Areas({{"Locked", "C:\\L\\"}});
+  host.WriteListing("C:\\L\\SFFILES.BBS", {"Banner"}, {kA});
+  chmod(host.HostPath("C:\\L\\SFFILES.BBS").c_str(), 0444);
+  auto end = CatchProgramEnd([] { LoadListing(0); });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 5);
+  EXPECT_EQ(host.ReadFile("C:\\L\\SFFILES.BBS"), "Banner\r\n" + kA + "\r\n");
 }
