@@ -140,6 +140,7 @@ void SeparateFromBackup(const Text& listing_name, const std::string& listing_hos
   std::string temp = TempNameIn(ParentOf(listing_host), "copy");
   Track(temp);
   if (int e = CopyToNewFile(listing_host, temp)) Stop(e, "cannot copy", listing_name.view(), temp);
+  KeepOwnershipOf(listing_host, temp);
   if (file_ops::Rename(temp.c_str(), listing_host.c_str(), true) != 0)
     Stop(DosErrorFromErrno(errno), "cannot rename", listing_name.view(), listing_host);
   Untrack(temp);
@@ -207,7 +208,26 @@ void ForceToDisk(const std::vector<NewListing>& written) {
   }
 }
 
-void PutInPlace(NewListing& written) {
+FileStamp StampOf(const std::string& host_path) {
+  FileStamp stamp;
+  struct stat st;
+  if (stat(host_path.c_str(), &st) != 0) return stamp;
+  stamp.taken = true;
+  stamp.device = st.st_dev;
+  stamp.inode = st.st_ino;
+  stamp.size = st.st_size;
+  stamp.modified_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return stamp;
+}
+
+bool PutInPlace(NewListing& written) {
+  if (written.read_as.taken && StampOf(written.listing_host) != written.read_as) {
+    // The host wrote to the listing after it was read: what it wrote would
+    // survive only in the backup. Leave the listing alone.
+    file_ops::Unlink(written.temp_host.c_str());
+    Untrack(written.temp_host);
+    return false;
+  }
   const Text& name = written.listing_name;
   // The backup becomes the previous file in one step: a link (or a copy)
   // under a temporary name, renamed over the old backup. Where an
@@ -231,6 +251,7 @@ void PutInPlace(NewListing& written) {
   if (file_ops::Rename(written.temp_host.c_str(), written.listing_host.c_str(), true) != 0)
     Stop(DosErrorFromErrno(errno), "cannot rename", name.view(), written.listing_host);
   Untrack(written.temp_host);
+  return true;
 }
 
 void StopRewrites(int code, std::string_view what, std::string_view dos_path,

@@ -8,6 +8,10 @@
 
 #include <string>
 #include <string_view>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "screen/text.h"
@@ -35,14 +39,30 @@ void ReplaceListingFile(const Text& listing_name, const Text& backup_name,
 // The same rewrite in three steps, so that a batch can force many new
 // listings to disk at once: write the new file beside the listing, force
 // the written files to disk, then put each in place.
+// What a listing file was when it was read; a batch puts its new file in
+// place only over the file it read.
+struct FileStamp {
+  bool taken = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  int64_t modified_ns = 0;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+FileStamp StampOf(const std::string& host_path);
+
 struct NewListing {
   Text listing_name, backup_name;
   std::string listing_host, backup_host, temp_host;
+  FileStamp read_as;  // when taken: the listing as it was read
 };
 NewListing WriteNewListing(const Text& listing_name, const Text& backup_name,
                            const std::vector<Text>& header, bool write_entries);
 void ForceToDisk(const std::vector<NewListing>& written);
-void PutInPlace(NewListing& written);
+// Makes the previous file the backup and puts the new one in place. When
+// the listing has changed since it was read (read_as taken), the new file
+// is discarded, nothing else changes and the answer is false.
+bool PutInPlace(NewListing& written);
 // The run-time stop for a failure while new listings are pending: their
 // temporary files are removed first.
 [[noreturn]] void StopRewrites(int code, std::string_view what, std::string_view dos_path,

@@ -56,6 +56,7 @@ bool WriteSortedListing(int area_index, NewListing& written) {
       if (e == dos_error::kFileNotFound || e == dos_error::kPathNotFound) return false;
       StopRewrites(e, "cannot open", reader.dos_path(), reader.host_path());
     }
+    written.read_as = StampOf(reader.host_path());
     bool too_many = false;
     Listing.Clear();
     if (int e = ReadListingLines(reader, &header, &Listing, too_many))
@@ -67,24 +68,46 @@ bool WriteSortedListing(int area_index, NewListing& written) {
   }
   int count = Listing.count();
   if (count >= 1) SortByKind(area.sort_kind, count);
+  FileStamp read_as = written.read_as;
   written = WriteNewListing(listing_name, area.path + "SFFILES.BAK", header, count >= 1);
+  written.read_as = read_as;
   FreeListing(count);
   return true;
 }
 
-void PutAllInPlace(std::vector<NewListing>& written) {
-  if (written.empty()) return;
-  ForceToDisk(written);
-  for (NewListing& each : written) PutInPlace(each);
-  written.clear();
+struct Pending {
+  std::vector<NewListing> listings;
+  std::vector<int> areas;
+};
+
+// A listing the host changed while its new file waited is read and sorted
+// again on its own, so that nothing the host added is lost.
+void PutAllInPlace(Pending& pending) {
+  if (pending.listings.empty()) return;
+  ForceToDisk(pending.listings);
+  std::vector<int> again;
+  for (std::size_t i = 0; i < pending.listings.size(); ++i)
+    if (!PutInPlace(pending.listings[i])) again.push_back(pending.areas[i]);
+  pending.listings.clear();
+  pending.areas.clear();
+  for (int area : again) {
+    Pending one;
+    one.listings.resize(1);
+    if (!WriteSortedListing(area, one.listings.front())) continue;
+    one.listings.front().read_as = FileStamp();  // this time it goes in at once
+    ForceToDisk(one.listings);
+    PutInPlace(one.listings.front());
+  }
 }
 
 }  // namespace
 
 bool SortAreaListing(int area_index) {
-  std::vector<NewListing> written(1);
-  if (!WriteSortedListing(area_index, written.front())) return false;
-  PutAllInPlace(written);
+  Pending pending;
+  pending.listings.resize(1);
+  pending.areas.push_back(area_index);
+  if (!WriteSortedListing(area_index, pending.listings.front())) return false;
+  PutAllInPlace(pending);
   return true;
 }
 
@@ -101,7 +124,7 @@ void SortAllAreas() {
   WriteCentred(kTitleRow, "Now Sorting All Areas");
   WriteCentred(kWorkingRow, "Now Working On");
 
-  std::vector<NewListing> written;
+  Pending pending;
   for (int i = 0; i <= LastAreaIndex && i < static_cast<int>(AreaTable.size()); ++i) {
     WriteCentred(kPathRow, AreaTable[static_cast<std::size_t>(i)].path);
     if (const char* kind = KindText(AreaTable[static_cast<std::size_t>(i)].sort_kind))
@@ -110,17 +133,18 @@ void SortAllAreas() {
     // Two areas sharing one listing are sorted one after the other: the
     // later one reads the earlier one's result.
     std::string listing_host = MapDosPath(ListingFileName(i).view()).host;
-    for (const NewListing& each : written)
+    for (const NewListing& each : pending.listings)
       if (each.listing_host == listing_host) {
-        PutAllInPlace(written);
+        PutAllInPlace(pending);
         break;
       }
     NewListing next;
     if (!WriteSortedListing(i, next)) continue;
-    written.push_back(next);
-    if (written.size() >= kAreasPerSync) PutAllInPlace(written);
+    pending.listings.push_back(next);
+    pending.areas.push_back(i);
+    if (pending.listings.size() >= kAreasPerSync) PutAllInPlace(pending);
   }
-  PutAllInPlace(written);
+  PutAllInPlace(pending);
 
   GotoXY(1, 1);
   RestoreScreenRect(kScreenRows, kScreenColumns, screen);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "listing/listing.h"
+#include "platform/file_ops.h"
 #include "platform/console.h"
 #include "records/area_table.h"
 #include "records/node_record.h"
@@ -137,4 +140,48 @@ TEST_F(SortAllAreasTest, TwoAreasOnOneListingAreSortedOneAfterTheOther) {
             "Head\r\n" + kNew + "\r\n" + kMid + "\r\n" + kOld + "\r\n");
   EXPECT_EQ(host.ReadFile("C:\\S\\SFFILES.BBS"),
             "Head\r\n" + kOld + "\r\n" + kMid + "\r\n" + kNew + "\r\n");
+}
+
+namespace {
+std::string g_appended_to;
+const std::string kLate = EntryLine("LATE.ZIP", 100, "01-01-97", "Added by the host meanwhile");
+void HostAppendsALine() {
+  std::FILE* f = std::fopen(g_appended_to.c_str(), "ab");
+  std::fputs((kLate + "\r\n").c_str(), f);
+  std::fclose(f);
+}
+}  // namespace
+
+TEST_F(SortAllAreasTest, ALineTheHostAppendsWhileTheBatchRunsIsKept) {
+  host.WriteAreas({{"First", "C:\\A\\"}, {"Second", "C:\\B\\"}});
+  host.WriteConfs({2, 2});
+  host.WriteListing("C:\\A\\SFFILES.BBS", {"Banner"}, {kOld, kNew});
+  host.WriteListing("C:\\B\\SFFILES.BBS", {}, {kMid});
+  LoadAreaTable();
+  // The batch writes both new listings before it forces them to disk; the
+  // host appends to the first listing just then.
+  std::vector<FileOp> trace;
+  file_faults::FailNth(0, 0);
+  file_faults::Trace(&trace);
+  std::string before_a = host.ReadFile("C:\\A\\SFFILES.BBS");
+  std::string before_b = host.ReadFile("C:\\B\\SFFILES.BBS");
+  SortAllAreas();
+  file_faults::Trace(nullptr);
+  long first_flush = 0;
+  for (std::size_t i = 0; i < trace.size(); ++i)
+    if (trace[i] == FileOp::kFlush) {
+      first_flush = static_cast<long>(i) + 1;
+      break;
+    }
+  ASSERT_GT(first_flush, 0);
+  host.WriteFile("C:\\A\\SFFILES.BBS", before_a);
+  host.WriteFile("C:\\B\\SFFILES.BBS", before_b);
+
+  g_appended_to = host.HostPath("C:\\A\\SFFILES.BBS");
+  file_faults::HookNth(first_flush, HostAppendsALine);
+  SortAllAreas();
+  file_faults::Reset();
+  EXPECT_EQ(host.ReadFile("C:\\A\\SFFILES.BBS"),
+            "Banner\r\n" + kLate + "\r\n" + kNew + "\r\n" + kOld + "\r\n");
+  EXPECT_EQ(host.ReadFile("C:\\B\\SFFILES.BBS"), kMid + "\r\n");
 }
