@@ -61,26 +61,29 @@ int64_t SizeValue(const Text& text) {
   constexpr int64_t kLimit = 1'000'000'000'000'000LL;
   int64_t value = 0;
   bool digits = false;
-  char last = 0;
+  char last = 0, before_last = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (c >= '0' && c <= '9') {
       if (value < kLimit) value = value * 10 + (c - '0');
       digits = true;
     }
-    if (c != ' ') last = c;
+    if (c != ' ') {
+      before_last = last;
+      last = c;
+    }
   }
   if (!digits) return 0;
+  // The compact form of a large size: digits and then K, M or G, as the
+  // size field is written; any other letter is dropped like a comma.
   int64_t unit = 1;
-  switch (last) {
-    case 'K': case 'k': unit = 1LL << 10; break;
-    case 'M': case 'm': unit = 1LL << 20; break;
-    case 'G': case 'g': unit = 1LL << 30; break;
-    default: break;
+  if (before_last >= '0' && before_last <= '9') {
+    if (last == 'K') unit = 1LL << 10;
+    if (last == 'M') unit = 1LL << 20;
+    if (last == 'G') unit = 1LL << 30;
   }
   return value > INT64_MAX / unit ? INT64_MAX : value * unit;
 }
-
 
 int32_t DateValueOf(std::string_view text) {
   int64_t m = 0, d = 0, y = 0;

@@ -34,7 +34,9 @@ TEST(SortKeys, SizeValueKeepsDigitsAndUnderstandsTheCompactForm) {
   } cases[] = {{"    0,512", 512},       {"1,234,567", 1234567}, {"  OFFLINE", 0},
                {"", 0},                  {" 10000000", 10000000}, {"999999999", 999999999},
                {"  976563K", 976563LL * 1024}, {"   97657M", 97657LL << 20},
-               {"       2G", 2LL << 30}, {"      0,0", 0}};
+               {"       2G", 2LL << 30}, {"      0,0", 0},
+               // Only an upper-case unit right after the digits is one.
+               {"    4 Meg", 4},         {"       2g", 2},         {"     12 K", 12}};
   for (const Case& c : cases) EXPECT_EQ(SizeValue(c.field), c.value) << c.field;
 }
 
