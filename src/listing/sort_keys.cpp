@@ -61,7 +61,7 @@ int64_t SizeValue(const Text& text) {
   constexpr int64_t kLimit = 1'000'000'000'000'000LL;
   int64_t value = 0;
   bool digits = false;
-  char last = 0, before_last = 0;
+  char last = 0, before_last = 0;  // the last non-space and the byte before it
   for (std::size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (c >= '0' && c <= '9') {
@@ -69,7 +69,7 @@ int64_t SizeValue(const Text& text) {
       digits = true;
     }
     if (c != ' ') {
-      before_last = last;
+      before_last = i > 0 ? text[i - 1] : 0;
       last = c;
     }
   }
