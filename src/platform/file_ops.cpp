@@ -31,6 +31,27 @@ bool Faulted(FileOp op) {
   return true;
 }
 
+// Writes all count bytes through write_some(pointer, length, done so far),
+// going on after interruptions; a write that makes no progress is a full disk.
+template <typename WriteSome>
+ssize_t WriteWhole(const void* buffer, std::size_t count, WriteSome write_some) {
+  const char* p = static_cast<const char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t n = write_some(p + done, count - done, done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) {
+      errno = ENOSPC;
+      return -1;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<ssize_t>(done);
+}
+
 }  // namespace
 
 namespace file_ops {
@@ -71,40 +92,16 @@ ssize_t PRead(int fd, void* buffer, std::size_t count, off_t offset) {
 
 ssize_t Write(int fd, const void* buffer, std::size_t count) {
   if (Faulted(FileOp::kWrite)) return -1;
-  const char* p = static_cast<const char*>(buffer);
-  std::size_t done = 0;
-  while (done < count) {
-    ssize_t n = write(fd, p + done, count - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (n == 0) {
-      errno = ENOSPC;
-      return -1;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return static_cast<ssize_t>(done);
+  return WriteWhole(buffer, count, [fd](const char* p, std::size_t n, std::size_t) {
+    return write(fd, p, n);
+  });
 }
 
 ssize_t PWrite(int fd, const void* buffer, std::size_t count, off_t offset) {
   if (Faulted(FileOp::kWrite)) return -1;
-  const char* p = static_cast<const char*>(buffer);
-  std::size_t done = 0;
-  while (done < count) {
-    ssize_t n = pwrite(fd, p + done, count - done, offset + static_cast<off_t>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (n == 0) {
-      errno = ENOSPC;
-      return -1;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return static_cast<ssize_t>(done);
+  return WriteWhole(buffer, count, [fd, offset](const char* p, std::size_t n, std::size_t done) {
+    return pwrite(fd, p, n, offset + static_cast<off_t>(done));
+  });
 }
 
 int Fsync(int fd) {
