@@ -177,28 +177,49 @@ TEST_F(SaveFaults, EveryFailingOperationOfTheBatchSortLeavesACompleteListing) {
   }
 }
 
-TEST_F(SaveFaults, EveryFailingOperationOfABatchOfAreasLeavesCompleteListings) {
-  const char* dirs[] = {"C:\\FILES\\", "C:\\TWO\\", "C:\\THREE\\"};
-  host.WriteAreas({{"Files", dirs[0]}, {"Two", dirs[1]}, {"Three", dirs[2]}});
-  host.WriteConfs({0, 1, 2});
-  LoadAreaTable();
-  const std::string unsorted = FileOf({kNewEntries[1], kNewEntries[2], kNewEntries[0]});
-  auto reset = [&] {
-    for (const char* dir : dirs) {
+// Three areas, one for each sort kind, each starting from the same unsorted
+// listing; a good run sorts each its own way.
+struct ThreeAreaBatch {
+  static constexpr const char* kDirs[] = {"C:\\FILES\\", "C:\\TWO\\", "C:\\THREE\\"};
+  explicit ThreeAreaBatch(HostBuilder& host) : host(host) {
+    host.WriteAreas({{"Files", kDirs[0]}, {"Two", kDirs[1]}, {"Three", kDirs[2]}});
+    host.WriteConfs({0, 1, 2});
+    LoadAreaTable();
+  }
+  // Only the unsorted listings in the three directories.
+  void Reset() {
+    for (const char* dir : kDirs) {
       host.Remove(dir);
       host.WriteFile(std::string(dir) + "SFFILES.BBS", unsorted);
     }
-  };
-  const std::string sorted[] = {FileOf({kNewEntries[0], kNewEntries[1], kNewEntries[2]}),
-                                FileOf({kNewEntries[0], kNewEntries[1], kNewEntries[2]}),
-                                FileOf({kNewEntries[2], kNewEntries[0], kNewEntries[1]})};
-  reset();
-  std::vector<FileOp> trace;
-  file_faults::Reset();
-  file_faults::Trace(&trace);
-  SortAllAreas();
-  file_faults::Reset();
-  for (int i = 0; i < 3; ++i) ASSERT_EQ(host.ReadFile(std::string(dirs[i]) + "SFFILES.BBS"), sorted[i]);
+  }
+  // The file operations of an undisturbed run.
+  std::vector<FileOp> TraceOfAGoodRun() {
+    Reset();
+    std::vector<FileOp> trace;
+    file_faults::Reset();
+    file_faults::Trace(&trace);
+    SortAllAreas();
+    file_faults::Reset();
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(host.ReadFile(std::string(kDirs[i]) + "SFFILES.BBS"), sorted[i]);
+    return trace;
+  }
+
+  HostBuilder& host;
+  const std::string unsorted = FileOf({kNewEntries[1], kNewEntries[2], kNewEntries[0]});
+  const std::string sorted[3] = {FileOf({kNewEntries[0], kNewEntries[1], kNewEntries[2]}),
+                                 FileOf({kNewEntries[0], kNewEntries[1], kNewEntries[2]}),
+                                 FileOf({kNewEntries[2], kNewEntries[0], kNewEntries[1]})};
+};
+
+TEST_F(SaveFaults, EveryFailingOperationOfABatchOfAreasLeavesCompleteListings) {
+  ThreeAreaBatch batch(host);
+  const auto& dirs = ThreeAreaBatch::kDirs;
+  const std::string& unsorted = batch.unsorted;
+  const auto& sorted = batch.sorted;
+  auto reset = [&] { batch.Reset(); };
+  std::vector<FileOp> trace = batch.TraceOfAGoodRun();
   for (std::size_t n = 1; n <= trace.size(); ++n) {
     reset();
     int code = InChild([&] {
@@ -221,27 +242,12 @@ TEST_F(SaveFaults, EveryFailingOperationOfABatchOfAreasLeavesCompleteListings) {
 }
 
 TEST_F(SaveFaults, KilledAtEveryStepOfABatchEveryListingIsComplete) {
-  const char* dirs[] = {"C:\\FILES\\", "C:\\TWO\\", "C:\\THREE\\"};
-  host.WriteAreas({{"Files", dirs[0]}, {"Two", dirs[1]}, {"Three", dirs[2]}});
-  host.WriteConfs({0, 1, 2});
-  LoadAreaTable();
-  const std::string unsorted = FileOf({kNewEntries[1], kNewEntries[2], kNewEntries[0]});
-  auto reset = [&] {
-    for (const char* dir : dirs) {
-      host.Remove(dir);
-      host.WriteFile(std::string(dir) + "SFFILES.BBS", unsorted);
-    }
-  };
-  const std::string sorted[] = {FileOf({kNewEntries[0], kNewEntries[1], kNewEntries[2]}),
-                                FileOf({kNewEntries[0], kNewEntries[1], kNewEntries[2]}),
-                                FileOf({kNewEntries[2], kNewEntries[0], kNewEntries[1]})};
-  reset();
-  std::vector<FileOp> trace;
-  file_faults::Reset();
-  file_faults::Trace(&trace);
-  SortAllAreas();
-  file_faults::Reset();
-  for (int i = 0; i < 3; ++i) ASSERT_EQ(host.ReadFile(std::string(dirs[i]) + "SFFILES.BBS"), sorted[i]);
+  ThreeAreaBatch batch(host);
+  const auto& dirs = ThreeAreaBatch::kDirs;
+  const std::string& unsorted = batch.unsorted;
+  const auto& sorted = batch.sorted;
+  auto reset = [&] { batch.Reset(); };
+  std::vector<FileOp> trace = batch.TraceOfAGoodRun();
   for (std::size_t n = 1; n <= trace.size(); ++n) {
     reset();
     int code = InChild([&] {
