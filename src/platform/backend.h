@@ -14,6 +14,16 @@ struct PcKey {
   friend bool operator==(const PcKey&, const PcKey&) = default;
 };
 
+// Shift-state bits as the BIOS numbers them.
+namespace shift_bit {
+constexpr uint8_t kRightShift = 0x01;
+constexpr uint8_t kLeftShift = 0x02;
+constexpr uint8_t kCtrl = 0x04;
+constexpr uint8_t kAlt = 0x08;
+constexpr uint8_t kNumLock = 0x20;
+constexpr uint8_t kCapsLock = 0x40;
+}  // namespace shift_bit
+
 struct CursorView {
   int column = 1, row = 1;  // screen position
   bool visible = true;
@@ -30,7 +40,7 @@ class Backend {
   virtual bool WaitForKey(int timeout_ms) = 0;
   // Takes the next queued key; false when none is queued.
   virtual bool TakeKey(PcKey* key) = 0;
-  // The BIOS shift-state byte: bit 0/1 Shift, 2 Ctrl, 3 Alt, 5 Num Lock, 6 Caps Lock.
+  // The BIOS shift-state byte (shift_bit above).
   virtual uint8_t ShiftState() = 0;
   virtual void Bell() = 0;
   // Gives the terminal back as it was found; the last frame stays visible.

@@ -12,16 +12,6 @@
 
 #include "platform/backend.h"
 
-// Shift-state bits as the BIOS numbers them.
-namespace shift_bit {
-constexpr uint8_t kRightShift = 0x01;
-constexpr uint8_t kLeftShift = 0x02;
-constexpr uint8_t kCtrl = 0x04;
-constexpr uint8_t kAlt = 0x08;
-constexpr uint8_t kNumLock = 0x20;
-constexpr uint8_t kCapsLock = 0x40;
-}  // namespace shift_bit
-
 struct DecodedKey {
   PcKey key;
   // Shift/Ctrl/Alt bits that the sequence itself proves were held.

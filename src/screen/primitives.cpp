@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 
@@ -21,9 +22,6 @@ int ClippedCount(int first, int count) {
 
 constexpr uint8_t kTopLeft = 213, kTopRight = 184, kBottomLeft = 212, kBottomRight = 190;
 constexpr uint8_t kHorizontal = 205, kVertical = 179;
-
-constexpr uint8_t kShiftRight = 0x01, kShiftLeft = 0x02, kCtrl = 0x04, kAlt = 0x08;
-constexpr uint8_t kNumLock = 0x20, kCapsLock = 0x40;
 
 void FrameRow(int x0, int width, uint16_t attr_high, uint8_t left, uint8_t middle, uint8_t right) {
   const int y = WhereY();
@@ -98,11 +96,13 @@ void RestoreScreenRect(int rows, int columns, const ScreenSave& save) {
 }
 
 uint8_t ShiftFlags() { return ShiftState(); }
-bool ShiftDown() { return (ShiftFlags() & (kShiftRight | kShiftLeft)) != 0; }
-bool CtrlDown() { return (ShiftFlags() & kCtrl) != 0; }
-bool AltDown() { return (ShiftFlags() & kAlt) != 0; }
-bool NumLockOn() { return (ShiftFlags() & kNumLock) != 0; }
-bool CapsLockOn() { return (ShiftFlags() & kCapsLock) != 0; }
+bool ShiftDown() {
+  return (ShiftFlags() & (shift_bit::kRightShift | shift_bit::kLeftShift)) != 0;
+}
+bool CtrlDown() { return (ShiftFlags() & shift_bit::kCtrl) != 0; }
+bool AltDown() { return (ShiftFlags() & shift_bit::kAlt) != 0; }
+bool NumLockOn() { return (ShiftFlags() & shift_bit::kNumLock) != 0; }
+bool CapsLockOn() { return (ShiftFlags() & shift_bit::kCapsLock) != 0; }
 
 // Bit 5 of the start line switches the cursor off; the end line stays.
 void HideCursor() { SetCursorShape(32, CursorShapeEnd()); }
