@@ -202,8 +202,16 @@ struct ThreeAreaBatch {
     SortAllAreas();
     file_faults::Reset();
     for (int i = 0; i < 3; ++i)
-      EXPECT_EQ(host.ReadFile(std::string(kDirs[i]) + "SFFILES.BBS"), sorted[i]);
+      EXPECT_EQ(ListingOf(i), sorted[i]);
     return trace;
+  }
+
+  std::string ListingOf(int area) const {
+    return host.ReadFile(std::string(kDirs[area]) + "SFFILES.BBS");
+  }
+  // Old or new, never anything else.
+  bool Complete(int area, const std::string& listing) const {
+    return listing == unsorted || listing == sorted[area];
   }
 
   HostBuilder& host;
@@ -215,13 +223,9 @@ struct ThreeAreaBatch {
 
 TEST_F(SaveFaults, EveryFailingOperationOfABatchOfAreasLeavesCompleteListings) {
   ThreeAreaBatch batch(host);
-  const auto& dirs = ThreeAreaBatch::kDirs;
-  const std::string& unsorted = batch.unsorted;
-  const auto& sorted = batch.sorted;
-  auto reset = [&] { batch.Reset(); };
   std::vector<FileOp> trace = batch.TraceOfAGoodRun();
   for (std::size_t n = 1; n <= trace.size(); ++n) {
-    reset();
+    batch.Reset();
     int code = InChild([&] {
       file_faults::FailNth(static_cast<long>(n), EACCES);
       SortAllAreas();
@@ -231,25 +235,21 @@ TEST_F(SaveFaults, EveryFailingOperationOfABatchOfAreasLeavesCompleteListings) {
       EXPECT_EQ(code, ExpectedCode(trace[n - 1], EACCES));
     }
     for (int i = 0; i < 3; ++i) {
-      std::string listing = host.ReadFile(std::string(dirs[i]) + "SFFILES.BBS");
-      EXPECT_TRUE(listing == unsorted || listing == sorted[i]) << dirs[i] << "\n" << listing;
+      std::string listing = batch.ListingOf(i);
+      EXPECT_TRUE(batch.Complete(i, listing)) << ThreeAreaBatch::kDirs[i] << "\n" << listing;
       if (code == 0) {
-        EXPECT_EQ(listing, sorted[i]);
+        EXPECT_EQ(listing, batch.sorted[i]);
       }
-      EXPECT_TRUE(Leftovers(host.HostPath(dirs[i])).empty()) << dirs[i];
+      EXPECT_TRUE(Leftovers(host.HostPath(ThreeAreaBatch::kDirs[i])).empty()) << i;
     }
   }
 }
 
 TEST_F(SaveFaults, KilledAtEveryStepOfABatchEveryListingIsComplete) {
   ThreeAreaBatch batch(host);
-  const auto& dirs = ThreeAreaBatch::kDirs;
-  const std::string& unsorted = batch.unsorted;
-  const auto& sorted = batch.sorted;
-  auto reset = [&] { batch.Reset(); };
   std::vector<FileOp> trace = batch.TraceOfAGoodRun();
   for (std::size_t n = 1; n <= trace.size(); ++n) {
-    reset();
+    batch.Reset();
     int code = InChild([&] {
       file_faults::HookNth(static_cast<long>(n), [] { raise(SIGKILL); });
       SortAllAreas();
@@ -257,14 +257,14 @@ TEST_F(SaveFaults, KilledAtEveryStepOfABatchEveryListingIsComplete) {
     SCOPED_TRACE("operation " + std::to_string(n) + " of " + std::to_string(trace.size()));
     EXPECT_EQ(code, 128 + SIGKILL);
     for (int i = 0; i < 3; ++i) {
-      std::string listing = host.ReadFile(std::string(dirs[i]) + "SFFILES.BBS");
-      EXPECT_TRUE(listing == unsorted || listing == sorted[i]) << dirs[i] << "\n" << listing;
+      std::string listing = batch.ListingOf(i);
+      EXPECT_TRUE(batch.Complete(i, listing)) << ThreeAreaBatch::kDirs[i] << "\n" << listing;
     }
     // The next run finishes the work and clears what the kill left.
     SortAllAreas();
     for (int i = 0; i < 3; ++i) {
-      EXPECT_EQ(host.ReadFile(std::string(dirs[i]) + "SFFILES.BBS"), sorted[i]);
-      EXPECT_TRUE(Leftovers(host.HostPath(dirs[i])).empty()) << dirs[i];
+      EXPECT_EQ(batch.ListingOf(i), batch.sorted[i]);
+      EXPECT_TRUE(Leftovers(host.HostPath(ThreeAreaBatch::kDirs[i])).empty()) << i;
     }
   }
 }

@@ -12,19 +12,11 @@
 
 namespace {
 
-std::string FrameText(const ScreenCells& cells, int row, int from, int to) {
-  std::string s;
-  for (int c = from; c <= to; ++c) s += static_cast<char>(cells[CellIndex(c, row)].ch);
-  return s;
-}
-
 class Dialogs : public ScreenHarness {
  protected:
   void SetUp() override {
     ScreenHarness::SetUp();
-    ScreenCells& cells = TextBuffer();
-    for (int i = 0; i < kScreenCells; ++i)
-      cells[i] = Cell{static_cast<uint8_t>('a' + i % 26), static_cast<uint8_t>(0x17 + i % 7)};
+    FillWithPattern();
     before_ = TextBuffer();
     Window(2, 6, 79, 19);
     GotoXY(9, 3);

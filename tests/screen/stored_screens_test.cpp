@@ -24,12 +24,6 @@ class StoredScreens : public ScreenHarness {
 
 bool Drawn(int column, int row) { return !(TextBuffer()[CellIndex(column, row)] == kUndrawn); }
 
-std::string FrameText(const ScreenCells& cells, int row, int from, int to) {
-  std::string s;
-  for (int c = from; c <= to; ++c) s += static_cast<char>(cells[CellIndex(c, row)].ch);
-  return s;
-}
-
 // Walks an image the way the decoder does, counting the cells each row
 // writes, so that a row passing column 80 shows even where the screen would
 // hide it by running on into the next row.
@@ -217,9 +211,7 @@ class ErrorBox : public ScreenHarness {
  protected:
   void SetUp() override {
     ScreenHarness::SetUp();
-    ScreenCells& cells = TextBuffer();
-    for (int i = 0; i < kScreenCells; ++i)
-      cells[i] = Cell{static_cast<uint8_t>('a' + i % 26), static_cast<uint8_t>(0x17 + i % 7)};
+    FillWithPattern();
     Window(2, 6, 79, 19);
     GotoXY(7, 4);
     TextColor(14);

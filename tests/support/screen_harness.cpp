@@ -31,10 +31,18 @@ void ScreenHarness::TearDown() {
   FixFreeMemoryFigure(-1);
 }
 
-std::string ScreenText(int row, int from, int to) {
+std::string FrameText(const ScreenCells& cells, int row, int from, int to) {
   std::string s;
-  for (int c = from; c <= to; ++c) s += static_cast<char>(TextBuffer()[CellIndex(c, row)].ch);
+  for (int c = from; c <= to; ++c) s += static_cast<char>(cells[CellIndex(c, row)].ch);
   return s;
+}
+
+std::string ScreenText(int row, int from, int to) { return FrameText(TextBuffer(), row, from, to); }
+
+void FillWithPattern() {
+  ScreenCells& cells = TextBuffer();
+  for (int i = 0; i < kScreenCells; ++i)
+    cells[i] = Cell{static_cast<uint8_t>('a' + i % 26), static_cast<uint8_t>(0x17 + i % 7)};
 }
 
 uint8_t AttrAt(int column, int row) { return TextBuffer()[CellIndex(column, row)].attr; }

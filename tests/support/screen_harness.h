@@ -30,6 +30,11 @@ class ScreenHarness : public ::testing::Test {
 std::string ScreenText(int row, int from = 1, int to = kScreenColumns);
 uint8_t AttrAt(int column, int row);
 uint8_t CharAt(int column, int row);
+// The characters of row `row`, columns from..to, of a kept frame.
+std::string FrameText(const ScreenCells& cells, int row, int from, int to);
+// Fills every cell with a different-looking character and attribute, so a
+// box that restores too little or too much shows.
+void FillWithPattern();
 // Every screen row joined with newlines, for failure messages.
 std::string ScreenDump();
 // The cells where two screens differ, as "(column,row) 'c'/attr -> 'c'/attr"
