@@ -1,6 +1,7 @@
 #include "areas/area_help.h"
 
 #include "areas/area_selector.h"
+#include "platform/colours.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/system_info.h"
@@ -40,7 +41,7 @@ void AreaHelp(int index) {
   WholeScreenSave box;
   DrawHelpFrame(8, 10);
 
-  TextColor(0);
+  TextColor(kBlack);
   for (const HelpLine& line : kHelpLines) WriteHelpLine(line);
   int major = 0, minor = 0;
   OsVersion(&major, &minor);
@@ -61,21 +62,21 @@ void SortPreferenceDialog(int index) {
   WholeScreenSave box;
   GotoXY(1, 1);
   ShadeBlock(8, 25, 80);
-  TextColor(14);
-  TextBackground(1);
+  TextColor(kYellow);
+  TextBackground(kBlue);
   GotoXY(15, 8);
   DrawFrame(10, 50);
   GotoXY(16, 8);
   Write(PadRight("[ Sorting ]", 48, kDoubleLine));
-  TextColor(15);
+  TextColor(kWhite);
   GotoXY(16, 9);
   Write(CentreText("Choose Sorting Preference for Area #" + NumberText(index + 1), 48, ' '));
   GotoXY(31, 12);
   for (const char* part : {"A", "lpha    ", "S", "ize   ", "D", "ate"}) {
-    TextColor(part[1] == '\0' ? 14 : 15);
+    TextColor(part[1] == '\0' ? kYellow : kWhite);
     Write(part);
   }
-  TextColor(15);
+  TextColor(kWhite);
   GotoXY(16, 14);
   Write(CentreText("(ESC To Abort)", 48, ' '));
   GotoXY(16, 15);

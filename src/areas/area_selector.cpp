@@ -2,6 +2,7 @@
 
 #include "areas/area_help.h"
 #include "listing/sort_all_areas.h"
+#include "platform/colours.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/runtime_stop.h"
@@ -45,19 +46,19 @@ Text ListLine(int index) {
 
 void DrawLine(int index, int row, bool highlighted) {
   if (highlighted) {
-    TextColor(11);
-    TextBackground(1);
+    TextColor(kLightCyan);
+    TextBackground(kBlue);
   } else {
-    TextColor(3);
-    TextBackground(0);
+    TextColor(kCyan);
+    TextBackground(kBlack);
   }
   GotoXY(1, row);
   Write(ListLine(index));
 }
 
 void NormalColours() {
-  TextColor(3);
-  TextBackground(0);
+  TextColor(kCyan);
+  TextBackground(kBlack);
 }
 
 // Clears the window and lists the areas from `top`; the bar goes on row 1.
@@ -73,8 +74,8 @@ void WriteTitleBand(const Text& text) {
   ConsoleState saved = SaveConsoleState();
   Window(1, 1, 80, 25);
   GotoXY(1, 4);
-  TextColor(15);
-  TextBackground(1);
+  TextColor(kWhite);
+  TextBackground(kBlue);
   Write(text);
   RestoreConsoleState(saved);
 }
@@ -82,7 +83,7 @@ void WriteTitleBand(const Text& text) {
 [[noreturn]] void RunBatchSortAndEnd() {
   SortAllAreas();
   Window(1, 1, 80, 25);
-  TextBackground(0);
+  TextBackground(kBlack);
   ClrScr();
   ShowCursor();
   ShowExitScreen();
@@ -97,20 +98,20 @@ void AreaStatusLine(int index) {
   const FileArea& area = AreaTable[index];
 
   GotoXY(2, 2);
-  TextColor(0);
-  TextBackground(7);
+  TextColor(kBlack);
+  TextBackground(kLightGray);
   Write(CentreText("Sort Type: " + SortKindText(area.sort_kind), 78, ' '));
 
   GotoXY(2, 21);
-  TextBackground(1);
+  TextBackground(kBlue);
   Write(Text(79, ' '));
 
   PaintShiftLamps();
   PaintDateMemoryClockRow(area.cd_rom != 0);
 
   GotoXY(2, 23);
-  TextColor(4);
-  TextBackground(7);
+  TextColor(kRed);
+  TextBackground(kLightGray);
   Write(CentreText(
       "Area " + NumberText(index + 1) + " of " + NumberText(LastAreaIndex + 1) + " - " + area.path,
       78, ' '));
@@ -120,7 +121,7 @@ void AreaStatusLine(int index) {
 int SelectArea(const Text& title) {
   WriteTitleBand(CentreText(title, 80, ' '));
   uint8_t colours = TextAttr();
-  TextBackground(0);
+  TextBackground(kBlack);
   ClrScr();
   SetTextAttr(colours);
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "screen/text.h"
+#include "platform/text.h"
 
 // Set by ALT-X in the area selector; never cleared. The main loop ends on it.
 extern bool EndRequested;

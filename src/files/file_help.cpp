@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "files/file_selector.h"
+#include "platform/colours.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "screen/format.h"
@@ -40,7 +41,7 @@ constexpr int kFirstLineRow = 6;
 void DrawHelpPage(int page) {
   DrawHelpFrame(kTop, kHeight);
 
-  TextColor(0);
+  TextColor(kBlack);
   const HelpLine* lines = page == 1 ? kPageOne : kPageTwo;
   int count = page == 1 ? std::size(kPageOne) : std::size(kPageTwo);
   for (int i = 0; i < count; ++i) {

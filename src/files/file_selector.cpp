@@ -4,6 +4,7 @@
 #include "listing/listing.h"
 #include "listing/listing_save.h"
 #include "listing/listing_sort.h"
+#include "platform/colours.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "records/current_area.h"
@@ -24,7 +25,8 @@ const Text kTitle = "- Select A File To Work On -";
 
 // Normal rows: Cyan, tagged LightRed, on Black. The bar: LightCyan, tagged
 // Yellow, on Blue.
-constexpr uint8_t kNormal = 0x03, kNormalTagged = 0x0C, kBar = 0x1B, kBarTagged = 0x1E;
+constexpr uint8_t kNormal = Attr(kCyan, kBlack), kNormalTagged = Attr(kLightRed, kBlack),
+                  kBar = Attr(kLightCyan, kBlue), kBarTagged = Attr(kYellow, kBlue);
 
 struct Selector {
   int current = 1;
@@ -131,7 +133,7 @@ void Sort(Selector& s, void (*sort)(int count)) {
 // True when the operator really leaves; ESC to the question stays.
 bool ConfirmLeaving(Selector& s) {
   if (!ListingChanged) return true;
-  int answer = ConfirmBox(15, 4, CurrentAreaName, "Has Been Changed. Save? ", true);
+  int answer = ConfirmBox(kWhite, kRed, CurrentAreaName, "Has Been Changed. Save? ", true);
   if (answer == 'Y') {
     SaveListing(CurrentAreaPath, CurrentAreaIndex + 1, CurrentAreaCdRom);
     return true;
@@ -149,20 +151,20 @@ void ShowFileStatus(int16_t entry, const Text& title) {
   PaintShiftLamps();
   if (!title.empty()) {
     GotoXY(1, 4);
-    TextColor(15);
-    TextBackground(1);
+    TextColor(kWhite);
+    TextBackground(kBlue);
     Write(CentreText(title, 80, ' '));
   }
   GotoXY(2, 21);
-  TextColor(14);
-  TextBackground(1);
+  TextColor(kYellow);
+  TextBackground(kBlue);
   Write(CentreText(CurrentAreaName, 78, ' '));
 
   int shown = ListingEmpty ? entry - 1 : entry;
   int count = ListingEmpty ? Listing.count() - 1 : Listing.count();
   GotoXY(2, 23);
-  TextColor(4);
-  TextBackground(7);
+  TextColor(kRed);
+  TextBackground(kLightGray);
   Write(CentreText("File # " + NumberText(shown) + " of " + NumberText(count) +
                        "    Tagged : " + NumberText(TaggedCount),
                    78, ' '));

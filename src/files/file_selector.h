@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "screen/text.h"
+#include "platform/text.h"
 
 // Number of tagged entries of the open listing; the main loop sets it to 0
 // before each area and every tagging or removing command keeps it exact.

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "screen/text.h"
+#include "platform/text.h"
 
 // Columns of an entry line, counted from 1.
 constexpr int kNameColumn = 1, kNameWidth = 12;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "screen/text.h"
+#include "platform/text.h"
 
 struct ListingEntry {
   Text text;           // the entry line

@@ -6,7 +6,7 @@
 
 #include "listing/listing.h"
 #include "platform/dos_file.h"
-#include "screen/text.h"
+#include "platform/text.h"
 
 // Reads the open file. Header lines go to header (when given; an empty file
 // gives one empty line), entry lines are appended to entries (when given;

@@ -5,15 +5,9 @@
 #include "platform/console.h"
 #include "platform/dos_file.h"
 #include "records/area_table.h"
-#include "screen/file_checks.h"
+#include "platform/file_checks.h"
+#include "screen/status_row.h"
 #include "screen/stored_screens.h"
-
-namespace {
-
-// The main screen's list window, cleared before the entries are read.
-constexpr int kListLeft = 2, kListTop = 6, kListRight = 79, kListBottom = 19;
-
-}  // namespace
 
 LoadResult LoadListing(int area_index) {
   const FileArea& area = AreaTable[static_cast<std::size_t>(area_index)];
@@ -41,7 +35,7 @@ LoadResult LoadListing(int area_index) {
   FreeAreaTable();
 
   Listing.Clear();
-  Window(kListLeft, kListTop, kListRight, kListBottom);
+  SetListWindow();
   ClrScr();
   bool too_many = false;
   if (int e = ReadListingLines(reader, nullptr, &Listing, too_many)) reader.Stop(e, "cannot read");

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/text.h"
+#include "platform/text.h"
 
 // Rewrites the area's listing: its header lines kept, then entries
 // 1..count of the Listing (none while ListingEmpty); the previous file is

@@ -7,6 +7,7 @@
 #include "listing/listing_save.h"
 #include "listing/listing_sort.h"
 #include "platform/backend.h"
+#include "platform/colours.h"
 #include "platform/console.h"
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
@@ -117,8 +118,8 @@ void SortAllAreas() {
   GotoXY(1, 1);
   ScreenSave screen = SaveScreenRect(kScreenRows, kScreenColumns);
 
-  TextColor(0);
-  TextBackground(7);
+  TextColor(kBlack);
+  TextBackground(kLightGray);
   GotoXY(kFrameColumn, kFrameRow);
   DrawFrame(kFrameHeight, kFrameWidth);
   WriteCentred(kTitleRow, "Now Sorting All Areas");

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "screen/text.h"
+#include "platform/text.h"
 
 // -1, 0 or 1: byte by byte without regard to case (a-z), bytes that differ
 // only in case by their raw codes; a prefix sorts first.

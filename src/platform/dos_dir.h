@@ -4,22 +4,16 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
-#include <string>
-#include <string_view>
+#include "platform/dos_name.h"
 
 struct DosDirEntry {
   std::string name;    // upper case 8.3 name
   uint64_t size;  // in bytes
 };
-
-// True for a name DOS could hold: 1-8 characters, optionally a dot and 1-3
-// more, none of them a space, control code or one of "*+,./:;<=>?[\]|.
-bool IsDosName(std::string_view name);
-// DOS wildcard match of an 8.3 name ("*.*", "*.ZIP", "FILE?.TXT"), no case.
-bool DosNameMatches(std::string_view pattern, std::string_view name);
 
 // The files of the directory that DOS would show, in name order, each name
 // once (where host names differ only in case, the one a lookup picks).

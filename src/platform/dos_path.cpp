@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/dos_dir.h"
+#include "platform/dos_name.h"
 #include "platform/runtime_stop.h"
 
 namespace {

@@ -4,18 +4,12 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/pc_keys.h"
 
 namespace {
 
 using namespace shift_bit;
 
-// PC scan codes of the extended keys that terminals send sequences for.
-namespace scan {
-constexpr uint8_t kF1 = 59, kF11 = 133, kF12 = 134;
-constexpr uint8_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77, kEnd = 79, kDown = 80,
-                  kPgDn = 81, kIns = 82, kDel = 83;
-constexpr uint8_t kShiftTab = 15, kAltBackspace = 14, kAltLeftBracket = 26, kAltO = 24;
-}  // namespace scan
 
 constexpr PcKey Ext(uint8_t s) { return PcKey{0, s}; }
 constexpr PcKey Chr(char c) { return PcKey{static_cast<uint8_t>(c), 0}; }
@@ -120,29 +114,29 @@ struct ModifiedKey {
   uint8_t plain, shift, ctrl, alt;
 };
 constexpr ModifiedKey kModifiedKeys[] = {
-    {59, 84, 94, 104},
-    {60, 85, 95, 105},
-    {61, 86, 96, 106},
-    {62, 87, 97, 107},
-    {63, 88, 98, 108},
-    {64, 89, 99, 109},
-    {65, 90, 100, 110},
-    {66, 91, 101, 111},
-    {67, 92, 102, 112},
-    {68, 93, 103, 113},
-    {133, 135, 137, 139},
-    {134, 136, 138, 140},
-    {scan::kHome, scan::kHome, 119, 151},
-    {scan::kUp, scan::kUp, 141, 152},
-    {scan::kPgUp, scan::kPgUp, 132, 153},
-    {scan::kLeft, scan::kLeft, 115, 155},
-    {scan::kRight, scan::kRight, 116, 157},
-    {scan::kEnd, scan::kEnd, 117, 159},
-    {scan::kDown, scan::kDown, 145, 160},
-    {scan::kPgDn, scan::kPgDn, 118, 161},
-    {scan::kIns, scan::kIns, 146, 162},
-    {scan::kDel, scan::kDel, 147, 163},
-    {scan::kShiftTab, scan::kShiftTab, 148, 165},
+    {scan::kF1, scan::kShiftF1 + 0, scan::kCtrlF1 + 0, scan::kAltF1 + 0},
+    {scan::kF2, scan::kShiftF1 + 1, scan::kCtrlF1 + 1, scan::kAltF1 + 1},
+    {scan::kF3, scan::kShiftF1 + 2, scan::kCtrlF1 + 2, scan::kAltF1 + 2},
+    {scan::kF4, scan::kShiftF1 + 3, scan::kCtrlF1 + 3, scan::kAltF1 + 3},
+    {scan::kF5, scan::kShiftF1 + 4, scan::kCtrlF1 + 4, scan::kAltF1 + 4},
+    {scan::kF6, scan::kShiftF1 + 5, scan::kCtrlF1 + 5, scan::kAltF1 + 5},
+    {scan::kF7, scan::kShiftF1 + 6, scan::kCtrlF1 + 6, scan::kAltF1 + 6},
+    {scan::kF8, scan::kShiftF1 + 7, scan::kCtrlF1 + 7, scan::kAltF1 + 7},
+    {scan::kF9, scan::kShiftF1 + 8, scan::kCtrlF1 + 8, scan::kAltF1 + 8},
+    {scan::kF10, scan::kShiftF1 + 9, scan::kCtrlF1 + 9, scan::kAltF1 + 9},
+    {scan::kF11, scan::kShiftF11, scan::kCtrlF11, scan::kAltF11},
+    {scan::kF12, scan::kShiftF12, scan::kCtrlF12, scan::kAltF12},
+    {scan::kHome, scan::kHome, scan::kCtrlHome, scan::kAltHome},
+    {scan::kUp, scan::kUp, scan::kCtrlUp, scan::kAltUp},
+    {scan::kPgUp, scan::kPgUp, scan::kCtrlPgUp, scan::kAltPgUp},
+    {scan::kLeft, scan::kLeft, scan::kCtrlLeft, scan::kAltLeft},
+    {scan::kRight, scan::kRight, scan::kCtrlRight, scan::kAltRight},
+    {scan::kEnd, scan::kEnd, scan::kCtrlEnd, scan::kAltEnd},
+    {scan::kDown, scan::kDown, scan::kCtrlDown, scan::kAltDown},
+    {scan::kPgDn, scan::kPgDn, scan::kCtrlPgDn, scan::kAltPgDn},
+    {scan::kIns, scan::kIns, scan::kCtrlIns, scan::kAltIns},
+    {scan::kDel, scan::kDel, scan::kCtrlDel, scan::kAltDel},
+    {scan::kShiftTab, scan::kShiftTab, scan::kCtrlTab, scan::kAltTab},
 };
 
 // ALT with a letter, digit or punctuation key: the scan code of that key.
@@ -151,12 +145,12 @@ struct AltEntry {
   uint8_t scan;
 };
 constexpr AltEntry kAltKeys[] = {
-    {'q', 16},  {'w', 17},  {'e', 18},  {'r', 19},  {'t', 20},  {'y', 21},  {'u', 22},  {'i', 23},
-    {'o', 24},  {'p', 25},  {'a', 30},  {'s', 31},  {'d', 32},  {'f', 33},  {'g', 34},  {'h', 35},
-    {'j', 36},  {'k', 37},  {'l', 38},  {'z', 44},  {'x', 45},  {'c', 46},  {'v', 47},  {'b', 48},
-    {'n', 49},  {'m', 50},  {'1', 120}, {'2', 121}, {'3', 122}, {'4', 123}, {'5', 124}, {'6', 125},
-    {'7', 126}, {'8', 127}, {'9', 128}, {'0', 129}, {'-', 130}, {'=', 131}, {'[', 26},  {']', 27},
-    {';', 39},  {'\'', 40}, {'`', 41},  {'\\', 43}, {',', 51},  {'.', 52},  {'/', 53},
+    {'q', scan::kAltQ},  {'w', scan::kAltW},  {'e', scan::kAltE},  {'r', scan::kAltR},  {'t', scan::kAltT},  {'y', scan::kAltY},  {'u', scan::kAltU},  {'i', scan::kAltI},
+    {'o', scan::kAltO},  {'p', scan::kAltP},  {'a', scan::kAltA},  {'s', scan::kAltS},  {'d', scan::kAltD},  {'f', scan::kAltF},  {'g', scan::kAltG},  {'h', scan::kAltH},
+    {'j', scan::kAltJ},  {'k', scan::kAltK},  {'l', scan::kAltL},  {'z', scan::kAltZ},  {'x', scan::kAltX},  {'c', scan::kAltC},  {'v', scan::kAltV},  {'b', scan::kAltB},
+    {'n', scan::kAltN},  {'m', scan::kAltM},  {'1', scan::kAlt1 + 0}, {'2', scan::kAlt1 + 1}, {'3', scan::kAlt1 + 2}, {'4', scan::kAlt1 + 3}, {'5', scan::kAlt1 + 4}, {'6', scan::kAlt1 + 5},
+    {'7', scan::kAlt1 + 6}, {'8', scan::kAlt1 + 7}, {'9', scan::kAlt1 + 8}, {'0', scan::kAlt0}, {'-', scan::kAltMinus}, {'=', scan::kAltEquals}, {'[', scan::kAltLeftBracket},  {']', scan::kAltRightBracket},
+    {';', scan::kAltSemicolon},  {'\'', scan::kAltQuote}, {'`', scan::kAltBackquote},  {'\\', scan::kAltBackslash}, {',', scan::kAltComma},  {'.', scan::kAltPeriod},  {'/', scan::kAltSlash},
 };
 
 bool AltKey(uint32_t ch, PcKey* key) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "records/sort_preferences.h"
-#include "screen/text.h"
+#include "platform/text.h"
 
 struct FileArea {
   Text path;            // area directory (CD-ROM: CdRomListDirectory), at most 60

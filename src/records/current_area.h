@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "screen/text.h"
+#include "platform/text.h"
 
 // Index of the current area in SFFAREA.DAT.
 extern int16_t CurrentAreaIndex;

@@ -2,7 +2,7 @@
 // it once at start-up.
 #pragma once
 
-#include "screen/text.h"
+#include "platform/text.h"
 
 // Directory of SFSYSTEM.DAT, as stored (with its trailing backslash; empty =
 // the current directory). At most 28 characters.

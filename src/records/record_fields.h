@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "screen/text.h"
+#include "platform/text.h"
 
 // On-disk record size of SFFAREA.DAT, sfnode.dat and SFSYSTEM.DAT.
 constexpr std::size_t kHostRecordSize = 256;

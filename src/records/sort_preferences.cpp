@@ -4,7 +4,7 @@
 
 #include "platform/dos_file.h"
 #include "records/area_table.h"
-#include "screen/file_checks.h"
+#include "platform/file_checks.h"
 
 namespace {
 

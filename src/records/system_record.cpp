@@ -3,7 +3,7 @@
 #include "platform/dos_file.h"
 #include "records/node_record.h"
 #include "records/record_fields.h"
-#include "screen/file_checks.h"
+#include "platform/file_checks.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "screen/text.h"
+#include "platform/text.h"
 
 uint8_t DescriptionLineCount();  // default 4
 Text SysopName();                // default "Sysop"

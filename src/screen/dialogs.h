@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "screen/text.h"
+#include "platform/text.h"
 
 // Repaints a caller's status area while a box waits (entry number, title).
 using StatusPainter = void (*)(int16_t entry, const Text& title);

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "screen/text.h"
+#include "platform/text.h"
 
 Text TrimBoth(const Text& text);   // spaces (code 32) at both ends
 Text TrimRight(const Text& text);  // the trailing run of spaces and NULs

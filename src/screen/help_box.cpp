@@ -1,5 +1,6 @@
 #include "screen/help_box.h"
 
+#include "platform/colours.h"
 #include "platform/console.h"
 #include "screen/format.h"
 #include "screen/primitives.h"
@@ -12,8 +13,8 @@ constexpr char kDoubleLine = '\xCD';
 }  // namespace
 
 void DrawHelpFrame(int top, int height) {
-  TextColor(4);
-  TextBackground(7);
+  TextColor(kRed);
+  TextBackground(kLightGray);
   GotoXY(kLeft, top);
   DrawFrame(height, kWidth);
   CastShadow(kLeft + 2, top - 1, kWidth, kLeft + kWidth, 2, top + height - 2);
@@ -22,8 +23,8 @@ void DrawHelpFrame(int top, int height) {
 }
 
 void WriteHelpFooter(int top, int height, const Text& text) {
-  TextColor(4);
-  TextBackground(7);
+  TextColor(kRed);
+  TextBackground(kLightGray);
   GotoXY(kLeft + 1, top + height - 1);
   Write(CentreText(text, kWidth - 2, kDoubleLine));
 }

@@ -2,7 +2,7 @@
 // LightGray, its shadow, and "╡ HELP ╞" over the top edge.
 #pragma once
 
-#include "screen/text.h"
+#include "platform/text.h"
 
 // Draws the frame from row `top`, `height` rows high; the whole screen must
 // be the window. The colours are left Red on LightGray.

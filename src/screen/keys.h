@@ -4,38 +4,41 @@
 
 #include <cstdint>
 
+#include "platform/pc_keys.h"
+
 namespace key {
 constexpr int kBackspace = 8;
 constexpr int kTab = 9;
 constexpr int kEnter = 13;
+constexpr int kCtrlB = 2;
 constexpr int kCtrlU = 21;
 constexpr int kEsc = 27;
 constexpr int kSpace = 32;
 constexpr int kExtended = 200;
-constexpr int kAltT = 220;
-constexpr int kAltU = 222;
-constexpr int kAltS = 231;
-constexpr int kAltD = 232;
-constexpr int kAltH = 235;
-constexpr int kAltX = 245;
-constexpr int kAltM = 250;
-constexpr int kAltP = 225;
-constexpr int kF1 = 259;
-constexpr int kF2 = 260;
-constexpr int kF3 = 261;
-constexpr int kF4 = 262;
-constexpr int kF8 = 266;
-constexpr int kF10 = 268;
-constexpr int kHome = 271;
-constexpr int kUp = 272;
-constexpr int kPgUp = 273;
-constexpr int kLeft = 275;
-constexpr int kRight = 277;
-constexpr int kEnd = 279;
-constexpr int kDown = 280;
-constexpr int kPgDn = 281;
-constexpr int kInsert = 282;
-constexpr int kDelete = 283;
+constexpr int kAltT = kExtended + scan::kAltT;
+constexpr int kAltU = kExtended + scan::kAltU;
+constexpr int kAltS = kExtended + scan::kAltS;
+constexpr int kAltD = kExtended + scan::kAltD;
+constexpr int kAltH = kExtended + scan::kAltH;
+constexpr int kAltX = kExtended + scan::kAltX;
+constexpr int kAltM = kExtended + scan::kAltM;
+constexpr int kAltP = kExtended + scan::kAltP;
+constexpr int kF1 = kExtended + scan::kF1;
+constexpr int kF2 = kExtended + scan::kF2;
+constexpr int kF3 = kExtended + scan::kF3;
+constexpr int kF4 = kExtended + scan::kF4;
+constexpr int kF8 = kExtended + scan::kF8;
+constexpr int kF10 = kExtended + scan::kF10;
+constexpr int kHome = kExtended + scan::kHome;
+constexpr int kUp = kExtended + scan::kUp;
+constexpr int kPgUp = kExtended + scan::kPgUp;
+constexpr int kLeft = kExtended + scan::kLeft;
+constexpr int kRight = kExtended + scan::kRight;
+constexpr int kEnd = kExtended + scan::kEnd;
+constexpr int kDown = kExtended + scan::kDown;
+constexpr int kPgDn = kExtended + scan::kPgDn;
+constexpr int kInsert = kExtended + scan::kIns;
+constexpr int kDelete = kExtended + scan::kDel;
 }  // namespace key
 
 // Waits for a key and returns its code.

@@ -1,5 +1,6 @@
 #include "screen/status_row.h"
 
+#include "platform/colours.h"
 #include "platform/console.h"
 #include "platform/system_info.h"
 #include "screen/format.h"
@@ -23,27 +24,27 @@ constexpr Lamp kLamps[] = {
 void SetListWindow() { Window(kListLeft, kListTop, kListRight, kListBottom); }
 
 void PaintShiftLamps() {
-  TextBackground(7);
+  TextBackground(kLightGray);
   for (const Lamp& lamp : kLamps) {
     GotoXY(lamp.column, 3);
-    TextColor(lamp.on() ? 4 : 8);
+    TextColor(lamp.on() ? kRed : kDarkGray);
     Write(lamp.label);
   }
 }
 
 void PaintDateMemoryClockRow(bool cd_rom) {
-  TextColor(15);
-  TextBackground(1);
+  TextColor(kWhite);
+  TextBackground(kBlue);
   GotoXY(1, 25);
   Text row = " " + LongDate() + "   Free Memory: " + ThousandsText(FreeMemoryBytes());
   Write(row);
   if (cd_rom) {
     Write("   ");
-    TextColor(10);
-    TextBackground(0);
+    TextColor(kLightGreen);
+    TextBackground(kBlack);
     Write("<CD-Rom Area>");
-    TextColor(15);
-    TextBackground(1);
+    TextColor(kWhite);
+    TextBackground(kBlue);
     row += "   <CD-Rom Area>";
   }
   Write(PadLeft(ClockText(), 79 - static_cast<int>(row.size()), ' '));

@@ -1,6 +1,7 @@
 #include "screen/stored_screens.h"
 
 #include "platform/backend.h"
+#include "platform/colours.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/runtime_stop.h"
@@ -18,7 +19,7 @@ constexpr uint8_t kBg = 16;      // 16-23: background
 constexpr uint8_t kNewRow = 24;  // next row, back to the start column
 constexpr uint8_t kSpaces = 25;  // count byte n follows: n + 1 spaces
 constexpr uint8_t kRun = 26;     // count byte n and a character follow: n + 1 copies
-constexpr uint8_t kBlink = 27;   // toggles the blink bit
+constexpr uint8_t kBlinkToggle = 27;   // toggles the blink bit
 constexpr uint8_t kFirstChar = 32;
 
 void PutCell(int cell, uint8_t ch, uint8_t attr) {
@@ -174,7 +175,7 @@ void DrawCrunched(const uint8_t* image, int length, int column, int row) {
       const uint8_t ch = image[i + 2];
       i += 2;
       for (int k = 0; k < n; ++k) PutCell(out++, ch, attr);
-    } else if (b == kBlink) {
+    } else if (b == kBlinkToggle) {
       attr ^= 0x80;
     }
     // 28-31 mean nothing.
@@ -184,13 +185,13 @@ void DrawCrunched(const uint8_t* image, int length, int column, int row) {
 void DrawErrorFrameBox(const Text& first, const Text& second) {
   DrawCrunched(ErrorFrameImage, sizeof ErrorFrameImage, 20, 9);
   CastShadow(23, 8, 38, 59, 3, 15);
-  TextColor(0);
-  TextBackground(7);
+  TextColor(kBlack);
+  TextBackground(kLightGray);
   GotoXY(21, 12);
   Write(CentreText(first, 37, ' '));
   GotoXY(21, 13);
   Write(CentreText(second, 37, ' '));
-  TextColor(8);
+  TextColor(kDarkGray);
   GotoXY(21, 16);
   Write(CentreText("[ Hit a Key ]", 37, static_cast<char>(196)));
 }
@@ -202,7 +203,7 @@ void ShowErrorBox(const Text& first, const Text& second) {
 }
 
 void ShowNotFoundScreen() {
-  TextBackground(0);
+  TextBackground(kBlack);
   ClrScr();
   DrawCrunched(NotFoundImage, sizeof NotFoundImage, 1, 1);
   // One empty row between the box and the shell prompt that follows.
@@ -212,7 +213,7 @@ void ShowNotFoundScreen() {
 }
 
 void ShowExitScreen() {
-  TextBackground(0);
+  TextBackground(kBlack);
   ClrScr();
   DrawCrunched(ExitImage, sizeof ExitImage, 1, 1);
   GotoXY(1, 22);

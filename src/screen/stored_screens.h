@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "screen/text.h"
+#include "platform/text.h"
 
 // Decodes a run-length image straight into the text buffer from the cell
 // at (column, row); the console's cursor and colours stay as they are.

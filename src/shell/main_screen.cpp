@@ -1,5 +1,6 @@
 #include "shell/main_screen.h"
 
+#include "platform/colours.h"
 #include "platform/console.h"
 #include "screen/format.h"
 #include "screen/primitives.h"
@@ -25,11 +26,11 @@ uint16_t DesqViewVersion() {
 }
 
 void PaintMainScreen() {
-  TextColor(0);
+  TextColor(kBlack);
   ClrScr();
   GotoXY(1, 1);
   Window(1, 1, 80, 25);
-  TextBackground(7);
+  TextBackground(kLightGray);
   ClrScr();
 
   GotoXY(1, 1);
@@ -38,14 +39,14 @@ void PaintMainScreen() {
   Write(CentreText(kTitle, 78, kDoubleLine));
   WriteLn();
 
-  TextColor(0);
-  TextBackground(7);
+  TextColor(kBlack);
+  TextBackground(kLightGray);
   if (DesqViewPresent) {
     GotoXY(3, 2);
-    TextColor(2);
+    TextColor(kGreen);
     Write("DesqView Version " + NumberText(DesqViewVersion() >> 8) + "." +
           NumberText(DesqViewVersion() & 0xFF) + " Detected.");
-    TextColor(0);
+    TextColor(kBlack);
   }
 
   GotoXY(6, 3);
@@ -61,10 +62,10 @@ void PaintMainScreen() {
   Write(CentreText(kHelpHint, 78, kDoubleLine));
 
   Window(1, 4, 80, 21);
-  TextBackground(1);
+  TextBackground(kBlue);
   ClrScr();
   Window(1, 5, 80, 20);
-  TextBackground(0);
+  TextBackground(kBlack);
   ClrScr();
   SetListWindow();
 }

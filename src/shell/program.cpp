@@ -9,6 +9,7 @@
 #include "files/file_selector.h"
 #include "listing/listing.h"
 #include "listing/listing_load.h"
+#include "platform/colours.h"
 #include "platform/console.h"
 #include "platform/headless_backend.h"
 #include "platform/runtime_stop.h"
@@ -16,7 +17,7 @@
 #include "records/area_table.h"
 #include "records/current_area.h"
 #include "records/node_record.h"
-#include "screen/file_checks.h"
+#include "platform/file_checks.h"
 #include "screen/primitives.h"
 #include "screen/stored_screens.h"
 #include "shell/main_screen.h"
@@ -42,7 +43,7 @@ Backend* StartBackend() {
 [[noreturn]] void Shutdown() {
   ShowCursor();
   Window(1, 1, 80, 25);
-  TextBackground(0);
+  TextBackground(kBlack);
   ShowExitScreen();
   EndProgram(0);
 }

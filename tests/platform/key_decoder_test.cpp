@@ -1,4 +1,5 @@
 #include "platform/key_decoder.h"
+#include "platform/pc_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -65,39 +66,39 @@ void ExpectEachDecodesTo(const std::vector<Case>& cases, bool utf8 = true) {
 
 TEST(KeyDecoder, XtermAndVteKeys) {
   ExpectEachDecodesTo({
-      {"\x1bOP", Ext(59)},   {"\x1bOQ", Ext(60)},   {"\x1bOR", Ext(61)},    {"\x1bOS", Ext(62)},
-      {"\x1b[15~", Ext(63)}, {"\x1b[17~", Ext(64)}, {"\x1b[18~", Ext(65)},  {"\x1b[19~", Ext(66)},
-      {"\x1b[20~", Ext(67)}, {"\x1b[21~", Ext(68)}, {"\x1b[23~", Ext(133)}, {"\x1b[24~", Ext(134)},
-      {"\x1b[A", Ext(72)},   {"\x1b[B", Ext(80)},   {"\x1b[C", Ext(77)},    {"\x1b[D", Ext(75)},
-      {"\x1bOA", Ext(72)},   {"\x1bOB", Ext(80)},   {"\x1bOC", Ext(77)},    {"\x1bOD", Ext(75)},
-      {"\x1b[H", Ext(71)},   {"\x1b[F", Ext(79)},   {"\x1bOH", Ext(71)},    {"\x1bOF", Ext(79)},
-      {"\x1b[2~", Ext(82)},  {"\x1b[3~", Ext(83)},  {"\x1b[5~", Ext(73)},   {"\x1b[6~", Ext(81)},
-      {"\x1b[Z", Ext(15)},
+      {"\x1bOP", Ext(scan::kF1)},   {"\x1bOQ", Ext(scan::kF2)},   {"\x1bOR", Ext(scan::kF3)},    {"\x1bOS", Ext(scan::kF4)},
+      {"\x1b[15~", Ext(scan::kF5)}, {"\x1b[17~", Ext(scan::kF6)}, {"\x1b[18~", Ext(scan::kF7)},  {"\x1b[19~", Ext(scan::kF8)},
+      {"\x1b[20~", Ext(scan::kF9)}, {"\x1b[21~", Ext(scan::kF10)}, {"\x1b[23~", Ext(scan::kF11)}, {"\x1b[24~", Ext(scan::kF12)},
+      {"\x1b[A", Ext(scan::kUp)},   {"\x1b[B", Ext(scan::kDown)},   {"\x1b[C", Ext(scan::kRight)},    {"\x1b[D", Ext(scan::kLeft)},
+      {"\x1bOA", Ext(scan::kUp)},   {"\x1bOB", Ext(scan::kDown)},   {"\x1bOC", Ext(scan::kRight)},    {"\x1bOD", Ext(scan::kLeft)},
+      {"\x1b[H", Ext(scan::kHome)},   {"\x1b[F", Ext(scan::kEnd)},   {"\x1bOH", Ext(scan::kHome)},    {"\x1bOF", Ext(scan::kEnd)},
+      {"\x1b[2~", Ext(scan::kIns)},  {"\x1b[3~", Ext(scan::kDel)},  {"\x1b[5~", Ext(scan::kPgUp)},   {"\x1b[6~", Ext(scan::kPgDn)},
+      {"\x1b[Z", Ext(scan::kShiftTab)},
   });
 }
 
 TEST(KeyDecoder, Vt220RxvtPuttyAndTmuxKeys) {
   ExpectEachDecodesTo({
-      {"\x1b[11~", Ext(59)},
-      {"\x1b[12~", Ext(60)},
-      {"\x1b[13~", Ext(61)},
-      {"\x1b[14~", Ext(62)},
-      {"\x1b[1~", Ext(71)},
-      {"\x1b[4~", Ext(79)},
-      {"\x1b[7~", Ext(71)},
-      {"\x1b[8~", Ext(79)},
+      {"\x1b[11~", Ext(scan::kF1)},
+      {"\x1b[12~", Ext(scan::kF2)},
+      {"\x1b[13~", Ext(scan::kF3)},
+      {"\x1b[14~", Ext(scan::kF4)},
+      {"\x1b[1~", Ext(scan::kHome)},
+      {"\x1b[4~", Ext(scan::kEnd)},
+      {"\x1b[7~", Ext(scan::kHome)},
+      {"\x1b[8~", Ext(scan::kEnd)},
       // rxvt: Shift with $, Ctrl with ^, shifted and control arrows in lower case.
-      {"\x1b[11^", Ext(94)},
-      {"\x1b[2$", Ext(82)},
-      {"\x1b[7^", Ext(119)},
-      {"\x1b[8^", Ext(117)},
-      {"\x1b[a", Ext(72)},
-      {"\x1b[d", Ext(75)},
-      {"\x1bOc", Ext(116)},
-      {"\x1bOd", Ext(115)},
+      {"\x1b[11^", Ext(scan::kCtrlF1)},
+      {"\x1b[2$", Ext(scan::kIns)},
+      {"\x1b[7^", Ext(scan::kCtrlHome)},
+      {"\x1b[8^", Ext(scan::kCtrlEnd)},
+      {"\x1b[a", Ext(scan::kUp)},
+      {"\x1b[d", Ext(scan::kLeft)},
+      {"\x1bOc", Ext(scan::kCtrlRight)},
+      {"\x1bOd", Ext(scan::kCtrlLeft)},
       // Alt with a sequence sent as an ESC prefix.
-      {"\x1b\x1b[A", Ext(152)},
-      {"\x1b\x1bOP", Ext(104)},
+      {"\x1b\x1b[A", Ext(scan::kAltUp)},
+      {"\x1b\x1bOP", Ext(scan::kAltF1)},
       // The keypad in application mode.
       {"\x1bOM", Chr(13)},
       {"\x1bOq", Chr('1')},
@@ -107,43 +108,43 @@ TEST(KeyDecoder, Vt220RxvtPuttyAndTmuxKeys) {
 
 TEST(KeyDecoder, LinuxConsoleFunctionKeys) {
   ExpectEachDecodesTo({
-      {"\x1b[[A", Ext(59)},
-      {"\x1b[[B", Ext(60)},
-      {"\x1b[[C", Ext(61)},
-      {"\x1b[[D", Ext(62)},
-      {"\x1b[[E", Ext(63)},
-      {"\x1b[17~", Ext(64)},
+      {"\x1b[[A", Ext(scan::kF1)},
+      {"\x1b[[B", Ext(scan::kF2)},
+      {"\x1b[[C", Ext(scan::kF3)},
+      {"\x1b[[D", Ext(scan::kF4)},
+      {"\x1b[[E", Ext(scan::kF5)},
+      {"\x1b[17~", Ext(scan::kF6)},
   });
 }
 
 TEST(KeyDecoder, ModifierFormsGiveThePcCodesWhereThePcHasThem) {
   ExpectEachDecodesTo({
-      {"\x1b[1;2P", Ext(84)},
-      {"\x1b[1;5P", Ext(94)},
-      {"\x1b[1;3P", Ext(104)},
-      {"\x1bO2Q", Ext(85)},
-      {"\x1b[15;2~", Ext(88)},
-      {"\x1b[21;5~", Ext(103)},
-      {"\x1b[21;3~", Ext(113)},
-      {"\x1b[23;2~", Ext(135)},
-      {"\x1b[24;3~", Ext(140)},
-      {"\x1b[1;5A", Ext(141)},
-      {"\x1b[1;5B", Ext(145)},
-      {"\x1b[1;5C", Ext(116)},
-      {"\x1b[1;5D", Ext(115)},
-      {"\x1b[1;5H", Ext(119)},
-      {"\x1b[1;5F", Ext(117)},
-      {"\x1b[5;5~", Ext(132)},
-      {"\x1b[6;5~", Ext(118)},
-      {"\x1b[1;3A", Ext(152)},
-      {"\x1b[1;3D", Ext(155)},
-      {"\x1b[3;3~", Ext(163)},
-      {"\x1b[2;5~", Ext(146)},
+      {"\x1b[1;2P", Ext(scan::kShiftF1)},
+      {"\x1b[1;5P", Ext(scan::kCtrlF1)},
+      {"\x1b[1;3P", Ext(scan::kAltF1)},
+      {"\x1bO2Q", Ext(scan::kShiftF1 + 1)},
+      {"\x1b[15;2~", Ext(scan::kShiftF1 + 4)},
+      {"\x1b[21;5~", Ext(scan::kCtrlF1 + 9)},
+      {"\x1b[21;3~", Ext(scan::kAltF1 + 9)},
+      {"\x1b[23;2~", Ext(scan::kShiftF11)},
+      {"\x1b[24;3~", Ext(scan::kAltF12)},
+      {"\x1b[1;5A", Ext(scan::kCtrlUp)},
+      {"\x1b[1;5B", Ext(scan::kCtrlDown)},
+      {"\x1b[1;5C", Ext(scan::kCtrlRight)},
+      {"\x1b[1;5D", Ext(scan::kCtrlLeft)},
+      {"\x1b[1;5H", Ext(scan::kCtrlHome)},
+      {"\x1b[1;5F", Ext(scan::kCtrlEnd)},
+      {"\x1b[5;5~", Ext(scan::kCtrlPgUp)},
+      {"\x1b[6;5~", Ext(scan::kCtrlPgDn)},
+      {"\x1b[1;3A", Ext(scan::kAltUp)},
+      {"\x1b[1;3D", Ext(scan::kAltLeft)},
+      {"\x1b[3;3~", Ext(scan::kAltDel)},
+      {"\x1b[2;5~", Ext(scan::kCtrlIns)},
       // No PC code of its own: the plain key.
-      {"\x1b[1;2A", Ext(72)},
-      {"\x1b[1;2H", Ext(71)},
-      {"\x1b[3;2~", Ext(83)},
-      {"\x1b[1;1C", Ext(77)},
+      {"\x1b[1;2A", Ext(scan::kUp)},
+      {"\x1b[1;2H", Ext(scan::kHome)},
+      {"\x1b[3;2~", Ext(scan::kDel)},
+      {"\x1b[1;1C", Ext(scan::kRight)},
   });
 }
 
@@ -151,21 +152,21 @@ TEST(KeyDecoder, KittyDisambiguatedKeys) {
   ExpectEachDecodesTo({
       {"\x1b[27u", Chr(27)},
       {"\x1b[13u", Chr(13)},
-      {"\x1b[120;3u", Ext(45)},
-      {"\x1b[104;3u", Ext(35)},
+      {"\x1b[120;3u", Ext(scan::kAltX)},
+      {"\x1b[104;3u", Ext(scan::kAltH)},
       {"\x1b[99;5u", Chr(3)},
       {"\x1b[115;5u", Chr(19)},
       {"\x1b[97;2u", Chr('A')},
       {"\x1b[97;65u", Chr('A')},
-      {"\x1b[9;2u", Ext(15)},
+      {"\x1b[9;2u", Ext(scan::kShiftTab)},
       {"\x1b[127u", Chr(8)},
       {"\x1b[57399u", Chr('0')},
-      {"\x1b[57419u", Ext(72)},
+      {"\x1b[57419u", Ext(scan::kUp)},
       {"\x1b[57414u", Chr(13)},
       {"\x1b[233u", Chr(130)},
-      {"\x1b[120:88;3u", Ext(45)},
+      {"\x1b[120:88;3u", Ext(scan::kAltX)},
       // xterm's modifyOtherKeys form.
-      {"\x1b[27;3;120~", Ext(45)},
+      {"\x1b[27;3;120~", Ext(scan::kAltX)},
       {"\x1b[27;5;117~", Chr(21)},
   });
 }
@@ -180,27 +181,27 @@ TEST(KeyDecoder, AltLettersAsEscPrefixGiveTheirScanCodes) {
     EXPECT_EQ(Keys(DecodeAll(lower)), Keys({Ext(scans[i])})) << lower;
     EXPECT_EQ(Keys(DecodeAll(upper)), Keys({Ext(scans[i])})) << upper;
   }
-  ExpectEachDecodesTo({{"\x1bx", Ext(45)},
-                       {"\x1bh", Ext(35)},
-                       {"\x1bs", Ext(31)},
-                       {"\x1bt", Ext(20)},
-                       {"\x1bu", Ext(22)},
+  ExpectEachDecodesTo({{"\x1bx", Ext(scan::kAltX)},
+                       {"\x1bh", Ext(scan::kAltH)},
+                       {"\x1bs", Ext(scan::kAltS)},
+                       {"\x1bt", Ext(scan::kAltT)},
+                       {"\x1bu", Ext(scan::kAltU)},
                        {"\x1b"
                         "d",
-                        Ext(32)},
-                       {"\x1bm", Ext(50)},
-                       {"\x1bp", Ext(25)},
+                        Ext(scan::kAltD)},
+                       {"\x1bm", Ext(scan::kAltM)},
+                       {"\x1bp", Ext(scan::kAltP)},
                        {"\x1b"
                         "1",
-                        Ext(120)},
+                        Ext(scan::kAlt1)},
                        {"\x1b"
                         "0",
-                        Ext(129)},
-                       {"\x1b\x7f", Ext(14)}});
+                        Ext(scan::kAlt0)},
+                       {"\x1b\x7f", Ext(scan::kAltBackspace)}});
 }
 
 TEST(KeyDecoder, MetaBitGivesAltWhenTheInputIsNotUtf8) {
-  ExpectEachDecodesTo({{"\xF8", Ext(45)}, {"\xE8", Ext(35)}, {"\xF3", Ext(31)}, {"\xB1", Ext(120)}},
+  ExpectEachDecodesTo({{"\xF8", Ext(scan::kAltX)}, {"\xE8", Ext(scan::kAltH)}, {"\xF3", Ext(scan::kAltS)}, {"\xB1", Ext(scan::kAlt1)}},
                       /*utf8=*/false);
   // A Latin-1 character that is not a meta letter: its CP437 code.
   ExpectEachDecodesTo({{"\xFC", Chr(129)}, {"\xA3", Chr(156)}}, /*utf8=*/false);
@@ -251,7 +252,7 @@ TEST(KeyDecoder, EscFollowedInTimeByXIsAltX) {
   EXPECT_TRUE(d.Pending());
   d.Feed("x");
   EXPECT_FALSE(d.Pending());
-  EXPECT_EQ(Keys(Drain(d)), Keys({Ext(45)}));
+  EXPECT_EQ(Keys(Drain(d)), Keys({Ext(scan::kAltX)}));
 }
 
 TEST(KeyDecoder, EscAloneAfterExpiryThenXIsTwoKeys) {
@@ -268,8 +269,8 @@ TEST(KeyDecoder, IncompletePrefixesAtTheTimeout) {
     const char* bytes;
     std::vector<PcKey> keys;
   } cases[] = {
-      {"\x1bO", {Ext(24)}},              // ALT-O
-      {"\x1b[", {Ext(26)}},              // ALT-[
+      {"\x1bO", {Ext(scan::kAltO)}},              // ALT-O
+      {"\x1b[", {Ext(scan::kAltLeftBracket)}},              // ALT-[
       {"\x1b\x1b", {Chr(27), Chr(27)}},  // ESC pressed twice
       {"\x1b[1;5", {}},                  // a cut-off sequence is not typed
       {"\x1b[[", {}},
@@ -295,8 +296,8 @@ TEST(KeyDecoder, SequencesSplitAcrossReadsDecodeAsOne) {
       "\x1bx"
       "\x1b[1;5A"
       "q";
-  const std::vector<PcKey> expected = {Ext(98), Ext(60), Chr(130), Ext(60),
-                                       Ext(45), Ext(45), Ext(141), Chr('q')};
+  const std::vector<PcKey> expected = {Ext(scan::kCtrlF1 + 4), Ext(scan::kF2), Chr(130), Ext(scan::kF2),
+                                       Ext(scan::kAltX), Ext(scan::kAltX), Ext(scan::kCtrlUp), Chr('q')};
   // Every way of cutting the stream in two, and byte by byte.
   for (size_t cut = 0; cut <= stream.size(); ++cut) {
     KeyDecoder d;
@@ -362,7 +363,7 @@ TEST(KeyDecoder, KittyReportsTheLockKeys) {
   d.Feed("\x1b[120;195u");
   DecodedKey k;
   ASSERT_TRUE(d.Next(&k));
-  EXPECT_EQ(k.key, Ext(45));
+  EXPECT_EQ(k.key, Ext(scan::kAltX));
   EXPECT_TRUE(k.locks_known);
   EXPECT_EQ(k.locks, shift_bit::kCapsLock | shift_bit::kNumLock);
   EXPECT_EQ(k.modifiers, shift_bit::kAlt);

@@ -100,12 +100,12 @@ TEST_F(Dialogs, ConfirmBoxAnswersInUpperCase) {
 }
 
 TEST_F(Dialogs, ConfirmBoxIgnoresArrowsFunctionKeysAltLettersAndOtherKeys) {
-  keys.AddExtended(72);  // Up
-  keys.AddExtended(80);  // Down
-  keys.AddExtended(60);  // F2
-  keys.AddExtended(21);  // ALT-Y
-  keys.AddExtended(49);  // ALT-N
-  keys.AddExtended(1);   // ALT-ESC
+  keys.AddExtended(scan::kUp);
+  keys.AddExtended(scan::kDown);
+  keys.AddExtended(scan::kF2);
+  keys.AddExtended(scan::kAltY);
+  keys.AddExtended(scan::kAltN);
+  keys.AddExtended(scan::kAltEsc);
   keys.AddText("xq 1\r");
   keys.AddChar('n');
   EXPECT_EQ(ConfirmBox(0, 7, "one", "two", false), 'N');
@@ -200,7 +200,7 @@ TEST_F(Notice, StatusPaintedWhileWaitingIsShownAndThenTheCallersScreenComesBack)
 }
 
 TEST_F(Notice, ConsumesAnExtendedKeyWhole) {
-  keys.AddExtended(80);
+  keys.AddExtended(scan::kDown);
   keys.AddChar('z');
   NoticeBox("a", "b", 1, Paints::Count);
   EXPECT_EQ(Paints::calls, 1);

@@ -265,7 +265,7 @@ TEST_F(ErrorBox, LeavesScreenWindowCursorAndColoursAsTheyWere) {
 }
 
 TEST_F(ErrorBox, ConsumesAnExtendedKeyWhole) {
-  keys.AddExtended(72);
+  keys.AddExtended(scan::kUp);
   keys.AddChar('q');
   ShowErrorBox("a", "b");
   EXPECT_EQ(ReadKeyCode(), 'Q');

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/headless_backend.h"
+#include "platform/pc_keys.h"
 #include "platform/text_screen.h"
 
 // Thrown in place of exiting while a ScreenHarness is alive.

@@ -2,7 +2,7 @@
 // on the answer: can this file be opened, can this directory be entered.
 #pragma once
 
-#include "screen/text.h"
+#include "platform/text.h"
 
 // True when the file (a DOS path) can be opened for reading and writing.
 bool FileExists(const Text& path);

@@ -1,4 +1,4 @@
-#include "screen/file_checks.h"
+#include "platform/file_checks.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
