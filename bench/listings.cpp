@@ -81,9 +81,9 @@ int main() {
   double load = Time([] { LoadListing(0); });
   Report("load", load, cp_big);
   int count = Listing.count();
-  Report("sort by name", Time([&] { SortByNameQuietly(count); }), cp_big);
-  Report("sort by date", Time([&] { SortByDate(count); }), cp_big);
-  Report("sort by size", Time([&] { SortBySize(count); }), cp_big);
+  Report("sort by name", Time([&] { SortByNameQuietly(Listing, count); }), cp_big);
+  Report("sort by date", Time([&] { SortByDate(Listing, count); }), cp_big);
+  Report("sort by size", Time([&] { SortBySize(Listing, count); }), cp_big);
   Report("save", Time([] { SaveListing("C:\\BIG\\", 1, false); }), cp_big);
   FreeListing(Listing.count());
 

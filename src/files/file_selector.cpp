@@ -124,9 +124,9 @@ void TagAll(Selector& s, bool tag) {
   PaintBar(s);
 }
 
-void Sort(Selector& s, void (*sort)(int count)) {
+void Sort(Selector& s, void (*sort)(ListingTable& listing, int count)) {
   ListingChanged = true;
-  sort(Listing.count());
+  sort(Listing, Listing.count());
   FirstPage(s);
 }
 

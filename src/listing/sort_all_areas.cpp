@@ -68,7 +68,7 @@ bool WriteSortedListing(int area_index, NewListing& written) {
     if (too_many) return false;
   }
   int count = Listing.count();
-  if (count >= 1) SortByKind(area.sort_kind, count);
+  if (count >= 1) SortByKind(Listing, area.sort_kind, count);
   FileStamp read_as = written.read_as;
   written = WriteNewListing(listing_name, area.path + "SFFILES.BAK", header, count >= 1);
   written.read_as = read_as;
