@@ -1,7 +1,9 @@
 #include "platform/frame_renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <vector>
 
 #include "platform/cp437.h"
 
@@ -10,17 +12,65 @@ namespace {
 // The PC numbers colours blue-green-red from bit 0, ANSI red-green-blue.
 constexpr int AnsiColour(int bios) { return ((bios & 1) << 2) | (bios & 2) | ((bios >> 2) & 1); }
 
+constexpr uint8_t kBackgroundBits = 0x70;
+constexpr uint8_t kForegroundBits = 0x0F;
+constexpr uint8_t kBlinkBit = 0x80;
+// Rewriting more cells than the longest CUP has bytes never pays.
+constexpr int kMostRewritten = 8;
+
 void AppendNumber(int n, std::string* out) {
   char digits[12];
   int len = std::snprintf(digits, sizeof digits, "%d", n);
-  out->append(digits, len);
+  out->append(digits, static_cast<size_t>(len));
 }
 
 int ForegroundParam(uint8_t attr) {
-  int fg = attr & 0x0F;
+  int fg = attr & kForegroundBits;
   return (fg & 8 ? 90 : 30) + AnsiColour(fg & 7);
 }
 int BackgroundParam(uint8_t attr) { return 40 + AnsiColour((attr >> 4) & 7); }
+
+// CSI n f, with the parameter left out where it is the default 1.
+std::string Csi(int n, char final_byte) {
+  std::string s = "\x1b[";
+  if (n != 1) AppendNumber(n, &s);
+  s += final_byte;
+  return s;
+}
+
+const std::string& Shorter(const std::string& a, const std::string& b) {
+  return b.size() < a.size() ? b : a;
+}
+
+// The bytes that change the pen from `from` (when known) to `to`.
+std::string PenBytes(bool known, uint8_t from, uint8_t to) {
+  if (known && from == to) return {};
+  std::string out = "\x1b[";
+  if (!known) {
+    // Start from nothing so no bold, underline or reverse of an earlier
+    // program survives into our cells.
+    out += "0;";
+    AppendNumber(ForegroundParam(to), &out);
+    out += ';';
+    AppendNumber(BackgroundParam(to), &out);
+    if (to & kBlinkBit) out += ";5";
+  } else {
+    bool first = true;
+    auto param = [&](int n) {
+      if (!first) out += ';';
+      AppendNumber(n, &out);
+      first = false;
+    };
+    if ((to ^ from) & kForegroundBits) param(ForegroundParam(to));
+    if ((to ^ from) & kBackgroundBits) param(BackgroundParam(to));
+    if ((to ^ from) & kBlinkBit) param(to & kBlinkBit ? 5 : 25);
+  }
+  out += 'm';
+  return out;
+}
+
+int ColumnOf(int i) { return i % kScreenColumns + 1; }
+int RowOf(int i) { return i / kScreenColumns + 1; }
 
 }  // namespace
 
@@ -29,81 +79,220 @@ std::string AttributeSgr(uint8_t attr) {
   AppendNumber(ForegroundParam(attr), &s);
   s += ';';
   AppendNumber(BackgroundParam(attr), &s);
-  if (attr & 0x80) s += ";5";
+  if (attr & kBlinkBit) s += ";5";
   return s;
 }
 
-void FrameRenderer::MoveTo(int column, int row, std::string* out) {
-  if (column == column_ && row == row_) return;
-  *out += "\x1b[";
-  AppendNumber(row, out);
+std::string_view FrameRenderer::Glyph(uint8_t ch) const {
+  if (utf8_) return Cp437Utf8(ch);
+  static const auto kAscii = [] {
+    std::array<char, 256> table{};
+    for (int c = 0; c < 256; ++c) table[static_cast<size_t>(c)] = Cp437ToAscii(static_cast<uint8_t>(c));
+    return table;
+  }();
+  return std::string_view(&kAscii[ch], 1);
+}
+
+bool FrameRenderer::NeedsPaint(const ScreenCells& cells, int i) const {
+  if (!valid_) return true;
+  const Cell now = cells[static_cast<size_t>(i)], was = previous_[static_cast<size_t>(i)];
+  if (now == was) return false;
+  return !(Blank(now) && Blank(was) && ((now.attr ^ was.attr) & kBackgroundBits) == 0);
+}
+
+int FrameRenderer::NextToPaint(const ScreenCells& cells, int i) const {
+  for (; i < kScreenCells; ++i)
+    if (NeedsPaint(cells, i)) return i;
+  return -1;
+}
+
+std::string FrameRenderer::Motion(Position from, int column, int row) {
+  std::string absolute = "\x1b[";
+  AppendNumber(row, &absolute);
   if (column != 1) {
-    *out += ';';
-    AppendNumber(column, out);
+    absolute += ';';
+    AppendNumber(column, &absolute);
   }
-  *out += 'H';
-  column_ = column;
-  row_ = row;
+  absolute += 'H';
+  if (from.row == 0) return absolute;
+
+  // LF and RI never scroll here: the cursor stays inside the 25 rows.
+  std::string vertical;
+  const int dr = row - from.row;
+  if (dr > 0) vertical = Shorter(Csi(dr, 'B'), std::string(static_cast<size_t>(dr), '\n'));
+  if (dr < 0) {
+    std::string reverse_index;
+    for (int k = 0; k < -dr; ++k) reverse_index += "\x1bM";
+    vertical = Shorter(Csi(-dr, 'A'), reverse_index);
+  }
+  // From the line's start: CR works wherever writing the last column left
+  // the cursor.
+  std::string horizontal = "\r" + (column == 1 ? std::string() : Csi(column - 1, 'C'));
+  if (from.column != 0) {
+    const int dc = column - from.column;
+    if (dc == 0) horizontal.clear();
+    if (dc > 0) horizontal = Shorter(horizontal, Csi(dc, 'C'));
+    if (dc < 0)
+      horizontal = Shorter(horizontal, Shorter(Csi(-dc, 'D'), std::string(static_cast<size_t>(-dc), '\b')));
+  }
+  std::string relative = (!horizontal.empty() && horizontal[0] == '\r')
+                             ? "\r" + vertical + horizontal.substr(1)
+                             : vertical + horizontal;
+  return relative.size() < absolute.size() ? relative : absolute;
+}
+
+size_t FrameRenderer::MotionCost(Position from, Position to) {
+  if (to.row == 0 || (from.column == to.column && from.row == to.row)) return 0;
+  return Motion(from, to.column, to.row).size();
+}
+
+std::string FrameRenderer::PenChange(uint8_t attr) const { return PenBytes(pen_known_, pen_, attr); }
+
+void FrameRenderer::MoveTo(int column, int row, std::string* out) {
+  if (column == at_.column && row == at_.row) return;
+  *out += Motion(at_, column, row);
+  at_ = {column, row};
 }
 
 void FrameRenderer::SetPen(uint8_t attr, std::string* out) {
-  if (pen_known_ && attr == pen_) return;
-  *out += "\x1b[";
-  if (!pen_known_) {
-    // Start from nothing so no bold, underline or reverse of an earlier
-    // program survives into our cells.
-    *out += "0;";
-    AppendNumber(ForegroundParam(attr), out);
-    *out += ';';
-    AppendNumber(BackgroundParam(attr), out);
-    if (attr & 0x80) *out += ";5";
-  } else {
-    bool first = true;
-    auto param = [&](int n) {
-      if (!first) *out += ';';
-      AppendNumber(n, out);
-      first = false;
-    };
-    if ((attr ^ pen_) & 0x0F) param(ForegroundParam(attr));
-    if ((attr ^ pen_) & 0x70) param(BackgroundParam(attr));
-    if ((attr ^ pen_) & 0x80) param(attr & 0x80 ? 5 : 25);
-  }
-  *out += 'm';
+  *out += PenChange(attr);
   pen_ = attr;
   pen_known_ = true;
+}
+
+FrameRenderer::Position FrameRenderer::NextStop(const ScreenCells& cells, int i,
+                                                const CursorView& cursor) const {
+  const int next = NextToPaint(cells, i);
+  if (next >= 0) return {ColumnOf(next), RowOf(next)};
+  if (cursor.visible)
+    return {std::clamp(cursor.column, 1, kScreenColumns), std::clamp(cursor.row, 1, kScreenRows)};
+  return {};
+}
+
+int FrameRenderer::PaintBlanks(const ScreenCells& cells, int i, const CursorView& cursor,
+                               std::string* out) {
+  const Cell cell = cells[static_cast<size_t>(i)];
+  const uint8_t background = cell.attr & kBackgroundBits;
+  const int column = ColumnOf(i), row = RowOf(i);
+  const int row_end = CellIndex(kScreenColumns, row);
+  auto same_blank = [&](int k) {
+    return Blank(cells[static_cast<size_t>(k)]) &&
+           (cells[static_cast<size_t>(k)].attr & kBackgroundBits) == background;
+  };
+  int end = i;  // the last blank of this background in a row from i
+  while (end < row_end && same_blank(end + 1)) ++end;
+  int last = i;  // the last of them that needs painting
+  for (int k = i; k <= end; ++k)
+    if (NeedsPaint(cells, k)) last = k;
+  const int count = last - i + 1;
+
+  // A blank shows only its background: keep the pen when that agrees, else
+  // choose the pen that costs least now and for the next cell drawn.
+  uint8_t pen = cell.attr;
+  if (!pen_known_ || (pen_ & kBackgroundBits) != background) {
+    const int next = NextToPaint(cells, last + 1);
+    const bool next_drawn = next >= 0 && !Blank(cells[static_cast<size_t>(next)]);
+    const uint8_t next_attr = next_drawn ? cells[static_cast<size_t>(next)].attr : 0;
+    auto cost = [&](uint8_t candidate) {
+      return PenChange(candidate).size() +
+             (next_drawn ? PenBytes(true, candidate, next_attr).size() : 0);
+    };
+    std::vector<uint8_t> candidates = {cell.attr};
+    if (pen_known_) candidates.push_back(static_cast<uint8_t>((pen_ & ~kBackgroundBits) | background));
+    if (next_drawn && (next_attr & kBackgroundBits) == background) candidates.push_back(next_attr);
+    for (uint8_t candidate : candidates)
+      if (cost(candidate) < cost(pen)) pen = candidate;
+  } else {
+    pen = pen_;
+  }
+
+  // Erased (EL up to the line's end, else ECH; the cursor stays) or
+  // written as spaces (the cursor moves on), whichever with the motion to
+  // the next stop costs less.
+  const Position next = NextStop(cells, last + 1, cursor);
+  const std::string erase = end == row_end ? "\x1b[K" : Csi(count, 'X');
+  const size_t erase_cost = erase.size() + MotionCost({column, row}, next);
+  const int after = ColumnOf(last) < kScreenColumns ? ColumnOf(last) + 1 : 0;
+  const size_t spaces_cost = static_cast<size_t>(count) + MotionCost({after, row}, next);
+  Approach(cells, column, row, pen, out);
+  if (erase_cost < spaces_cost) {
+    *out += erase;
+  } else {
+    out->append(static_cast<size_t>(count), ' ');
+    at_.column = after;
+  }
+  return last + 1;
+}
+
+int FrameRenderer::PaintCell(const ScreenCells& cells, int i, std::string* out) {
+  const Cell cell = cells[static_cast<size_t>(i)];
+  const int column = ColumnOf(i);
+  Approach(cells, column, RowOf(i), cell.attr, out);
+  *out += Glyph(cell.ch);
+  at_.column = column < kScreenColumns ? column + 1 : 0;
+  return i + 1;
+}
+
+bool FrameRenderer::Suits(Cell cell, uint8_t pen) const {
+  return Blank(cell) ? ((cell.attr ^ pen) & kBackgroundBits) == 0 : cell.attr == pen;
+}
+
+void FrameRenderer::Approach(const ScreenCells& cells, int column, int row, uint8_t pen,
+                             std::string* out) {
+  // Cells just before the target are already right on the terminal; writing
+  // a few of them again, in the pen before or after the change, can cost
+  // less than the motion that skips them (CR and a space, not CR and CUF;
+  // a CUP without its column).
+  size_t best = MotionCost(at_, {column, row});
+  int best_from = column;
+  bool old_pen = false;
+  size_t fill = 0;
+  bool with_new = true, with_old = pen_known_;
+  for (int from = column - 1; from >= std::max(1, column - kMostRewritten); --from) {
+    const Cell cell = cells[static_cast<size_t>(CellIndex(from, row))];
+    with_new = with_new && Suits(cell, pen);
+    with_old = with_old && Suits(cell, pen_);
+    if (!with_new && !with_old) break;
+    fill += Glyph(cell.ch).size();
+    const size_t cost = MotionCost(at_, {from, row}) + fill;
+    if (cost < best) {
+      best = cost;
+      best_from = from;
+      old_pen = with_old;
+    }
+  }
+  MoveTo(best_from, row, out);
+  if (!old_pen) SetPen(pen, out);
+  for (int k = best_from; k < column; ++k)
+    *out += Glyph(cells[static_cast<size_t>(CellIndex(k, row))].ch);
+  at_.column = column;
+  SetPen(pen, out);
 }
 
 std::string FrameRenderer::Render(const ScreenCells& cells, const CursorView& cursor) {
   std::string out;
   if (!valid_) {
     pen_known_ = false;
-    column_ = row_ = 0;
+    at_ = {};
   }
-  for (int row = 1; row <= kScreenRows; ++row) {
-    for (int column = 1; column <= kScreenColumns; ++column) {
-      const int i = CellIndex(column, row);
-      const Cell cell = cells[i];
-      if (valid_ && cell == previous_[i]) continue;
-      MoveTo(column, row, &out);
-      SetPen(cell.attr, &out);
-      if (utf8_)
-        out += Cp437Utf8(cell.ch);
-      else
-        out += Cp437ToAscii(cell.ch);
-      if (column < kScreenColumns)
-        ++column_;
-      else
-        column_ = 0;
-    }
+  // A cursor about to be hidden goes before the drawing, so it is not seen
+  // travelling with it.
+  if (!cursor.visible && (!valid_ || cursor_visible_)) {
+    out += "\x1b[?25l";
+    cursor_visible_ = false;
   }
+  for (int i = NextToPaint(cells, 0); i >= 0; i = NextToPaint(cells, i))
+    i = Blank(cells[static_cast<size_t>(i)]) ? PaintBlanks(cells, i, cursor, &out)
+                                             : PaintCell(cells, i, &out);
   previous_ = cells;
 
-  const int column = std::clamp(cursor.column, 1, kScreenColumns);
-  const int row = std::clamp(cursor.row, 1, kScreenRows);
-  MoveTo(column, row, &out);
-  if (!valid_ || cursor.visible != cursor_visible_) {
-    out += cursor.visible ? "\x1b[?25h" : "\x1b[?25l";
-    cursor_visible_ = cursor.visible;
+  if (cursor.visible) {
+    MoveTo(std::clamp(cursor.column, 1, kScreenColumns), std::clamp(cursor.row, 1, kScreenRows),
+           &out);
+    if (!valid_ || !cursor_visible_) {
+      out += "\x1b[?25h";
+      cursor_visible_ = true;
+    }
   }
   valid_ = true;
   return out;
