@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <vector>
 
 #include "platform/cp437.h"
 
@@ -20,9 +19,20 @@ constexpr int kMostRewritten = 8;
 
 void AppendNumber(int n, std::string* out) {
   char digits[12];
-  int len = std::snprintf(digits, sizeof digits, "%d", n);
-  out->append(digits, static_cast<size_t>(len));
+  int len = 0;
+  unsigned v = static_cast<unsigned>(n < 0 ? -n : n);
+  do {
+    digits[len++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v > 0);
+  if (n < 0) *out += '-';
+  while (len > 0) *out += digits[--len];
 }
+
+size_t Digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
+
+// The length of CSI n f, the default 1 left out.
+size_t CsiLength(int n) { return n == 1 ? 3 : 3 + Digits(n); }
 
 int ForegroundParam(uint8_t attr) {
   int fg = attr & kForegroundBits;
@@ -36,10 +46,6 @@ std::string Csi(int n, char final_byte) {
   if (n != 1) AppendNumber(n, &s);
   s += final_byte;
   return s;
-}
-
-const std::string& Shorter(const std::string& a, const std::string& b) {
-  return b.size() < a.size() ? b : a;
 }
 
 // The bytes that change the pen from `from` (when known) to `to`.
@@ -106,44 +112,84 @@ int FrameRenderer::NextToPaint(const ScreenCells& cells, int i) const {
   return -1;
 }
 
-std::string FrameRenderer::Motion(Position from, int column, int row) {
-  std::string absolute = "\x1b[";
-  AppendNumber(row, &absolute);
-  if (column != 1) {
-    absolute += ';';
-    AppendNumber(column, &absolute);
-  }
-  absolute += 'H';
-  if (from.row == 0) return absolute;
+// The cheapest motion, worked out from lengths alone, and spelled out only
+// when it is sent.
+struct FrameRenderer::MotionPlan {
+  size_t length = 0;
+  bool absolute = true;
+  bool carriage_return = false;  // CR first (the column from the line's start)
+  int down = 0, up = 0;          // rows, by LF or CUD, by RI or CUU
+  bool down_by_lf = false, up_by_ri = false;
+  int right = 0, left = 0;       // columns, by CUF, by BS or CUB
+  bool left_by_bs = false;
+};
+
+FrameRenderer::MotionPlan FrameRenderer::PlanMotion(Position from, int column, int row) {
+  MotionPlan plan;
+  plan.length = 3 + Digits(row) + (column != 1 ? 1 + Digits(column) : 0);
+  if (from.row == 0) return plan;
 
   // LF and RI never scroll here: the cursor stays inside the 25 rows.
-  std::string vertical;
+  MotionPlan relative;
+  relative.absolute = false;
+  size_t vertical = 0;
   const int dr = row - from.row;
-  if (dr > 0) vertical = Shorter(Csi(dr, 'B'), std::string(static_cast<size_t>(dr), '\n'));
-  if (dr < 0) {
-    std::string reverse_index;
-    for (int k = 0; k < -dr; ++k) reverse_index += "\x1bM";
-    vertical = Shorter(Csi(-dr, 'A'), reverse_index);
+  if (dr > 0) {
+    relative.down = dr;
+    relative.down_by_lf = static_cast<size_t>(dr) < CsiLength(dr);
+    vertical = relative.down_by_lf ? static_cast<size_t>(dr) : CsiLength(dr);
+  } else if (dr < 0) {
+    relative.up = -dr;
+    relative.up_by_ri = 2 * static_cast<size_t>(-dr) < CsiLength(-dr);
+    vertical = relative.up_by_ri ? 2 * static_cast<size_t>(-dr) : CsiLength(-dr);
   }
   // From the line's start: CR works wherever writing the last column left
   // the cursor.
-  std::string horizontal = "\r" + (column == 1 ? std::string() : Csi(column - 1, 'C'));
+  size_t horizontal = 1 + (column == 1 ? 0 : CsiLength(column - 1));
+  relative.carriage_return = true;
+  relative.right = column - 1;
   if (from.column != 0) {
     const int dc = column - from.column;
-    if (dc == 0) horizontal.clear();
-    if (dc > 0) horizontal = Shorter(horizontal, Csi(dc, 'C'));
-    if (dc < 0)
-      horizontal = Shorter(horizontal, Shorter(Csi(-dc, 'D'), std::string(static_cast<size_t>(-dc), '\b')));
+    size_t direct = 0;
+    if (dc > 0) direct = CsiLength(dc);
+    if (dc < 0) direct = std::min(static_cast<size_t>(-dc), CsiLength(-dc));
+    if (direct < horizontal) {
+      horizontal = direct;
+      relative.carriage_return = false;
+      relative.right = dc > 0 ? dc : 0;
+      relative.left = dc < 0 ? -dc : 0;
+      relative.left_by_bs = dc < 0 && static_cast<size_t>(-dc) < CsiLength(-dc);
+    }
   }
-  std::string relative = (!horizontal.empty() && horizontal[0] == '\r')
-                             ? "\r" + vertical + horizontal.substr(1)
-                             : vertical + horizontal;
-  return relative.size() < absolute.size() ? relative : absolute;
+  relative.length = vertical + horizontal;
+  return relative.length < plan.length ? relative : plan;
+}
+
+std::string FrameRenderer::Motion(Position from, int column, int row) {
+  const MotionPlan plan = PlanMotion(from, column, row);
+  std::string out;
+  if (plan.absolute) {
+    out = "\x1b[";
+    AppendNumber(row, &out);
+    if (column != 1) {
+      out += ';';
+      AppendNumber(column, &out);
+    }
+    out += 'H';
+    return out;
+  }
+  if (plan.carriage_return) out += '\r';
+  if (plan.down > 0) out += plan.down_by_lf ? std::string(static_cast<size_t>(plan.down), '\n') : Csi(plan.down, 'B');
+  for (int k = 0; plan.up_by_ri && k < plan.up; ++k) out += "\x1bM";
+  if (plan.up > 0 && !plan.up_by_ri) out += Csi(plan.up, 'A');
+  if (plan.right > 0) out += Csi(plan.right, 'C');
+  if (plan.left > 0) out += plan.left_by_bs ? std::string(static_cast<size_t>(plan.left), '\b') : Csi(plan.left, 'D');
+  return out;
 }
 
 size_t FrameRenderer::MotionCost(Position from, Position to) {
   if (to.row == 0 || (from.column == to.column && from.row == to.row)) return 0;
-  return Motion(from, to.column, to.row).size();
+  return PlanMotion(from, to.column, to.row).length;
 }
 
 std::string FrameRenderer::PenChange(uint8_t attr) const { return PenBytes(pen_known_, pen_, attr); }
@@ -197,11 +243,10 @@ int FrameRenderer::PaintBlanks(const ScreenCells& cells, int i, const CursorView
       return PenChange(candidate).size() +
              (next_drawn ? PenBytes(true, candidate, next_attr).size() : 0);
     };
-    std::vector<uint8_t> candidates = {cell.attr};
-    if (pen_known_) candidates.push_back(static_cast<uint8_t>((pen_ & ~kBackgroundBits) | background));
-    if (next_drawn && (next_attr & kBackgroundBits) == background) candidates.push_back(next_attr);
-    for (uint8_t candidate : candidates)
-      if (cost(candidate) < cost(pen)) pen = candidate;
+    const uint8_t keep_text = static_cast<uint8_t>((pen_ & ~kBackgroundBits) | background);
+    if (pen_known_ && cost(keep_text) < cost(pen)) pen = keep_text;
+    if (next_drawn && (next_attr & kBackgroundBits) == background && cost(next_attr) < cost(pen))
+      pen = next_attr;
   } else {
     pen = pen_;
   }
@@ -246,6 +291,10 @@ void FrameRenderer::Approach(const ScreenCells& cells, int column, int row, uint
   size_t best = MotionCost(at_, {column, row});
   int best_from = column;
   bool old_pen = false;
+  if (best == 0) {
+    SetPen(pen, out);
+    return;
+  }
   size_t fill = 0;
   bool with_new = true, with_old = pen_known_;
   for (int from = column - 1; from >= std::max(1, column - kMostRewritten); --from) {

@@ -46,6 +46,8 @@ class FrameRenderer {
   bool NeedsPaint(const ScreenCells& cells, int i) const;
   // The cell index of the next cell from i on that needs painting, or -1.
   int NextToPaint(const ScreenCells& cells, int i) const;
+  struct MotionPlan;
+  static MotionPlan PlanMotion(Position from, int column, int row);
   // The cheapest bytes that take the cursor from `from` to (column, row).
   static std::string Motion(Position from, int column, int row);
   // The bytes that change the pen to attr (all of it when it is not known).
