@@ -156,19 +156,21 @@ int RunCommandLine(int argc, char** argv) {
   }
   ReadNodeRecord();
   LoadAreaTable();
-  std::vector<int> areas;
-  if (!ChosenAreas(options, areas)) return 2;
+  AreaChoice choice;
+  if (!ChosenAreas(options, choice.areas)) return 2;
+  choice.named = !options.all_areas;
+  choice.dry_run = options.dry_run;
   switch (options.command) {
     case Command::kCheck:
-      return CheckAreas(areas);
+      return CheckAreas(choice.areas);
     case Command::kSort:
-      return SortAreas(areas, options.dry_run);
+      return SortAreas(choice);
     case Command::kCatalog:
-      return CatalogAreas(areas, options.dry_run);
+      return CatalogAreas(choice);
     case Command::kResize:
-      return ResizeAreas(areas, options.dry_run);
+      return ResizeAreas(choice);
     case Command::kPurgeOffline:
-      return PurgeOfflineAreas(areas, options.dry_run);
+      return PurgeOfflineAreas(choice);
     default:
       return 2;
   }

@@ -67,17 +67,17 @@ bool Rewrite(int area_index, const ListingLines& lines, const std::vector<Text>&
   return PutInPlace(written);
 }
 
-int RunOnAreas(const char* command, const std::vector<int>& areas, bool dry_run, bool refuse_cd_rom,
+int RunOnAreas(const char* command, const AreaChoice& choice, bool refuse_cd_rom,
                const Transform& transform) {
   Tally tally;
-  const bool all = static_cast<int>(areas.size()) == LastAreaIndex + 1;
-  for (int index : areas) {
+  const bool dry_run = choice.dry_run;
+  for (int index : choice.areas) {
     const FileArea& area = AreaTable[static_cast<std::size_t>(index)];
     const int number = index + 1;
     if (refuse_cd_rom && area.cd_rom != 0) {
       // Every area: CD-ROM areas are simply not this command's; one named
       // on purpose is refused aloud.
-      if (!all) {
+      if (choice.named) {
         std::fprintf(stderr, "orvanto: area %d is a CD-ROM area; %s leaves it alone\n", number,
                      command);
         ++tally.left_alone;
@@ -137,8 +137,8 @@ int LockWaitMs() {
   return std::atoi(value);
 }
 
-int SortAreas(const std::vector<int>& areas, bool dry_run) {
-  return RunOnAreas("--sort", areas, dry_run, false,
+int SortAreas(const AreaChoice& choice) {
+  return RunOnAreas("--sort", choice, false,
                     [](int index, const ListingLines& lines, std::vector<Text>& entries,
                        std::vector<Change>& changes, std::string&) {
                       Listing.Clear();
@@ -153,8 +153,8 @@ int SortAreas(const std::vector<int>& areas, bool dry_run) {
                     });
 }
 
-int ResizeAreas(const std::vector<int>& areas, bool dry_run) {
-  return RunOnAreas("--resize", areas, dry_run, true,
+int ResizeAreas(const AreaChoice& choice) {
+  return RunOnAreas("--resize", choice, true,
                     [](int index, const ListingLines& lines, std::vector<Text>& entries,
                        std::vector<Change>& changes, std::string&) {
                       DirectoryScan scan = ScanArea(index);
@@ -174,8 +174,8 @@ int ResizeAreas(const std::vector<int>& areas, bool dry_run) {
                     });
 }
 
-int PurgeOfflineAreas(const std::vector<int>& areas, bool dry_run) {
-  return RunOnAreas("--purge-offline", areas, dry_run, true,
+int PurgeOfflineAreas(const AreaChoice& choice) {
+  return RunOnAreas("--purge-offline", choice, true,
                     [](int index, const ListingLines& lines, std::vector<Text>& entries,
                        std::vector<Change>& changes, std::string&) {
                       DirectoryScan scan = ScanArea(index);
@@ -191,9 +191,9 @@ int PurgeOfflineAreas(const std::vector<int>& areas, bool dry_run) {
                     });
 }
 
-int CatalogAreas(const std::vector<int>& areas, bool dry_run) {
+int CatalogAreas(const AreaChoice& choice) {
   return RunOnAreas(
-      "--catalog", areas, dry_run, true,
+      "--catalog", choice, true,
       [](int index, const ListingLines& lines, std::vector<Text>& entries,
          std::vector<Change>& changes, std::string& problem) {
         DirectoryScan scan = ScanArea(index);

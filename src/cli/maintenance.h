@@ -8,12 +8,20 @@
 
 #include <vector>
 
-// Area indexes from 0. The result is the exit status: 0, or 1 when an area
-// was left alone (busy, refused, or its listing full).
-int SortAreas(const std::vector<int>& areas, bool dry_run);
-int CatalogAreas(const std::vector<int>& areas, bool dry_run);
-int ResizeAreas(const std::vector<int>& areas, bool dry_run);
-int PurgeOfflineAreas(const std::vector<int>& areas, bool dry_run);
+// The areas a command works on: indexes from 0, and whether the operator
+// named them (a named area the command cannot work on is refused aloud).
+struct AreaChoice {
+  std::vector<int> areas;
+  bool named = false;
+  bool dry_run = false;
+};
+
+// Each answers the exit status: 0, or 1 when an area was left alone (busy,
+// refused, or its listing full).
+int SortAreas(const AreaChoice& choice);
+int CatalogAreas(const AreaChoice& choice);
+int ResizeAreas(const AreaChoice& choice);
+int PurgeOfflineAreas(const AreaChoice& choice);
 
 // How long a command waits for another ORVANTO to let go of an area
 // (ORVANTO_LOCK_WAIT_MS, 5 seconds by default).
