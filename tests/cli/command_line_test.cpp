@@ -2,9 +2,11 @@
 // standard error and exit status, and the listings on disk afterwards.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -210,6 +212,55 @@ TEST_F(CommandLine, BusyAndRefusedAreasAreLeftAloneAndSaidSo) {
   EXPECT_NE(cd.err.find("area 3 is a CD-ROM area"), std::string::npos) << cd.err;
   // Over all areas a CD-ROM area is simply not the command's.
   EXPECT_EQ(Run({"--resize"}).status, 0);
+}
+
+TEST_F(CommandLine, TheDosProgramsArgumentsKeepTheirMeaning) {
+  const std::string unsorted = EntryLine("B.ZIP", 1, "01-01-96", "B") + "\r\n" +
+                               EntryLine("A.ZIP", 1, "01-01-96", "A") + "\r\n";
+  const std::string sorted = EntryLine("A.ZIP", 1, "01-01-96", "A") + "\r\n" +
+                             EntryLine("B.ZIP", 1, "01-01-96", "B") + "\r\n";
+  for (const char* batch : {"/S", "/s"}) {
+    host.WriteFile("C:\\ONE\\SFFILES.BBS", unsorted);
+    Outcome o = Run({batch});
+    EXPECT_EQ(o.status, 0) << batch << o.err;
+    EXPECT_EQ(host.ReadFile("C:\\ONE\\SFFILES.BBS"), sorted) << batch;
+  }
+  // Anything else starts the screens, which need a terminal; options after
+  // the DOS program's argument are not ours to read.
+  host.WriteFile("C:\\ONE\\SFFILES.BBS", unsorted);
+  for (std::vector<std::string> args : {std::vector<std::string>{"X"}, {"-S"}, {"X", "--sort"}}) {
+    Outcome o = Run(args);
+    EXPECT_EQ(o.status, 1) << args[0];
+    EXPECT_NE(o.err.find("orvanto: "), std::string::npos) << o.err;
+    EXPECT_EQ(host.ReadFile("C:\\ONE\\SFFILES.BBS"), unsorted) << args[0];
+  }
+}
+
+TEST_F(CommandLine, DryRunLeavesEveryFileAsItWas) {
+  host.WriteListing("C:\\ONE\\SFFILES.BBS", {"Banner"},
+                    {EntryLine("B.ZIP", 9, "01-01-96", "B"), EntryLine("A.ZIP", 9, "01-01-96", "A")});
+  host.WriteFile("C:\\ONE\\NEW.ZIP", "new");
+  const std::string path = host.HostPath("C:\\ONE\\SFFILES.BBS");
+  struct stat before;
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  for (const char* command : {"--catalog", "--resize", "--purge-offline", "--sort"}) {
+    Outcome o = Run({command, "--dry-run"});
+    EXPECT_EQ(o.status, 0) << command << o.err;
+    EXPECT_NE(o.out.find("1\t"), std::string::npos) << command << ": a change is printed";
+    struct stat after;
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << command;
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec) << command;
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << command;
+    EXPECT_FALSE(host.Exists("C:\\ONE\\SFFILES.BAK")) << command;
+  }
+  // Nothing but what the test made stands in the directory.
+  int names = 0;
+  for (const auto& e : std::filesystem::directory_iterator(host.HostPath("C:\\ONE\\"))) {
+    (void)e;
+    ++names;
+  }
+  EXPECT_EQ(names, 2);
 }
 
 TEST_F(CommandLine, WithoutAnAreaFileItSaysWhereItLooked) {
