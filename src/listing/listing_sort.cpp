@@ -125,7 +125,7 @@ void SortByNumber(ListingTable& listing, int count, int64_t (*key_of)(const Text
 
 // CompareLines orders bytes by their upper-case form and then by their raw
 // code; ranking every byte that way once turns the comparison into a plain
-// comparison of ranks, of which the first 16 are packed into two numbers.
+// comparison of ranks, of which the first 14 are packed into two numbers.
 // A text reads as if followed by 0 bytes, which rank lowest.
 constexpr std::array<uint8_t, 256> LineRanks() {
   std::array<uint8_t, 256> rank{};
