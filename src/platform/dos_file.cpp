@@ -37,12 +37,11 @@ int DosFile::OpenHost(std::string_view dos_path, int flags) {
   MappedPath mapped = MapDosPath(dos_path);
   host_path_ = mapped.host;
   if (mapped.error) return mapped.error;
-  int fd = file_ops::Open(host_path_.c_str(), flags);
-  if (fd < 0) return DosErrorFromErrno(errno);
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    close(fd);
-    return dos_error::kAccessDenied;
+  not_regular_ = false;
+  int fd = file_ops::OpenRegular(host_path_.c_str(), flags);
+  if (fd < 0) {
+    not_regular_ = errno == file_ops::kNotRegularErrno;
+    return DosErrorFromErrno(errno);
   }
   fd_ = fd;
   return 0;
@@ -61,6 +60,11 @@ int DosFile::CloseHost() {
 int RecordFile::Open(std::string_view dos_path, std::size_t record_size) {
   record_size_ = record_size;
   return OpenHost(dos_path, O_RDWR);
+}
+
+int RecordFile::OpenForReading(std::string_view dos_path, std::size_t record_size) {
+  record_size_ = record_size;
+  return OpenHost(dos_path, O_RDONLY);
 }
 
 int RecordFile::Create(std::string_view dos_path, std::size_t record_size) {

@@ -25,16 +25,21 @@ class DosFile {
   std::string_view dos_path() const { return dos_path_; }
   const std::string& host_path() const { return host_path_; }
   int fd() const { return fd_; }
+  // True when the last open was refused because the path names something
+  // other than a regular file (a directory, FIFO, device or socket).
+  bool not_regular() const { return not_regular_; }
 
   // "Runtime error <code>: <what> <dos path> (<host path>)", then exit.
   [[noreturn]] void Stop(int code, std::string_view what) const;
 
  protected:
-  // Maps the path and opens it with flags; 0 or a DOS code.
+  // Maps the path and opens it with flags, a regular file only and never
+  // blocking; 0 or a DOS code (5 for anything but a regular file).
   int OpenHost(std::string_view dos_path, int flags);
   int CloseHost();
 
   int fd_ = -1;
+  bool not_regular_ = false;
   std::string dos_path_;
   std::string host_path_;
 };
@@ -43,6 +48,8 @@ class RecordFile : public DosFile {
  public:
   // Opens an existing file for reading and writing.
   int Open(std::string_view dos_path, std::size_t record_size);
+  // Opens an existing file for reading only (a file the program never writes).
+  int OpenForReading(std::string_view dos_path, std::size_t record_size);
   // Creates (or empties) the file, opened for reading and writing.
   int Create(std::string_view dos_path, std::size_t record_size);
   // Reads record index; 100 when the file ends before the record does.

@@ -1,11 +1,13 @@
 #include "platform/dos_file.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/file_ops.h"
 #include "support/host_builder.h"
+#include "support/special_files.h"
 
 namespace {
 
@@ -169,4 +171,49 @@ TEST(TextWriter, AReadOnlyFileIsNeitherOpenedForWritingNorEmptied) {
   EXPECT_EQ(create.Create("RO.TXT"), 5);
   EXPECT_EQ(append.OpenAppend("RO.TXT"), 5);
   EXPECT_EQ(host.ReadFile("RO.TXT"), "keep me");
+}
+
+TEST(DosFile, OnlyRegularFilesAreOpenedAndNoOpenWaits) {
+  HostBuilder host;
+  MakeFifo(host.HostPath("FIFO"));
+  MakeSymlink(host.HostPath("ZERO"), "/dev/zero");
+  MakeSocket(host.HostPath("SOCKET"));
+  host.MakeDir("DIR");
+  host.WriteFile("R.DAT", std::string(256, 'a'));
+  MakeSymlink(host.HostPath("LINK"), host.HostPath("R.DAT"));
+  for (const char* name : {"FIFO", "ZERO", "SOCKET", "DIR"}) {
+    std::string path = host.HostPath(name);
+    TextReader reader;
+    EXPECT_EQ(reader.Open(path), 5) << name;
+    EXPECT_TRUE(reader.not_regular()) << name;
+    EXPECT_FALSE(reader.is_open()) << name;
+    RecordFile record, readonly;
+    EXPECT_EQ(record.Open(path, 256), 5) << name;
+    EXPECT_EQ(readonly.OpenForReading(path, 256), 5) << name;
+    TextWriter append;
+    EXPECT_EQ(append.OpenAppend(path), 5) << name;
+    EXPECT_TRUE(append.not_regular()) << name;
+  }
+  TextReader missing;
+  EXPECT_EQ(missing.Open(host.HostPath("NONE")), 2);
+  EXPECT_FALSE(missing.not_regular());
+  // A link to a regular file is that file, opened as usual and blocking.
+  RecordFile linked;
+  ASSERT_EQ(linked.OpenForReading(host.HostPath("LINK"), 256), 0);
+  EXPECT_EQ(fcntl(linked.fd(), F_GETFL) & O_NONBLOCK, 0);
+  char record[256];
+  EXPECT_EQ(linked.Read(0, record), 0);
+  EXPECT_EQ(linked.Close(), 0);
+}
+
+TEST(RecordFile, OpensForReadingAFileThatCannotBeWritten) {
+  HostBuilder host;
+  host.WriteFile("R.DAT", std::string(256, 'a'));
+  chmod(host.HostPath("R.DAT").c_str(), 0444);
+  RecordFile file;
+  ASSERT_EQ(file.OpenForReading(host.HostPath("R.DAT"), 256), 0);
+  char record[256];
+  EXPECT_EQ(file.Read(0, record), 0);
+  EXPECT_EQ(file.Write(0, record), 101);
+  EXPECT_EQ(file.Close(), 0);
 }
