@@ -70,7 +70,8 @@ void RunMainLoop() {
 
 void RunStartedProgram() {
   DesqViewVersion();
-  if (!FileExists("SFFAREA.DAT")) ShowNotFoundScreen();
+  // The host's area file is only read: one that can be read will do.
+  if (!FileReadable("SFFAREA.DAT")) ShowNotFoundScreen();
   ReadNodeRecord();
   PaintMainScreen();
   HideCursor();
