@@ -69,18 +69,24 @@ class TextReader : public DosFile {
   int Open(std::string_view dos_path);
   // Reads the next line (CR ends it, an LF right after the CR is skipped,
   // an LF alone is an ordinary character; at most 255 characters are kept,
-  // the rest of the line is skipped). at_end tells whether the file ends
-  // after this line: at the physical end or at a Ctrl-Z.
+  // the rest of the line is skipped). A file that holds no CR at all was
+  // written by a Unix tool: there an LF ends a line. at_end tells
+  // whether the file ends after this line: at the physical end or at a
+  // Ctrl-Z.
   int ReadLine(std::string& line, bool& at_end);
   int Close();
 
  private:
   // Makes at least one unread byte available; false at the physical end.
   int Fill(bool& have);
+  // Decides, before the first line, which byte ends this file's lines.
+  int LearnLineEnd();
 
   std::vector<char> buffer_;
   std::size_t pos_ = 0, end_ = 0;
   bool eof_ = false;
+  bool line_end_known_ = false;
+  char line_end_ = '\r';
 };
 
 class TextWriter : public DosFile {
@@ -93,9 +99,11 @@ class TextWriter : public DosFile {
   int CreateNewHost(const std::string& host_path, std::string_view shown_as);
   // Opens an existing file at its end. A Ctrl-Z among its last 128 bytes is
   // cut off first (from the first such), so new lines follow the text.
+  // Lines written then end in LF alone when the file holds no CR at all
+  // (a Unix tool's file) and is not empty, otherwise in CR LF.
   // is_open() tells a failed open from a failure after it.
   int OpenAppend(std::string_view dos_path);
-  // Writes the text followed by CR LF.
+  // Writes the text followed by CR LF (or the appended file's own LF).
   int WriteLine(std::string_view line);
   int WriteBytes(std::string_view bytes);
   // Writes out the buffer and forces the file to the disk.
@@ -107,4 +115,5 @@ class TextWriter : public DosFile {
   int Flush();
 
   std::string buffer_;
+  std::string_view line_end_ = "\r\n";
 };
