@@ -14,6 +14,8 @@
 #include "platform/headless_backend.h"
 #include "platform/runtime_stop.h"
 #include "platform/terminal_backend.h"
+#include "platform/visible_text.h"
+#include "platform/cp437.h"
 #include "records/area_table.h"
 #include "records/current_area.h"
 #include "records/node_record.h"
@@ -36,7 +38,8 @@ Backend* StartBackend() {
     static HeadlessBackend no_display;
     return &no_display;
   }
-  std::fprintf(stderr, "orvanto: %s\n", error.c_str());
+  std::fprintf(stderr, "orvanto: %s\n",
+               VisibleText(error, TextOrigin::kHost, LocaleIsUtf8()).c_str());
   std::exit(1);
 }
 
