@@ -27,15 +27,13 @@
 
 namespace {
 
-bool IsBatchSwitch(const Text& argument) { return argument == "/S" || argument == "/s"; }
-
 // An unattended batch sort (from cron, say) has no terminal to draw on; its
 // boxes are drawn into memory only.
 Backend* StartBackend() {
   std::string error;
   if (Backend* terminal = StartTerminalBackend(STDIN_FILENO, STDOUT_FILENO, &error))
     return terminal;
-  if (IsBatchSwitch(FirstArgument)) {
+  if (IsSortAllArgument(FirstArgument)) {
     static HeadlessBackend no_display;
     return &no_display;
   }
