@@ -17,16 +17,6 @@
 #include "records/area_table.h"
 #include "screen/format.h"
 
-namespace {
-
-std::string Upper(std::string_view name) {
-  std::string up(name);
-  for (char& ch : up)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
-  return up;
-}
-
-}  // namespace
 
 ListingLines ReadAreaListing(int area_index) {
   ListingLines lines;
@@ -57,7 +47,7 @@ ListingLines ReadAreaListing(int area_index) {
 }
 
 bool IsListingFileName(const Text& name) {
-  std::string up = Upper(name.view());
+  std::string up = UpperDosName(name.view());
   if (up == "SFFILES.BBS" || up == "SFFILES.BAK") return true;
   if (up.rfind("SFFILES.", 0) != 0 || up.size() == 8) return false;
   for (std::size_t i = 8; i < up.size(); ++i)
@@ -69,7 +59,7 @@ Text EntryName(const Text& entry) { return TrimRight(entry.Copy(1, 12)); }
 
 
 const DirectoryScan::File* DirectoryScan::Find(std::string_view name) const {
-  std::string up = Upper(name);
+  std::string up = UpperDosName(name);
   auto it = std::lower_bound(dos_files.begin(), dos_files.end(), up,
                              [](const File& f, const std::string& n) { return f.name < n; });
   return it != dos_files.end() && it->name == up ? &*it : nullptr;
@@ -93,7 +83,7 @@ DirectoryScan ScanDirectory(const std::string& host_directory) {
         scan.hidden.push_back(name);
       continue;
     }
-    auto [it, added] = names.emplace(Upper(name), name);
+    auto [it, added] = names.emplace(UpperDosName(name), name);
     if (!added && name < it->second) it->second = name;
   }
   for (const auto& [up, host_name] : names) {

@@ -12,6 +12,7 @@
 #include "cli/area_scan.h"
 #include "cli/maintenance.h"
 #include "cli/options.h"
+#include "platform/dos_name.h"
 #include "platform/dos_path.h"
 #include "platform/file_checks.h"
 #include "platform/headless_backend.h"
@@ -77,9 +78,7 @@ int CheckAreas(const std::vector<int>& areas) {
         else if (!file->writable)
           report(number, "missing", name.view(), "read-only: " + VisibleText((area.path + name).view()));
       }
-      std::string up;
-      for (char c : name.view()) up += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-      auto [it, first] = listed_in.emplace(up, number);
+      auto [it, first] = listed_in.emplace(UpperDosName(name.view()), number);
       if (!first && it->second != number)
         report(number, "duplicate", name.view(), "also in area " + std::to_string(it->second));
     }
