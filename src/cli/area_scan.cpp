@@ -24,6 +24,10 @@ ListingLines ReadAreaListing(int area_index) {
   TextReader reader;
   if (int e = reader.Open(name.view())) {
     if (e == dos_error::kFileNotFound || e == dos_error::kPathNotFound) return lines;
+    if (reader.not_regular()) {
+      lines.not_regular = true;
+      return lines;
+    }
     reader.Stop(e, "cannot open");
   }
   lines.present = true;

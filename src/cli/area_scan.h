@@ -13,6 +13,7 @@
 
 struct ListingLines {
   bool present = false;       // false: no listing (a free slot, a removed directory)
+  bool not_regular = false;   // a FIFO, device, socket or directory in its place
   FileStamp read_as;          // the file as it was read
   std::vector<Text> header;   // the lines before the first entry line
   std::vector<Text> entries;  // the entry lines
@@ -22,7 +23,8 @@ struct ListingLines {
 };
 
 // Reads the area's listing; a failure other than a missing file or
-// directory is the run-time stop.
+// directory, or something that is not a regular file in its place, is the
+// run-time stop.
 ListingLines ReadAreaListing(int area_index);
 
 // True for the names of an area's own listing files (SFFILES.BBS,

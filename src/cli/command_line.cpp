@@ -66,6 +66,9 @@ int CheckAreas(const std::vector<int>& areas) {
     const FileArea& area = AreaTable[static_cast<std::size_t>(index)];
     const int number = index + 1;
     ListingLines lines = ReadAreaListing(index);
+    if (lines.not_regular)
+      report(number, "not-a-file", ListingFileName(index).view(),
+             "the listing is not a regular file");
     if (!lines.present) continue;
     DirectoryScan scan;
     if (area.cd_rom == 0) scan = ScanDirectory(MapDosPath(area.path.view()).host);

@@ -99,6 +99,11 @@ int RunOnAreas(const char* command, const AreaChoice& choice, bool refuse_cd_rom
     // and worked on again.
     for (int attempt = 0;; ++attempt) {
       ListingLines lines = ReadAreaListing(index);
+      if (lines.not_regular) {
+        std::fprintf(stderr, "orvanto: area %d skipped: %s is not a regular file\n", number,
+                     VisibleText(ListingFileName(index).view()).c_str());
+        ++tally.left_alone;
+      }
       if (!lines.present) break;
       std::vector<Text> entries;
       std::vector<Change> changes;

@@ -12,6 +12,7 @@
 
 #include "platform/directory_lock.h"
 #include "support/host_builder.h"
+#include "support/special_files.h"
 
 namespace {
 
@@ -261,6 +262,20 @@ TEST_F(CommandLine, DryRunLeavesEveryFileAsItWas) {
     ++names;
   }
   EXPECT_EQ(names, 2);
+}
+
+TEST_F(CommandLine, AListingThatIsNoFileIsReportedAndTheOthersDone) {
+  MakeFifo(host.HostPath("C:\\ONE\\SFFILES.BBS"));
+  host.WriteListing("C:\\TWO\\SFFILES.BBS", {}, {EntryLine("GONE.ZIP", 1, "01-01-96", "Gone")});
+  Outcome purge = Run({"--purge-offline"});
+  EXPECT_EQ(purge.status, 1);
+  EXPECT_NE(purge.err.find("area 1 skipped: C:\\ONE\\SFFILES.BBS is not a regular file"),
+            std::string::npos)
+      << purge.err;
+  EXPECT_EQ(purge.out, "2\tpurged\tGONE.ZIP\n--purge-offline: 1 change in 1 area, some areas left alone\n");
+  Outcome check = Run({"--check", "1"});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(check.out, "1\tnot-a-file\tC:\\ONE\\SFFILES.BBS\tthe listing is not a regular file\n");
 }
 
 TEST_F(CommandLine, WithoutAnAreaFileItSaysWhereItLooked) {
