@@ -27,7 +27,7 @@ Text NewEntryDescription(const std::string& host_path) {
 }
 
 // The area's own listing and its backup are never offered.
-bool IsListingFile(const std::string& name) {
+bool IsListingFile(std::string_view name) {
   return SameNameIgnoringCase(name, "SFFILES.BBS") || SameNameIgnoringCase(name, "SFFILES.BAK");
 }
 
@@ -69,12 +69,17 @@ int AddEntry(const Text& line) {
 }  // namespace
 
 void CatalogNewFiles(int16_t entry) {
-  std::vector<DosDirEntry> files;
-  if (ReadDosDirectory(CurrentAreaPath.view(), files) != 0) return;
   ListedNames listed;
+  // Each name shows once in the DOS view, so the files accepted during the
+  // run never change which of the others are listed: the search itself
+  // leaves out the listed ones and measures only the rest.
+  std::vector<DosDirEntry> files;
+  const auto unlisted = [&listed](std::string_view name) {
+    return !IsListingFile(name) && !listed.IsListed(Text(name));
+  };
+  if (ReadDosDirectory(CurrentAreaPath.view(), files, unlisted) != 0) return;
   for (const DosDirEntry& file : files) {
     const Text name(file.name);
-    if (IsListingFile(file.name) || listed.IsListed(name)) continue;
     if (ConfirmBox(kYellow, kBlue, "Catalog ", NameAndSize(name, file.size), false) != 'Y')
       continue;
     const std::string host_path = MapDosPath((CurrentAreaPath + name).view()).host;
