@@ -29,7 +29,12 @@ TEST_F(EditKey, NewDescriptionIsStoredAndItsRowRepainted) {
     EXPECT_EQ(ScreenText(4), CentreExpect("- Enter Description Here - ", 80));
     EXPECT_EQ(ScreenText(23, 2, 79), CentreExpect("File # 2 of 2    Tagged : 0"));
     EXPECT_EQ(ScreenText(5, 1, 7), "TWO.ZIP");
+    EXPECT_EQ(ScreenText(25, 69, 79), " 1:05 09 pm");
   });
+  // The clock goes on while the editor waits: half a second later the
+  // colon is off.
+  keys.AddClockStep(500);
+  keys.AddCheck([] { EXPECT_EQ(ScreenText(25, 69, 79), " 1 05 09 pm"); });
   keys.AddText("fresh\rline two\r");
   keys.AddCheck([&] {
     EXPECT_EQ(ScreenText(4), CentreExpect("- Select A File To Work On -", 80));
