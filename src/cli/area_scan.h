@@ -52,6 +52,6 @@ struct DirectoryScan {
 // One read of the host directory.
 DirectoryScan ScanDirectory(const std::string& host_directory);
 
-// The text with control bytes made visible, CP437 shown as UTF-8 where the
-// locale is UTF-8 (and '?' for any byte above 127 otherwise).
+// A DOS text with its control bytes made visible for the user's locale
+// (platform/visible_text.h).
 std::string VisibleText(std::string_view text);

@@ -270,4 +270,25 @@ TEST_F(CommandLine, WithoutAnAreaFileItSaysWhereItLooked) {
   EXPECT_NE(o.err.find("no SFFAREA.DAT in " + host.root()), std::string::npos) << o.err;
 }
 
+TEST_F(CommandLine, HyphenatedNamesAreWrittenAsEntryLines) {
+  // Catalogued, then re-sized once the file has grown and once it is gone:
+  // every line stays an entry line, so the last re-size still finds it.
+  host.MakeSizedFile("C:\\ONE\\MY-FILE.ZIP", 42);
+  host.WriteListing("C:\\ONE\\SFFILES.BBS", {"Banner"}, {});
+  ASSERT_EQ(Run({"--catalog", "1"}).status, 0);
+  std::string listing = host.ReadFile("C:\\ONE\\SFFILES.BBS");
+  ASSERT_EQ(listing.substr(0, 8 + 21), "Banner\r\nMY-FILE.ZIP     0,042");
+  host.MakeSizedFile("C:\\ONE\\MY-FILE.ZIP", 1234567);
+  ASSERT_EQ(Run({"--resize", "1"}).status, 0);
+  EXPECT_EQ(host.ReadFile("C:\\ONE\\SFFILES.BBS").substr(8, 21), "MY-FILE.ZIP  1234,567");
+  host.Remove("C:\\ONE\\MY-FILE.ZIP");
+  Outcome gone = Run({"--resize", "1"});
+  EXPECT_EQ(gone.status, 0);
+  EXPECT_EQ(gone.out, "1\tresized\tMY-FILE.ZIP: 1234,567 -> OFFL,INE\n--resize: 1 change in 1 area\n");
+  EXPECT_EQ(host.ReadFile("C:\\ONE\\SFFILES.BBS").substr(8, 21), "MY-FILE.ZIP  OFFL,INE");
+  Outcome purged = Run({"--purge-offline", "1"});
+  EXPECT_EQ(purged.out, "1\tpurged\tMY-FILE.ZIP\n--purge-offline: 1 change in 1 area\n");
+  EXPECT_EQ(host.ReadFile("C:\\ONE\\SFFILES.BBS"), "Banner\r\n");
+}
+
 }  // namespace
