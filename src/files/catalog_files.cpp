@@ -51,7 +51,7 @@ class ListedNames {
 };
 
 Text NameAndSize(const Text& name, uint64_t size) {
-  return PadRight(name, kNameWidth, ' ') + SizeFieldText(size);
+  return PadRight(name, kNameWidth, ' ') + SizeFieldFor(name, size);
 }
 
 // Puts the new line at the end of the Listing, or in place of the

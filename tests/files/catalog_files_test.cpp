@@ -125,27 +125,31 @@ TEST_F(CatalogFiles, FirstAcceptedFileReplacesThePlaceholder) {
                                                       "\r\n");
 }
 
-TEST_F(CatalogFiles, SizeFieldsOfEmptyAndHugeFiles) {
-  OpenArea({}, {{"HUGE.DAT", 10'000'000}, {"ZERO.DAT", 0}});
+TEST_F(CatalogFiles, SizeFieldsKeepEveryNewLineAnEntryLine) {
+  // A hyphen in the name hides the date's hyphen: the field then carries
+  // its comma in column 18.
+  OpenArea({}, {{"HUGE.DAT", 10'000'000}, {"MY-FILE.ZIP", 42}, {"ZERO.DAT", 0}});
+  const std::vector<std::pair<std::string, std::string>> fields = {
+      {"HUGE.DAT", " 10000000"}, {"MY-FILE.ZIP", "    0,042"}, {"ZERO.DAT", "      0,0"}};
   keys.AddExtended(scan::kF8);
-  ExpectQuestion("HUGE.DAT", " 10000000");
-  keys.AddChar('y');
+  for (const auto& [name, field] : fields) {
+    ExpectQuestion(name, field);
+    keys.AddChar('y');
+    keys.AddChar(27);
+  }
   keys.AddChar(27);
-  ExpectQuestion("ZERO.DAT", "      0,0");
   keys.AddChar('y');
-  keys.AddChar(27);
-  keys.AddChar(27);
-  keys.AddChar('y');
-  // The saved lines are entry lines: the area opens on both again.
+  // The saved lines are entry lines: the area opens on all three again.
   keys.AddChar(13);
   keys.AddCheck([] {
     EXPECT_EQ(ScreenText(6, 2, 9), "HUGE.DAT");
-    EXPECT_EQ(ScreenText(7, 2, 9), "ZERO.DAT");
+    EXPECT_EQ(ScreenText(7, 2, 12), "MY-FILE.ZIP");
+    EXPECT_EQ(ScreenText(8, 2, 9), "ZERO.DAT");
   });
   EXPECT_EQ(Run(), kScriptEnded);
-  EXPECT_EQ(host.ReadFile("C:\\A1\\SFFILES.BBS"), "Banner\r\n" + NewLine("HUGE.DAT", " 10000000") +
-                                                      "\r\n" + NewLine("ZERO.DAT", "      0,0") +
-                                                      "\r\n");
+  std::string expected = "Banner\r\n";
+  for (const auto& [name, field] : fields) expected += NewLine(name, field) + "\r\n";
+  EXPECT_EQ(host.ReadFile("C:\\A1\\SFFILES.BBS"), expected);
 }
 
 TEST_F(CatalogFiles, ListingFilesInAnyCaseAreNeverOffered) {
