@@ -291,4 +291,15 @@ TEST_F(CommandLine, HyphenatedNamesAreWrittenAsEntryLines) {
   EXPECT_EQ(host.ReadFile("C:\\ONE\\SFFILES.BBS"), "Banner\r\n");
 }
 
+TEST_F(CommandLine, AReadOnlyHostIsReadAndItsPreferencesHold) {
+  host.WriteConfs({1});
+  host.WriteListing("C:\\ONE\\SFFILES.BBS", {}, {EntryLine("NEW.ZIP", 1, "01-01-99", "n"),
+                                                   EntryLine("OLD.ZIP", 1, "01-01-95", "o")});
+  for (const char* path : {"SFFAREA.DAT", "sfnode.dat", "CONFS.DAT"})
+    ASSERT_EQ(chmod(host.HostPath(path).c_str(), 0444), 0);
+  Outcome o = Run({"--sort", "1"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(host.ReadFile("C:\\ONE\\SFFILES.BBS").substr(0, 7), "OLD.ZIP");
+}
+
 }  // namespace
