@@ -340,6 +340,9 @@ class TerminalBackend final : public Backend {
   }
 
   void TakeDecoded() {
+    // A character that cannot be typed here is refused as a PC refuses a
+    // key: with the bell.
+    for (int n = decoder_.TakeRefused(); n > 0; --n) Bell();
     DecodedKey k;
     bool discarded = false;
     while (decoder_.Next(&k)) {
