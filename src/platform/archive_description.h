@@ -22,9 +22,18 @@ struct ArchiveSearchLimits {
 // encrypted one, a description larger than the byte limit or with no text
 // at all, or a search that runs past the time limit. Reads only the entries
 // it must, never writes to disk, never stops the program.
+// The search runs in a child process that is killed when the time is up,
+// so neither an archive that unpacks without end nor a fault in the
+// archive code can hold up or end the program (where no process can be
+// started, it runs in this one).
 bool ReadArchiveDescription(const std::string& host_path, std::vector<std::string>& lines);
 bool ReadArchiveDescription(const std::string& host_path, std::vector<std::string>& lines,
                             const ArchiveSearchLimits& limits);
+
+// The same search in this process, the clock looked at between blocks and
+// entries only.
+bool SearchArchiveDescription(const std::string& host_path, std::vector<std::string>& lines,
+                              const ArchiveSearchLimits& limits = {});
 
 // A description file's bytes as lines: a line ends at CR LF, LF or a lone
 // CR; a Ctrl-Z (26) ends the text, as it ends every DOS text file (what may

@@ -278,8 +278,9 @@ TEST_F(ArchiveDescription, ReadsOnlyAsFarAsTheDescription) {
   std::string path = Archive("FIRST.TAR", "pax", {{"FILE_ID.DIZ", kDiz}, {"DATA.BIN", Noise(4 << 20)}});
   ASSERT_FALSE(path.empty()) << skipped_;
   Lines lines;
+  // Counted in this process: the search itself, without its own process.
   file_faults::FailNth(0, 0);
-  EXPECT_TRUE(ReadArchiveDescription(path, lines));
+  EXPECT_TRUE(SearchArchiveDescription(path, lines));
   long operations = file_faults::Count();
   file_faults::Reset();
   EXPECT_EQ(lines, kDizLines);
@@ -290,7 +291,7 @@ TEST_F(ArchiveDescription, ReadsOnlyAsFarAsTheDescription) {
   path = Archive("LAST.ZIP", "zip", {{"DATA.BIN", Noise(4 << 20)}, {"FILE_ID.DIZ", kDiz}},
                  Written("zip:compression=store"));
   file_faults::FailNth(0, 0);
-  EXPECT_TRUE(ReadArchiveDescription(path, lines));
+  EXPECT_TRUE(SearchArchiveDescription(path, lines));
   operations = file_faults::Count();
   file_faults::Reset();
   EXPECT_EQ(lines, kDizLines);
@@ -316,5 +317,51 @@ TEST_F(ArchiveDescription, SearchPastItsTimeGivesUp) {
   Lines lines;
   EXPECT_FALSE(Read(path, lines, OutOfTime()));
   EXPECT_TRUE(lines.empty());
+  EXPECT_FALSE(SearchArchiveDescription(path, lines, OutOfTime()));
   EXPECT_TRUE(Read(path, lines));
+  EXPECT_TRUE(SearchArchiveDescription(path, lines));
+}
+
+namespace {
+[[noreturn]] void Hang() {
+  for (;;) pause();
+}
+[[noreturn]] void Crash() { abort(); }
+}  // namespace
+
+TEST_F(ArchiveDescription, ASearchThatHangsOrCrashesIsNoDescription) {
+  std::string path = Archive("HANG.ZIP", "zip", {{"FILE_ID.DIZ", kDiz}});
+  ASSERT_FALSE(path.empty()) << skipped_;
+  ArchiveSearchLimits limits;
+  limits.max_milliseconds = 200;
+  // The search's first read never returns, or ends its process: the program
+  // goes on without a description either way.
+  for (void (*fault)() : {Hang, Crash}) {
+    Lines lines = {"stale"};
+    file_faults::HookNth(2, fault);
+    EXPECT_FALSE(Read(path, lines, limits));
+    file_faults::Reset();
+    EXPECT_TRUE(lines.empty());
+  }
+  Lines lines;
+  EXPECT_TRUE(Read(path, lines, limits));
+  EXPECT_EQ(lines, kDizLines);
+}
+
+TEST_F(ArchiveDescription, FoundBehindALargeEntryInSolidAndCompressedArchives) {
+  // 4 MiB of zeros in front: a solid 7-Zip stream or a compressed tar
+  // cannot skip them without unpacking them.
+  std::string zeros(4 << 20, '\0');
+  struct Case {
+    std::string format, filter;
+  } cases[] = {{"7zip", ""}, {"pax", "bzip2"}, {"pax", "gzip"}, {"pax", "xz"}, {"zip", ""}};
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string path = Archive("L" + std::to_string(n++) + ".ARC", c.format,
+                               {{"ZEROS.BIN", zeros}, {"FILE_ID.DIZ", kDiz}}, Filtered(c.filter));
+    ASSERT_FALSE(path.empty()) << skipped_;
+    Lines lines;
+    EXPECT_TRUE(Read(path, lines)) << c.format << " " << c.filter;
+    EXPECT_EQ(lines, kDizLines) << c.format << " " << c.filter;
+  }
 }
