@@ -31,8 +31,7 @@ constexpr std::size_t kReadBlock = 64 * 1024;
 // dictionary, not enough for a crafted one to starve the machine.
 constexpr rlim_t kSearchMemory = 768u << 20;
 
-// Which description an entry is; the lower the better.
-enum DescriptionKind { kFileIdDiz = 0, kDescSdi = 1, kNotADescription = 2 };
+enum DescriptionKind { kFileIdDiz, kDescSdi, kNotADescription };
 
 bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -67,14 +66,12 @@ struct Source {
   off_t position = 0;
   off_t size = 0;
   Clock::time_point deadline;
-  bool timed_out = false;
   char buffer[kReadBlock];
 };
 
 la_ssize_t ReadBlock(struct archive* a, void* data, const void** block) {
   Source* s = static_cast<Source*>(data);
   if (Clock::now() > s->deadline) {
-    s->timed_out = true;
     archive_set_error(a, ETIMEDOUT, "archive search took too long");
     return -1;
   }
