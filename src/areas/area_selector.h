@@ -21,7 +21,3 @@ constexpr int kAreaAborted = -2;  // ESC
 // index, kAreaEnd or kAreaAborted. The area table stays loaded on return.
 // Requires the list window as the console window.
 int SelectArea(const Text& title);
-
-// The status display for the highlighted area: sort type, lamps, area line,
-// date, memory and clock. Leaves window, cursor and colours as they were.
-void AreaStatusLine(int index);

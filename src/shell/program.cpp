@@ -7,6 +7,7 @@
 #include <string>
 
 #include "areas/area_selector.h"
+#include "files/file_list.h"
 #include "files/file_selector.h"
 #include "listing/listing.h"
 #include "listing/listing_load.h"
