@@ -78,7 +78,8 @@ int RunOnAreas(const char* command, const AreaChoice& choice, bool refuse_cd_rom
   for (int index : choice.areas) {
     const FileArea& area = AreaTable[static_cast<std::size_t>(index)];
     const int number = index + 1;
-    if (refuse_cd_rom && area.cd_rom != 0) {
+    // An area on a drive that DOSBox mounts as a CD-ROM is one as well.
+    if (refuse_cd_rom && (area.cd_rom != 0 || IsOnCdRomDrive(area.path.view()))) {
       // Every area: CD-ROM areas are simply not this command's; one named
       // on purpose is refused aloud.
       if (choice.named) {

@@ -85,6 +85,26 @@ TEST_F(ConfAndArchive, AConfigurationThatCannotBeReadIsTheDosError) {
   }
 }
 
+TEST_F(ConfAndArchive, AnAreaOnTheConfigurationsCdRomDriveIsACdRomArea) {
+  host.MakeDir("disc/FILES");
+  host.WriteListing("disc/FILES/SFFILES.BBS", {}, {EntryLine("GONE.ZIP", 10, "01-01-96", "Gone")});
+  host.WriteFile("dosbox.conf", "[autoexec]\nmount c board\nmount d disc -t cdrom\n");
+  host.WriteAreas({{"One", "C:\\ONE\\"}, {"Disc", "D:\\FILES\\"}});
+  const std::string before = host.ReadFile("disc/FILES/SFFILES.BBS");
+  for (const char* command : {"--resize", "--purge-offline", "--catalog"}) {
+    Outcome o = Run("", std::string("--dosbox-conf dosbox.conf ") + command + " 2");
+    EXPECT_EQ(o.status, 1) << command;
+    EXPECT_EQ(o.err, std::string("orvanto: area 2 is a CD-ROM area; ") + command + " leaves it alone\n");
+    EXPECT_EQ(host.ReadFile("disc/FILES/SFFILES.BBS"), before) << command;
+  }
+  // The check still reads it; a drive that ORVANTO_DRIVE_D maps is no CD-ROM drive.
+  EXPECT_EQ(Run("", "--dosbox-conf dosbox.conf --check 2").out,
+            "2\tmissing\tGONE.ZIP\tD:\\FILES\\GONE.ZIP\n");
+  Outcome mapped = Run("ORVANTO_DRIVE_D=" + host.root() + "/disc", "--dosbox-conf dosbox.conf --purge-offline 2");
+  EXPECT_EQ(mapped.status, 0) << mapped.err;
+  EXPECT_EQ(host.ReadFile("disc/FILES/SFFILES.BBS"), "");
+}
+
 TEST_F(ConfAndArchive, CatalogueTakesTheArchivesDescriptions) {
   host.MapDrive('C', "board");
   host.WriteSystem("C:\\SF\\", HostSystem{3});
