@@ -1,24 +1,44 @@
-// The unattended catalogue over a board of 1,000 areas of 100 files each,
-// ten of them unlisted archives that bring a FILE_ID.DIZ along: the dry run
-// (everything but the writes, repeated) and the real run (once).
+// Cataloguing speed: F8 in an area of 10,000 files of which 10 are not
+// listed, timed from the key to the first question on the screen, and to
+// the end of the run when every question is answered N. Beside it, what a
+// scan of the whole listing per file would cost instead of the name set.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "support/archive_builder.h"
+#include "files/catalog_files.h"
+#include "listing/listing.h"
+#include "listing/listing_load.h"
+#include "platform/console.h"
+#include "platform/headless_backend.h"
+#include "records/area_table.h"
+#include "records/current_area.h"
+#include "screen/format.h"
 #include "support/host_builder.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double RunSeconds(const std::string& command) {
-  Clock::time_point start = Clock::now();
-  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
-  return std::chrono::duration<double>(Clock::now() - start).count();
+double Ms(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+struct Figures {
+  double first_question_ms, whole_run_ms;
+};
+
+// One F8: the check runs when the first question waits for its key.
+Figures TimeOneRun(HeadlessBackend& keys, int unlisted) {
+  Clock::time_point asked{};
+  keys.AddCheck([&] { asked = Clock::now(); });
+  for (int i = 0; i < unlisted; ++i) keys.AddChar('n');
+  const Clock::time_point start = Clock::now();
+  CatalogNewFiles(1);
+  const Clock::time_point end = Clock::now();
+  return {Ms(start, asked), Ms(start, end)};
 }
 
 double Median(std::vector<double> v) {
@@ -29,38 +49,60 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main() {
-  constexpr int kAreas = 1000, kFiles = 100, kArchives = 10;
+  constexpr int kFiles = 10000, kUnlisted = 10, kRuns = 21;
   HostBuilder host;
   host.MapDrive('C');
-  host.WriteNode("C:\\SF\\", "C:\\CD\\");
-  std::vector<HostArea> areas;
-  for (int a = 1; a <= kAreas; ++a) {
-    std::string dir = "C:\\A" + std::to_string(a) + "\\";
-    host.MakeDir(dir);
-    areas.push_back({"Area " + std::to_string(a), dir});
-    std::vector<std::string> entries;
-    for (int f = 0; f < kFiles; ++f) {
-      char name[16];
-      std::snprintf(name, sizeof name, "F%04d%03d.ZIP", a, f);
-      host.WriteFile(dir + name, "x");
-      entries.push_back(EntryLine(name, 1, "01-01-96", "A file"));
-    }
-    host.WriteListing(dir + "SFFILES.BBS", {"Banner"}, entries);
+  host.WriteNode("", "");
+  host.WriteAreas({{"Big", "C:\\BIG\\"}});
+  std::string listing = "Banner\r\n";
+  std::vector<std::string> names;
+  for (int i = 0; i < kFiles; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%07d.ZIP", i);
+    names.push_back(name);
+    host.MakeSizedFile(std::string("C:\\BIG\\") + name, 1000 + i);
+    // Every thousandth file is left out of the listing.
+    if (i % (kFiles / kUnlisted) != 0)
+      listing += EntryLine(name, 1000 + i, "01-01-96", "A file uploaded by a caller") + "\r\n";
   }
-  for (int n = 0; n < kArchives; ++n) {
-    std::string dir = host.HostPath("C:\\A" + std::to_string(1 + n * (kAreas / kArchives)) + "\\");
-    WriteArchive(dir + "/NEW" + std::to_string(n) + ".ZIP", "zip",
-                 {{"FILE_ID.DIZ", "New upload " + std::to_string(n) + "\r\nSecond line\r\n"},
-                  {"PROGRAM.EXE", std::string(50000, 'p')}});
+  host.WriteFile("C:\\BIG\\SFFILES.BBS", listing);
+  host.Enter();
+
+  HeadlessBackend keys;
+  SetBackend(&keys);
+  ResetConsole();
+  LoadAreaTable();
+  MakeAreaCurrent(0);
+  if (LoadListing(0) != LoadResult::kLoaded) {
+    std::fprintf(stderr, "the listing did not load\n");
+    return 1;
   }
-  host.WriteAreas(areas);
-  const std::string run = "cd " + host.root() + " && " + ORVANTO_BINARY_PATH + " --catalog all";
-  RunSeconds(run + " --dry-run >/dev/null");  // warm the caches
-  std::vector<double> dry;
-  for (int i = 0; i < 7; ++i) dry.push_back(RunSeconds(run + " --dry-run >/dev/null"));
-  double real = RunSeconds(run + " >/dev/null");
-  std::printf("--catalog all over %d areas x %d files, %d unlisted archives: dry run %.1f ms "
-              "(median of 7), real run %.1f ms\n",
-              kAreas, kFiles, kArchives, Median(dry) * 1000, real * 1000);
+  std::printf("%d files, %d listed, %d unlisted; %d runs\n", kFiles, Listing.count(), kUnlisted,
+              kRuns);
+
+  std::vector<double> first, whole;
+  for (int run = 0; run < kRuns; ++run) {
+    const Figures f = TimeOneRun(keys, kUnlisted);
+    first.push_back(f.first_question_ms);
+    whole.push_back(f.whole_run_ms);
+  }
+  std::printf("F8 to the first question        median %7.2f ms   best %7.2f ms   (goal 50 ms)\n",
+              Median(first), *std::min_element(first.begin(), first.end()));
+  std::printf("F8 to the end, every answer N   median %7.2f ms   best %7.2f ms\n", Median(whole),
+              *std::min_element(whole.begin(), whole.end()));
+
+  // For comparison: the name column of every entry compared per file.
+  const Clock::time_point start = Clock::now();
+  int found = 0;
+  for (const std::string& name : names) {
+    for (int i = 1; i <= Listing.count(); ++i)
+      if (TrimRight(Listing[i].text.Copy(1, 12)).str() == name) {
+        ++found;
+        break;
+      }
+  }
+  std::printf("a listing scan per file instead           %9.2f ms   (%d found listed)\n",
+              Ms(start, Clock::now()), found);
+  SetBackend(nullptr);
   return 0;
 }

@@ -69,16 +69,20 @@ void WriteTitleBand(const Text& text) {
 }
 
 [[noreturn]] void RunBatchSortAndEnd() {
-  SortAllAreas();
+  std::vector<SkippedArea> skipped = SortAllAreas();
   Window(1, 1, 80, 25);
   TextBackground(kBlack);
   ClrScr();
   ShowCursor();
   ShowExitScreen();
+  // Whoever runs it unattended learns which areas it could not sort.
+  if (!skipped.empty()) EndProgram(1, SkippedAreasReport(skipped));
   EndProgram(0);
 }
 
 }  // namespace
+
+bool IsSortAllArgument(const Text& argument) { return argument == "/S" || argument == "/s"; }
 
 int SelectArea(const Text& title) {
   WriteTitleBand(CentreText(title, 80, ' '));
@@ -92,7 +96,7 @@ int SelectArea(const Text& title) {
   if (RememberedArea > LastAreaIndex) RememberedArea = LastAreaIndex;
   int index = RememberedArea;
 
-  if (FirstArgument == "/S" || FirstArgument == "/s") RunBatchSortAndEnd();
+  if (IsSortAllArgument(FirstArgument)) RunBatchSortAndEnd();
 
   PaintPageFrom(index);
   int row = 1;

@@ -39,7 +39,7 @@ struct Tally {
 // A new entry for a catalogued file (host path `host`), as F8 makes it
 // before the editor opens: with the description its archive brings along.
 Text NewEntryLine(const Text& name, uint64_t size, const Text& date, const std::string& host) {
-  return PadRight(name, 12, ' ') + SizeFieldText(size) + "  " + date + "  " +
+  return PadRight(name, 12, ' ') + SizeFieldFor(name, size) + "  " + date + "  " +
          NewEntryDescription(host, DescriptionLineCount());
 }
 
@@ -103,6 +103,11 @@ int RunOnAreas(const char* command, const AreaChoice& choice, bool refuse_cd_rom
     // and worked on again.
     for (int attempt = 0;; ++attempt) {
       ListingLines lines = ReadAreaListing(index);
+      if (lines.not_regular) {
+        std::fprintf(stderr, "orvanto: area %d skipped: %s is not a regular file\n", number,
+                     VisibleText(ListingFileName(index).view()).c_str());
+        ++tally.left_alone;
+      }
       if (!lines.present) break;
       std::vector<Text> entries;
       std::vector<Change> changes;
@@ -166,8 +171,9 @@ int ResizeAreas(const AreaChoice& choice) {
                       if (!scan.readable) return false;
                       for (const Text& entry : lines.entries) {
                         Text name = EntryName(entry);
-                        Text field = IsOnline(scan, name) ? SizeFieldText(FileOf(scan, name)->size)
-                                                          : Text("  OFFLINE");
+                        Text field = IsOnline(scan, name)
+                                         ? SizeFieldFor(name, FileOf(scan, name)->size)
+                                         : OfflineFieldFor(name);
                         Text resized = entry.Copy(1, 12) + field + entry.Copy(22, 255);
                         if (!(resized == entry))
                           changes.push_back({"resized", name.str() + ": " +

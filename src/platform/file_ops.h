@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
+
 #include <cstddef>
 #include <vector>
 
@@ -13,6 +15,14 @@ enum class FileOp { kOpen, kRead, kWrite, kFlush, kClose, kRename, kLink, kUnlin
 // Each returns what the system call returns (-1 with errno set on failure).
 namespace file_ops {
 int Open(const char* path, int flags, mode_t mode = 0644);
+// Open for a file the program reads or writes as data: only a regular file
+// is kept open. The open itself never blocks (a FIFO without a writer, a
+// device); the non-blocking flag is cleared once the file is known to be
+// regular. Anything else (a directory, FIFO, device, socket) is closed again
+// and answered -1 with errno kNotRegularErrno.
+int OpenRegular(const char* path, int flags, mode_t mode = 0644);
+// The errno OpenRegular gives for a file that is not a regular file.
+constexpr int kNotRegularErrno = ENXIO;
 ssize_t Read(int fd, void* buffer, std::size_t count);
 ssize_t PRead(int fd, void* buffer, std::size_t count, off_t offset);
 ssize_t Write(int fd, const void* buffer, std::size_t count);
