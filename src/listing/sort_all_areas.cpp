@@ -41,8 +41,12 @@ const char* KindText(SortKind kind) {
 
 namespace {
 
-// Areas whose new listings are forced to disk together.
-constexpr std::size_t kAreasPerSync = 1000;
+// Areas whose new listings are forced to disk together (each holds its
+// locked temporary file open until it is in place).
+constexpr std::size_t kAreasPerSync = 256;
+// Times an area whose listing the host keeps changing is read and sorted
+// again; the last time what the host appended goes at the end unsorted.
+constexpr int kSortRounds = 8;
 
 // Reads and sorts the area's listing and writes the new file beside it;
 // false when the area is passed over.
@@ -50,6 +54,7 @@ bool WriteSortedListing(int area_index, NewListing& written) {
   const FileArea& area = AreaTable[static_cast<std::size_t>(area_index)];
   Text listing_name = ListingFileName(area_index);
   std::vector<Text> header;
+  ReadStamp read_as;
   {
     TextReader reader;
     if (int e = reader.Open(listing_name.view())) {
@@ -57,10 +62,9 @@ bool WriteSortedListing(int area_index, NewListing& written) {
       if (e == dos_error::kFileNotFound || e == dos_error::kPathNotFound) return false;
       StopRewrites(e, "cannot open", reader.dos_path(), reader.host_path());
     }
-    written.read_as = StampOf(reader.host_path());
     bool too_many = false;
     Listing.Clear();
-    if (int e = ReadListingLines(reader, &header, &Listing, too_many))
+    if (int e = ReadListingStamped(reader, &header, &Listing, too_many, read_as))
       StopRewrites(e, "cannot read", reader.dos_path(), reader.host_path());
     if (int e = reader.Close())
       StopRewrites(e, "cannot close", reader.dos_path(), reader.host_path());
@@ -69,7 +73,6 @@ bool WriteSortedListing(int area_index, NewListing& written) {
   }
   int count = Listing.count();
   if (count >= 1) SortByKind(area.sort_kind, count);
-  FileStamp read_as = written.read_as;
   written = WriteNewListing(listing_name, area.path + "SFFILES.BAK", header, count >= 1);
   written.read_as = read_as;
   FreeListing(count);
@@ -81,23 +84,37 @@ struct Pending {
   std::vector<int> areas;
 };
 
-// A listing the host changed while its new file waited is read and sorted
-// again on its own, so that nothing the host added is lost.
-void PutAllInPlace(Pending& pending) {
+// Puts the pending listings in place. One the host changed while its new
+// file waited is read and sorted again, and so is one the host appended
+// to while it was put in place, so that what the host added is sorted in.
+void PutAllInPlace(Pending& pending, int round = 1) {
   if (pending.listings.empty()) return;
   ForceToDisk(pending.listings);
+  const Meanwhile policy = round < kSortRounds ? Meanwhile::kReadAgain : Meanwhile::kCarryOver;
   std::vector<int> again;
-  for (std::size_t i = 0; i < pending.listings.size(); ++i)
-    if (!PutInPlace(pending.listings[i])) again.push_back(pending.areas[i]);
+  std::vector<NewListing> placed;
+  std::vector<int> placed_areas;
+  for (std::size_t i = 0; i < pending.listings.size(); ++i) {
+    if (!PutInPlace(pending.listings[i], policy)) {
+      again.push_back(pending.areas[i]);
+      continue;
+    }
+    placed.push_back(std::move(pending.listings[i]));
+    placed_areas.push_back(pending.areas[i]);
+  }
   pending.listings.clear();
   pending.areas.clear();
+  SyncPlaced(placed);
+  std::vector<bool> late = CarryLateAppends(placed);
+  for (std::size_t i = 0; i < placed.size(); ++i)
+    if (late[i] && round < kSortRounds) again.push_back(placed_areas[i]);
+  placed.clear();
   for (int area : again) {
     Pending one;
     one.listings.resize(1);
     if (!WriteSortedListing(area, one.listings.front())) continue;
-    one.listings.front().read_as = FileStamp();  // this time it goes in at once
-    ForceToDisk(one.listings);
-    PutInPlace(one.listings.front());
+    one.areas.push_back(area);
+    PutAllInPlace(one, round + 1);
   }
 }
 
@@ -135,13 +152,13 @@ void SortAllAreas() {
     // later one reads the earlier one's result.
     std::string listing_host = MapDosPath(ListingFileName(i).view()).host;
     for (const NewListing& each : pending.listings)
-      if (each.listing_host == listing_host) {
+      if (each.listing_host == listing_host || each.target_host == listing_host) {
         PutAllInPlace(pending);
         break;
       }
     NewListing next;
     if (!WriteSortedListing(i, next)) continue;
-    pending.listings.push_back(next);
+    pending.listings.push_back(std::move(next));
     pending.areas.push_back(i);
     if (pending.listings.size() >= kAreasPerSync) PutAllInPlace(pending);
   }

@@ -261,14 +261,15 @@ CopyFailure CopyIntoNewFile(const std::string& from_host, const std::string& to_
 
 int RenameNoReplace(const char* from, const char* to) { return file_ops::Rename(from, to, false); }
 
-int SyncDirectoryOf(const std::string& host_path) {
+int SyncDirectoryOf(const std::string& host_path, bool* opened) {
   std::string dir = DirectoryPartOf(host_path);
   int fd = file_ops::Open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (opened) *opened = fd >= 0;
   if (fd < 0) return errno;
   int err = 0;
   // Some file systems cannot sync a directory and need not.
   if (file_ops::Fsync(fd) != 0 && errno != EINVAL && errno != EROFS) err = errno;
-  file_ops::Close(fd);
+  if (file_ops::Close(fd) != 0 && err == 0) err = errno;
   return err;
 }
 
@@ -315,8 +316,14 @@ int TempFile::Create(const std::string& dir, const char* kind) {
     // A sweep elsewhere may have taken the file for stale in the instant
     // before it was locked; then it has no name any more.
     struct stat held, named;
-    if (file_ops::Fstat(fd, &held) != 0 || held.st_nlink == 0 ||
-        lstat(path.c_str(), &named) != 0 || named.st_ino != held.st_ino ||
+    if (file_ops::Fstat(fd, &held) != 0) {
+      int err = errno;
+      file_ops::Close(fd);
+      file_ops::Unlink(path.c_str());
+      Untrack(path);
+      return err;
+    }
+    if (held.st_nlink == 0 || lstat(path.c_str(), &named) != 0 || named.st_ino != held.st_ino ||
         named.st_dev != held.st_dev) {
       file_ops::Close(fd);
       Untrack(path);
@@ -342,8 +349,9 @@ int TempFile::RenameOver(const std::string& to) {
   if (file_ops::Rename(path_.c_str(), to.c_str(), true) != 0) return errno;
   Untrack(path_);
   path_.clear();
-  if (fd_ >= 0) file_ops::Close(fd_);
+  int fd = fd_;
   fd_ = -1;
+  if (fd >= 0 && file_ops::Close(fd) != 0) return errno;
   return 0;
 }
 
@@ -373,13 +381,18 @@ void RemoveAllTemps() {
 
 // ---- The backup
 
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  return file_ops::Stat(a.c_str(), &sa) == 0 && file_ops::Stat(b.c_str(), &sb) == 0 &&
-         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 namespace {
+
+// Whether both names exist and are one file; 0 or an errno (a name that
+// does not exist is no failure).
+int CompareNames(const std::string& a, const std::string& b, bool& same) {
+  same = false;
+  struct stat sa, sb;
+  if (file_ops::Stat(a.c_str(), &sa) != 0) return errno == ENOENT ? 0 : errno;
+  if (file_ops::Stat(b.c_str(), &sb) != 0) return errno == ENOENT ? 0 : errno;
+  same = sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return 0;
+}
 
 bool NoLinksHere(int err) {
   return err == EPERM || err == EOPNOTSUPP || err == EMLINK || err == ENOSYS || err == EXDEV;
@@ -387,19 +400,62 @@ bool NoLinksHere(int err) {
 
 }  // namespace
 
+namespace {
+
+// The copy path of the backup: the file's bytes and permissions under a
+// locked temporary name, forced to disk and renamed over the backup.
+BackupFailure CopyBackup(const std::string& file_host, const std::string& backup_host,
+                         int& errno_out, CopyFailure& copy_failure) {
+  TempFile copy;
+  if (int e = copy.Create(DirectoryPartOf(backup_host), "bak")) {
+    errno_out = e;
+    copy_failure = CopyFailure::kDestinationCreate;
+    return BackupFailure::kCopy;
+  }
+  int in = OpenRegularForReading(file_host);
+  if (in < 0) {
+    errno_out = errno;
+    copy_failure = CopyFailure::kSourceOpen;
+    return BackupFailure::kCopy;
+  }
+  copy_failure = CopyDescriptor(in, copy.fd(), errno_out);
+  file_ops::Close(in);
+  if (copy_failure != CopyFailure::kNone) return BackupFailure::kCopy;
+  if (int e = KeepOwnershipOf(file_host, copy.fd())) {
+    errno_out = e;
+    copy_failure = CopyFailure::kDestinationCreate;
+    return BackupFailure::kCopy;
+  }
+  if (file_ops::Fsync(copy.fd()) != 0) {
+    errno_out = errno;
+    copy_failure = WriteFailure(errno_out);
+    return BackupFailure::kCopy;
+  }
+  if (int e = copy.RenameOver(backup_host)) {
+    errno_out = e;
+    return BackupFailure::kRename;
+  }
+  return BackupFailure::kNone;
+}
+
+}  // namespace
+
 BackupFailure MakeBackup(const std::string& file_host, const std::string& backup_host,
-                         int& errno_out) {
+                         int& errno_out, CopyFailure& copy_failure) {
   errno_out = 0;
-  if (SameFile(file_host, backup_host)) return BackupFailure::kNone;
+  copy_failure = CopyFailure::kNone;
+  bool same = false;
+  if ((errno_out = CompareNames(file_host, backup_host, same))) return BackupFailure::kLink;
+  if (same) return BackupFailure::kNone;
   std::string dir = DirectoryPartOf(backup_host);
   // A link cannot be made under a locked temporary file's name, so the
-  // link gets a name of its own kind; a stale one is only a second name of
-  // an old listing, which a sweep removes like any other.
+  // link gets a name of its own; a stale one is only a second name of an
+  // old listing, which a sweep removes like any other.
   static unsigned serial = 0;
   std::string link_name;
   int err = EEXIST;
   for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
-    link_name = dir + std::string(kTempPrefix) + "bak-" + std::to_string(getpid()) + "-" +
+    link_name = dir + std::string(kTempPrefix) + "link-" + std::to_string(getpid()) + "-" +
                 std::to_string(++serial);
     err = file_ops::Link(file_host.c_str(), link_name.c_str()) == 0 ? 0 : errno;
   }
@@ -418,36 +474,25 @@ BackupFailure MakeBackup(const std::string& file_host, const std::string& backup
     errno_out = err;
     return BackupFailure::kLink;
   }
-  // No links here: a copy, forced to disk, with the file's permissions.
-  TempFile copy;
-  if (int e = copy.Create(dir, "bak")) {
-    errno_out = e;
-    return BackupFailure::kCopy;
-  }
-  int in = OpenRegularForReading(file_host);
-  if (in < 0) {
-    errno_out = errno;
-    return BackupFailure::kCopy;
-  }
-  CopyFailure failure = CopyDescriptor(in, copy.fd(), errno_out);
-  file_ops::Close(in);
-  if (failure != CopyFailure::kNone) return BackupFailure::kCopy;
-  if (int e = KeepOwnershipOf(file_host, copy.fd())) {
-    errno_out = e;
-    return BackupFailure::kCopy;
-  }
-  if (file_ops::Fsync(copy.fd()) != 0) {
-    errno_out = errno;
-    return BackupFailure::kCopy;
-  }
-  if (int e = copy.RenameOver(backup_host)) {
-    errno_out = e;
-    return BackupFailure::kRename;
-  }
-  return BackupFailure::kNone;
+  return CopyBackup(file_host, backup_host, errno_out, copy_failure);
+}
+
+BackupFailure SeparateBackup(const std::string& file_host, const std::string& backup_host,
+                             int& errno_out, CopyFailure& copy_failure) {
+  errno_out = 0;
+  copy_failure = CopyFailure::kNone;
+  bool same = false;
+  if ((errno_out = CompareNames(file_host, backup_host, same))) return BackupFailure::kLink;
+  if (!same) return BackupFailure::kNone;
+  return CopyBackup(file_host, backup_host, errno_out, copy_failure);
 }
 
 // ---- Symbolic links
+
+bool SameFile(const std::string& a, const std::string& b) {
+  bool same = false;
+  return CompareNames(a, b, same) == 0 && same;
+}
 
 int ResolveRewriteTarget(const std::string& host_path, std::string& target) {
   if (file_ops::ResolveLinks(host_path.c_str(), target) != 0) return errno;
@@ -567,23 +612,18 @@ bool WriterWatch::Settled() {
   ++rounds_;
   if (leased_) {
     if (file_ops::GetLease(fd_) == F_RDLCK) return true;
-    // Someone opened it for writing: let the opener go on, then wait
-    // until every writer has closed it again.
     file_ops::SetLease(fd_, F_UNLCK);
     leased_ = TakeLease(fd_);
     return false;
   }
-  // Without a lease a writer that found the old file just before the
-  // rename is given time to finish; two quiet looks in a row settle it.
-  if (rounds_ >= 3) return true;
-  SleepMs(kWriterGraceMs);
-  return false;
+  return rounds_ >= 3;
 }
 
-void WriterWatch::Close() {
-  if (fd_ < 0) return;
+int WriterWatch::Close() {
+  if (fd_ < 0) return 0;
   if (leased_) file_ops::SetLease(fd_, F_UNLCK);
-  file_ops::Close(fd_);
+  int fd = fd_;
   fd_ = -1;
   leased_ = false;
+  return file_ops::Close(fd) != 0 ? errno : 0;
 }

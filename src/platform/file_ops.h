@@ -43,6 +43,8 @@ int Lstat(const char* path, struct stat* st);
 int Fstat(int fd, struct stat* st);
 // The target of the symbolic link at path; -1 with errno on failure.
 int Readlink(const char* path, std::string& target);
+// access(2); counted as a stat.
+int Access(const char* path, int mode);
 int Fchown(int fd, uid_t owner, gid_t group);
 int Fchmod(int fd, mode_t mode);
 int Flock(int fd, int operation);

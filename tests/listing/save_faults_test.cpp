@@ -67,6 +67,14 @@ std::vector<std::string> Leftovers(const std::string& dir) {
   return names;
 }
 
+// Failures a rewrite goes on after: a file system without links (the
+// backup is a copy), a change of owner the system refuses (the file stays
+// ours) and a lease that cannot be had (the old file is watched for a
+// grace period instead).
+bool Survivable(FileOp op, int err) {
+  return (err == EPERM && (op == FileOp::kLink || op == FileOp::kOwn)) || op == FileOp::kLease;
+}
+
 int ExpectedCode(FileOp op, int err) {
   switch (op) {
     case FileOp::kWrite:
@@ -118,8 +126,9 @@ class SaveFaults : public ::testing::Test {
           EXPECT_EQ(code, 0);
         }
         if (code == 0) {
-          // Only a refused link is survived: the backup is then a copy.
-          EXPECT_EQ(trace[n - 1], FileOp::kLink);
+          // Only a refused link (the backup is then a copy), a refused
+          // change of owner or a lease that cannot be had is survived.
+          EXPECT_TRUE(Survivable(trace[n - 1], err));
           EXPECT_EQ(listing, FileOf(kNewEntries));
           EXPECT_EQ(host.ReadFile("C:\\FILES\\SFFILES.BAK"), FileOf(kOldEntries));
         } else {
