@@ -167,11 +167,12 @@ int ReadListingStamped(TextReader& reader, std::vector<Text>* header, ListingTab
     ReadStamp before;
     if (int e = StampOpenFile(reader.fd(), before)) return DosErrorFromErrno(e);
     if (int e = ReadListingLines(reader, header, entries, too_many)) return e;
-    struct stat st;
-    if (file_ops::Fstat(reader.fd(), &st) != 0) return DosErrorFromErrno(errno);
-    bool still = st.st_size == before.size && st.st_ino == before.inode &&
-                 st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec == before.modified_ns &&
-                 st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec == before.changed_ns;
+    SinceRead since;
+    std::string appended;
+    ReadStamp after;
+    if (int e = CompareWithStamp(reader.fd(), before, since, appended, after))
+      return DosErrorFromErrno(e);
+    const bool still = since == SinceRead::kSame;
     if (still) {
       stamp = before;
       return 0;
@@ -335,6 +336,8 @@ std::vector<bool> CarryLateAppends(std::vector<NewListing>& placed) {
         waiting = true;
         continue;
       }
+      // Rewritten in place after we read it: the backup holds that version.
+      if (since == SinceRead::kChanged) w.changed_meanwhile = true;
       if (since == SinceRead::kAppended) {
         std::vector<Text> lines = EntryLinesIn(appended);
         AppendToPlacedListing(w, lines);

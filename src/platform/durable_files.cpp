@@ -105,38 +105,62 @@ int64_t Nanoseconds(const timespec& t) {
   return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-// FNV-1a over 64-bit words (the tail byte by byte): fast, and only ever
-// compared with itself.
-constexpr uint64_t kHashStart = 1469598103934665603ull;
-uint64_t HashMore(uint64_t h, const char* p, std::size_t n) {
-  constexpr uint64_t kPrime = 1099511628211ull;
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, p + i, 8);
-    h = (h ^ word) * kPrime;
-    h ^= h >> 29;
+// FNV-1a over 64-bit words, fed in pieces of any size: the same bytes give
+// the same hash however they were cut. Fast, and only ever compared with
+// itself.
+class Hasher {
+ public:
+  void Add(const char* p, std::size_t n) {
+    if (pending_ > 0) {
+      while (pending_ < 8 && n > 0) {
+        word_[pending_++] = *p++;
+        --n;
+      }
+      if (pending_ < 8) return;
+      Mix(word_);
+      pending_ = 0;
+    }
+    for (; n >= 8; p += 8, n -= 8) Mix(p);
+    std::memcpy(word_, p, n);
+    pending_ = n;
   }
-  for (; i < n; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * kPrime;
-  return h;
-}
+  // The hash of everything added so far; more may be added after.
+  uint64_t Value() const {
+    uint64_t h = h_;
+    for (std::size_t i = 0; i < pending_; ++i) h = (h ^ static_cast<unsigned char>(word_[i])) * kPrime;
+    return h;
+  }
 
-// Hashes bytes [0, size) of fd; with tail, also reads what follows up to
-// the end into it. 0 or an errno (EIO... ; a file shorter than size is
-// ENODATA).
-int HashPrefix(int fd, off_t size, uint64_t& hash, std::string* tail) {
-  std::string buffer(std::min<off_t>(std::max<off_t>(size, 4096), kCopyBlock), '\0');
-  uint64_t h = kHashStart;
+ private:
+  static constexpr uint64_t kPrime = 1099511628211ull;
+  void Mix(const char* p) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    h_ = (h_ ^ word) * kPrime;
+    h_ ^= h_ >> 29;
+  }
+  uint64_t h_ = 1469598103934665603ull;
+  char word_[8] = {};
+  std::size_t pending_ = 0;
+};
+
+// Hashes bytes [0, size) of fd into prefix_hash; with tail, also reads what
+// follows up to the end into it and gives whole_hash over everything. 0 or
+// an errno (a file shorter than size is ENODATA).
+int HashPrefix(int fd, off_t size, uint64_t& prefix_hash, std::string* tail = nullptr,
+               uint64_t* whole_hash = nullptr) {
+  std::string buffer(static_cast<std::size_t>(std::min<off_t>(std::max<off_t>(size, 4096), kCopyBlock)), '\0');
+  Hasher hasher;
   off_t at = 0;
   while (at < size) {
-    std::size_t want = static_cast<std::size_t>(std::min<off_t>(size - at, buffer.size()));
+    std::size_t want = static_cast<std::size_t>(std::min<off_t>(size - at, static_cast<off_t>(buffer.size())));
     ssize_t n = file_ops::PRead(fd, buffer.data(), want, at);
     if (n < 0) return errno;
     if (n == 0) return ENODATA;
-    h = HashMore(h, buffer.data(), static_cast<std::size_t>(n));
+    hasher.Add(buffer.data(), static_cast<std::size_t>(n));
     at += n;
   }
-  hash = h;
+  prefix_hash = hasher.Value();
   if (tail) {
     tail->clear();
     for (;;) {
@@ -146,10 +170,13 @@ int HashPrefix(int fd, off_t size, uint64_t& hash, std::string* tail) {
       tail->append(buffer.data(), static_cast<std::size_t>(n));
       at += n;
     }
+    hasher.Add(tail->data(), tail->size());
+    if (whole_hash) *whole_hash = hasher.Value();
   }
   return 0;
 }
 
+// Called right after the fstat that gave st.
 void FillStamp(const struct stat& st, ReadStamp& stamp) {
   stamp.taken = true;
   stamp.device = st.st_dev;
@@ -157,6 +184,12 @@ void FillStamp(const struct stat& st, ReadStamp& stamp) {
   stamp.size = st.st_size;
   stamp.modified_ns = Nanoseconds(st.st_mtim);
   stamp.changed_ns = Nanoseconds(st.st_ctim);
+  // File times come from the kernel's coarse clock: a write within the
+  // tick of the last change leaves them as they are. Once that clock has
+  // passed the change time, every later write shows.
+  timespec clock{};
+  clock_gettime(CLOCK_REALTIME_COARSE, &clock);
+  stamp.times_tell = Nanoseconds(clock) > stamp.changed_ns;
 }
 
 bool SameTimesAndSize(const struct stat& st, const ReadStamp& stamp) {
@@ -511,18 +544,13 @@ int StampOpenFile(int fd, ReadStamp& stamp) {
   return 0;
 }
 
-bool StampStillHolds(int fd, const ReadStamp& stamp) {
-  struct stat st;
-  return stamp.taken && file_ops::Fstat(fd, &st) == 0 && SameTimesAndSize(st, stamp);
-}
-
 int CompareWithStamp(int fd, const ReadStamp& stamp, SinceRead& since, std::string& appended,
                      ReadStamp& now) {
   appended.clear();
   struct stat st;
   if (file_ops::Fstat(fd, &st) != 0) return errno;
   FillStamp(st, now);
-  if (stamp.taken && SameTimesAndSize(st, stamp)) {
+  if (stamp.taken && stamp.times_tell && SameTimesAndSize(st, stamp)) {
     now.hash = stamp.hash;
     since = SinceRead::kSame;
     return 0;
@@ -532,9 +560,9 @@ int CompareWithStamp(int fd, const ReadStamp& stamp, SinceRead& since, std::stri
     since = SinceRead::kChanged;
     return HashPrefix(fd, now.size, now.hash, nullptr);
   }
-  uint64_t prefix = 0;
+  uint64_t prefix = 0, whole = 0;
   std::string tail;
-  int err = HashPrefix(fd, stamp.size, prefix, &tail);
+  int err = HashPrefix(fd, stamp.size, prefix, &tail, &whole);
   if (err == ENODATA) {
     // Cut while we looked.
     since = SinceRead::kChanged;
@@ -542,7 +570,7 @@ int CompareWithStamp(int fd, const ReadStamp& stamp, SinceRead& since, std::stri
   }
   if (err) return err;
   now.size = stamp.size + static_cast<off_t>(tail.size());
-  now.hash = HashMore(prefix, tail.data(), tail.size());
+  now.hash = whole;
   if (prefix != stamp.hash) {
     since = SinceRead::kChanged;
     return 0;
@@ -586,7 +614,10 @@ namespace {
 // Takes a read lease on fd, waiting while writers have the file open; false
 // when none can be had (not ours, a file system without leases) or the
 // writers stay too long.
+bool g_use_leases = true;
+
 bool TakeLease(int fd) {
+  if (!g_use_leases) return false;
   IgnoreLeaseBreakSignal();
   for (int waited = 0; waited < kWriterWaitMs; ++waited) {
     if (file_ops::SetLease(fd, F_RDLCK) == 0) return true;
@@ -597,6 +628,8 @@ bool TakeLease(int fd) {
 }
 
 }  // namespace
+
+void UseWriterLeases(bool use) { g_use_leases = use; }
 
 int WriterWatch::Open(const std::string& host_path) {
   Close();

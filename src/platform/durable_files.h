@@ -140,16 +140,16 @@ struct ReadStamp {
   off_t size = 0;
   int64_t modified_ns = 0, changed_ns = 0;
   uint64_t hash = 0;  // of bytes 0..size-1
+  // When the times alone show every later write (the clock had moved on
+  // from the last change when the stamp was taken); otherwise a comparison
+  // reads the bytes.
+  bool times_tell = false;
   friend bool operator==(const ReadStamp&, const ReadStamp&) = default;
 };
 
 // The stamp of the open file as it is now (fstat, then its bytes hashed).
 // 0 or an errno.
 int StampOpenFile(int fd, ReadStamp& stamp);
-// True when fstat still shows the stamped identity, size and times (a cheap
-// test that nothing was written since).
-bool StampStillHolds(int fd, const ReadStamp& stamp);
-
 enum class SinceRead { kSame, kAppended, kChanged };
 // Compares the open file with the stamp. kAppended: it grew and its first
 // stamp.size bytes are unchanged; appended holds the bytes after them.
@@ -198,3 +198,7 @@ class WriterWatch {
 
 // The grace period after a rename where no lease can be had.
 constexpr int kWriterGraceMs = 20;
+
+// Whether WriterWatch asks for leases (on by default). Off, it behaves as
+// where the system grants none; for tests and measurements.
+void UseWriterLeases(bool use);
