@@ -326,6 +326,12 @@ std::vector<bool> CarryLateAppends(std::vector<NewListing>& placed) {
     for (std::size_t i = 0; i < placed.size(); ++i) {
       NewListing& w = placed[i];
       if (w.watch.fd() < 0) continue;
+      // An unbroken lease: nobody has opened the old file for writing
+      // since it was compared, so there is nothing to look at.
+      if (w.watch.exact() && w.watch.Settled()) {
+        CloseWatch(w);
+        continue;
+      }
       SinceRead since;
       std::string appended;
       ReadStamp now;
@@ -344,9 +350,10 @@ std::vector<bool> CarryLateAppends(std::vector<NewListing>& placed) {
         if (!lines.empty()) carried[i] = true;
       }
       w.expect = now;
+      if (w.watch.exact()) continue;  // asked again on the next pass
       if (w.watch.Settled()) {
         CloseWatch(w);
-      } else if (!w.watch.exact()) {
+      } else {
         waiting = true;
       }
     }

@@ -96,8 +96,7 @@ int OpenRegularForReading(const std::string& host_path) {
     errno = err;
     return -1;
   }
-  int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  // O_NONBLOCK means nothing to a regular file: it stays set.
   return fd;
 }
 
@@ -349,15 +348,21 @@ int TempFile::Create(const std::string& dir, const char* kind) {
     // A sweep elsewhere may have taken the file for stale in the instant
     // before it was locked; then it has no name any more.
     struct stat held, named;
-    if (file_ops::Fstat(fd, &held) != 0) {
-      int err = errno;
+    int err = file_ops::Fstat(fd, &held) == 0 ? 0 : errno;
+    bool still_named = false;
+    if (err == 0) {
+      if (file_ops::Lstat(path.c_str(), &named) == 0)
+        still_named = held.st_nlink > 0 && named.st_ino == held.st_ino && named.st_dev == held.st_dev;
+      else if (errno != ENOENT)
+        err = errno;
+    }
+    if (err) {
       file_ops::Close(fd);
       file_ops::Unlink(path.c_str());
       Untrack(path);
       return err;
     }
-    if (held.st_nlink == 0 || lstat(path.c_str(), &named) != 0 || named.st_ino != held.st_ino ||
-        named.st_dev != held.st_dev) {
+    if (!still_named) {
       file_ops::Close(fd);
       Untrack(path);
       continue;
@@ -408,7 +413,7 @@ int SweepStaleTemps(const std::string& dir) {
 }
 
 void RemoveAllTemps() {
-  for (const std::string& temp : g_temps) unlink(temp.c_str());
+  for (const std::string& temp : g_temps) file_ops::Unlink(temp.c_str());
   g_temps.clear();
 }
 

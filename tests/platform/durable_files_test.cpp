@@ -208,3 +208,41 @@ TEST_F(DurableFiles, TheStampTellsAppendsFromOtherChanges) {
   EXPECT_EQ(since, SinceRead::kChanged);
   close(fd);
 }
+
+TEST_F(DurableFiles, TheSweepRemovesTemporaryFilesWhoseLockIsFree) {
+  // Left by killed writers: one with a number no process has, one with
+  // ours (a reused process id proves nothing).
+  host.WriteFile(dir + ".orvanto-new-999999-1", "stale");
+  host.WriteFile(dir + ".orvanto-new-" + std::to_string(getpid()) + "-999", "stale too");
+  host.WriteFile(dir + "SFFILES.BBS", "not ours to sweep");
+  TempFile mine;
+  ASSERT_EQ(mine.Create(dir, "new"), 0);
+  // One held by a writer in another process.
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    TempFile theirs;
+    if (theirs.Create(dir, "copy") != 0) _exit(1);
+    char c = 'r';
+    if (write(ready[1], &c, 1) != 1 || read(done[0], &c, 1) != 1) _exit(2);
+    _exit(0);
+  }
+  char c;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  EXPECT_EQ(SweepStaleTemps(dir), 0);
+  std::vector<std::string> names = Names();
+  ASSERT_EQ(write(done[1], "d", 1), 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+  ASSERT_EQ(names.size(), 3u);
+  EXPECT_EQ(names[0].rfind(".orvanto-copy-" + std::to_string(child) + "-", 0), 0u) << names[0];
+  EXPECT_EQ(dir + names[1], mine.path());
+  EXPECT_EQ(names[2], "SFFILES.BBS");
+  // The child has gone, without removing its file: now it is stale.
+  mine.Discard();
+  EXPECT_EQ(SweepStaleTemps(dir), 0);
+  EXPECT_EQ(Names(), std::vector<std::string>{"SFFILES.BBS"});
+}
