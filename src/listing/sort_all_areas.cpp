@@ -1,5 +1,8 @@
 #include "listing/sort_all_areas.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <vector>
 
 #include "listing/listing.h"
@@ -41,9 +44,17 @@ const char* KindText(SortKind kind) {
 
 namespace {
 
-// Areas whose new listings are forced to disk together (each holds its
-// locked temporary file open until it is in place).
-constexpr std::size_t kAreasPerSync = 256;
+// Areas whose new listings are forced to disk together: up to 1,000, as
+// the open-file limit allows (each holds its locked temporary file open
+// until it is in place, and the old file while it is put there).
+std::size_t AreasPerSync() {
+  constexpr std::size_t kMost = 1000, kLeast = 16, kSpare = 64;
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kMost;
+  std::size_t files = static_cast<std::size_t>(limit.rlim_cur);
+  std::size_t fit = files > kSpare ? (files - kSpare) / 2 : 0;
+  return std::clamp(fit, kLeast, kMost);
+}
 // Times an area whose listing the host keeps changing is read and sorted
 // again; the last time what the host appended goes at the end unsorted.
 constexpr int kSortRounds = 8;
@@ -143,6 +154,7 @@ void SortAllAreas() {
   WriteCentred(kWorkingRow, "Now Working On");
 
   Pending pending;
+  const std::size_t per_sync = AreasPerSync();
   for (int i = 0; i <= LastAreaIndex && i < static_cast<int>(AreaTable.size()); ++i) {
     WriteCentred(kPathRow, AreaTable[static_cast<std::size_t>(i)].path);
     if (const char* kind = KindText(AreaTable[static_cast<std::size_t>(i)].sort_kind))
@@ -160,7 +172,7 @@ void SortAllAreas() {
     if (!WriteSortedListing(i, next)) continue;
     pending.listings.push_back(std::move(next));
     pending.areas.push_back(i);
-    if (pending.listings.size() >= kAreasPerSync) PutAllInPlace(pending);
+    if (pending.listings.size() >= per_sync) PutAllInPlace(pending);
   }
   PutAllInPlace(pending);
 
