@@ -1,6 +1,6 @@
 #include "areas/area_help.h"
 
-#include "areas/area_selector.h"
+#include "areas/area_status.h"
 #include "platform/colours.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"

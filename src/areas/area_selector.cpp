@@ -1,6 +1,7 @@
 #include "areas/area_selector.h"
 
 #include "areas/area_help.h"
+#include "areas/area_status.h"
 #include "listing/sort_all_areas.h"
 #include "platform/colours.h"
 #include "platform/console.h"
@@ -21,19 +22,6 @@ namespace {
 
 constexpr int kListRows = 14;
 constexpr int kPageStep = 13;
-
-Text SortKindText(uint8_t kind) {
-  switch (kind) {
-    case 0:
-      return "ALPHA";
-    case 1:
-      return "DATE ";
-    case 2:
-      return "SIZE ";
-    default:
-      return "";
-  }
-}
 
 Text ListLine(int index) {
   int number = index + 1;
@@ -81,42 +69,20 @@ void WriteTitleBand(const Text& text) {
 }
 
 [[noreturn]] void RunBatchSortAndEnd() {
-  SortAllAreas();
+  std::vector<SkippedArea> skipped = SortAllAreas();
   Window(1, 1, 80, 25);
   TextBackground(kBlack);
   ClrScr();
   ShowCursor();
   ShowExitScreen();
+  // Whoever runs it unattended learns which areas it could not sort.
+  if (!skipped.empty()) EndProgram(1, SkippedAreasReport(skipped));
   EndProgram(0);
 }
 
 }  // namespace
 
-void AreaStatusLine(int index) {
-  ConsoleState saved = SaveConsoleState();
-  Window(1, 1, 80, 25);
-  const FileArea& area = AreaTable[index];
-
-  GotoXY(2, 2);
-  TextColor(kBlack);
-  TextBackground(kLightGray);
-  Write(CentreText("Sort Type: " + SortKindText(area.sort_kind), 78, ' '));
-
-  GotoXY(2, 21);
-  TextBackground(kBlue);
-  Write(Text(79, ' '));
-
-  PaintShiftLamps();
-  PaintDateMemoryClockRow(area.cd_rom != 0);
-
-  GotoXY(2, 23);
-  TextColor(kRed);
-  TextBackground(kLightGray);
-  Write(CentreText(
-      "Area " + NumberText(index + 1) + " of " + NumberText(LastAreaIndex + 1) + " - " + area.path,
-      78, ' '));
-  RestoreConsoleState(saved);
-}
+bool IsSortAllArgument(const Text& argument) { return argument == "/S" || argument == "/s"; }
 
 int SelectArea(const Text& title) {
   WriteTitleBand(CentreText(title, 80, ' '));
@@ -130,7 +96,7 @@ int SelectArea(const Text& title) {
   if (RememberedArea > LastAreaIndex) RememberedArea = LastAreaIndex;
   int index = RememberedArea;
 
-  if (FirstArgument == "/S" || FirstArgument == "/s") RunBatchSortAndEnd();
+  if (IsSortAllArgument(FirstArgument)) RunBatchSortAndEnd();
 
   PaintPageFrom(index);
   int row = 1;

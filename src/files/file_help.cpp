@@ -2,7 +2,6 @@
 
 #include <iterator>
 
-#include "files/file_selector.h"
 #include "platform/colours.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -54,12 +53,12 @@ void DrawHelpPage(int page) {
   WriteHelpFooter(kTop, kHeight, "\xB5" + footer + "\xC6");
 }
 
-void ShowFileHelp(int16_t entry) {
+void ShowFileHelp(int16_t entry, StatusPainter paint) {
   WholeScreenSave box;
   int page = 1;
   DrawHelpPage(page);
   for (;;) {
-    do ShowFileStatus(entry, "");
+    do paint(entry, "");
     while (!KeyPressed());
     int code = ReadKeyCode();
     if (code == key::kEsc) break;

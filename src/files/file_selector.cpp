@@ -1,6 +1,10 @@
 #include "files/file_selector.h"
 
+#include "editor/description_editor.h"
+#include "files/catalog_files.h"
 #include "files/file_help.h"
+#include "files/file_list.h"
+#include "files/file_status.h"
 #include "listing/listing.h"
 #include "listing/listing_save.h"
 #include "listing/listing_sort.h"
@@ -10,93 +14,13 @@
 #include "records/area_table.h"
 #include "records/current_area.h"
 #include "screen/dialogs.h"
-#include "screen/format.h"
 #include "screen/keys.h"
 #include "screen/primitives.h"
-#include "screen/status_row.h"
-
-uint16_t TaggedCount = 0;
 
 namespace {
 
-constexpr int kListRows = 14;
-constexpr int kPageStep = 13;
-constexpr int kRowWidth = 77;
-const Text kTitle = "- Select A File To Work On -";
-
-// Normal rows: Cyan, tagged LightRed, on Black. The bar: LightCyan, tagged
-// Yellow, on Blue.
-constexpr uint8_t kNormal = Attr(kCyan, kBlack), kNormalTagged = Attr(kLightRed, kBlack),
-                  kBar = Attr(kLightCyan, kBlue), kBarTagged = Attr(kYellow, kBlue);
-
-struct Selector {
-  int current = 1;
-  int bar_row = 1;
-};
-
-void PaintRow(int entry, int row, bool bar) {
-  bool tagged = Listing[entry].tagged != 0;
-  SetTextAttr(bar ? (tagged ? kBarTagged : kBar) : (tagged ? kNormalTagged : kNormal));
-  GotoXY(1, row);
-  Write(PadRight(Listing[entry].text.Copy(1, kRowWidth), kRowWidth, ' '));
-}
-
-void PaintBar(const Selector& s) { PaintRow(s.current, s.bar_row, true); }
-
-// Clears the window and paints entries from `top` on rows 1.. up to 14 rows.
-void PaintPage(int top) {
-  SetTextAttr(kNormal);
-  GotoXY(1, 1);
-  ClrScr();
-  for (int row = 1; row <= kListRows && top + row - 1 <= Listing.count(); ++row)
-    PaintRow(top + row - 1, row, false);
-}
-
-void FirstPage(Selector& s) {
-  PaintPage(1);
-  s.current = 1;
-  s.bar_row = 1;
-  PaintBar(s);
-}
-
-void PageFromCurrent(Selector& s) {
-  PaintPage(s.current);
-  s.bar_row = 1;
-  PaintBar(s);
-}
-
-void LastPage(Selector& s) {
-  int top = Listing.count() > kListRows - 1 ? Listing.count() - (kListRows - 1) : 1;
-  PaintPage(top);
-  s.current = Listing.count();
-  s.bar_row = Listing.count() - top + 1;
-  PaintBar(s);
-}
-
-void StepDown(Selector& s) {
-  PaintRow(s.current, s.bar_row, false);
-  if (s.bar_row == kListRows)
-    WriteLn();  // scrolls the window up one row
-  else
-    ++s.bar_row;
-  ++s.current;
-  PaintBar(s);
-}
-
-void StepUp(Selector& s) {
-  PaintRow(s.current, s.bar_row, false);
-  if (s.bar_row == 1) {
-    GotoXY(1, 1);
-    InsLine();
-  } else {
-    --s.bar_row;
-  }
-  --s.current;
-  PaintBar(s);
-}
-
-void ToggleTag(Selector& s) {
-  ListingEntry& entry = Listing[s.current];
+void ToggleTag(FileListView& view) {
+  ListingEntry& entry = Listing[view.current];
   if (entry.tagged == 0) {
     entry.tagged = 1;
     ++TaggedCount;
@@ -104,35 +28,140 @@ void ToggleTag(Selector& s) {
     entry.tagged = 0;
     --TaggedCount;
   }
-  if (s.current < Listing.count())
-    StepDown(s);
+  if (view.current < Listing.count())
+    StepDown(view);
   else
-    PaintBar(s);
+    PaintBar(view);
 }
 
-// Tags or untags every entry and recolours all 14 list rows, the empty ones
-// included, without repainting their characters.
-void TagAll(Selector& s, bool tag) {
+// Tags or untags every entry and recolours the list rows.
+void TagAll(FileListView& view, bool tag) {
   for (int i = 1; i <= Listing.count(); ++i) Listing[i].tagged = tag ? 1 : 0;
   TaggedCount = tag ? static_cast<uint16_t>(Listing.count()) : 0;
-  ConsoleState saved = SaveConsoleState();
-  Window(1, 1, 80, 25);
-  for (int row = kListTop; row <= kListBottom; ++row) {
-    GotoXY(2, row);
-    SetAttributes(tag ? kNormalTagged : kNormal, kRowWidth);
-  }
-  RestoreConsoleState(saved);
-  PaintBar(s);
+  RecolourRows(view, tag);
 }
 
-void Sort(Selector& s, void (*sort)(int count)) {
-  ListingChanged = true;
+void SortThenFirstPage(FileListView& view, void (*sort)(int count)) {
   sort(Listing.count());
-  FirstPage(s);
+  FirstPage(view);
+}
+
+// The editor repaints the bar row itself; the cursor stands at its column 1.
+void EditCurrent(FileListView& view) {
+  ListingEntry& entry = Listing[view.current];
+  entry.text = EditDescription(entry.text, static_cast<int16_t>(view.current), false,
+                               ShowFileStatus);
+}
+
+void CatalogThenFirstPage(FileListView& view) {
+  CatalogNewFiles(static_cast<int16_t>(view.current));
+  FirstPage(view);
+}
+
+// The keys whose commands are still to come do nothing yet; they are the
+// rows that name this function.
+void NotBuiltYet(FileListView&) {}
+
+// What stops a key before its command runs. A CD-ROM notice, when the row
+// has one, is checked first; then the row's condition.
+enum class Needs : uint8_t {
+  kNothing,
+  kNotFirst,       // current <= 1: refused
+  kNotLast,        // current >= count: refused
+  kEntries,        // ListingEmpty: refused
+  kEntriesQuietly  // ListingEmpty: ignored without a sound
+};
+
+struct KeyCommand {
+  int code;
+  Needs needs;
+  // Shown instead of the command in a CD-ROM area (nullptr: allowed there).
+  const char* cd_rom_line1;
+  const char* cd_rom_line2;
+  // The command changes the listing: ListingChanged is set once accepted.
+  bool changes;
+  void (*run)(FileListView& view);
+};
+
+constexpr KeyCommand kKeyTable[] = {
+    {key::kUp, Needs::kNotFirst, nullptr, nullptr, false, StepUp},
+    {key::kDown, Needs::kNotLast, nullptr, nullptr, false, StepDown},
+    {key::kPgUp, Needs::kNotFirst, nullptr, nullptr, false,
+     [](FileListView& v) {
+       v.current = v.current > kPageStep ? v.current - kPageStep : 1;
+       PageFromCurrent(v);
+     }},
+    {key::kPgDn, Needs::kNotLast, nullptr, nullptr, false,
+     [](FileListView& v) {
+       v.current = v.current < Listing.count() - kPageStep ? v.current + kPageStep : Listing.count();
+       PageFromCurrent(v);
+     }},
+    {key::kHome, Needs::kNotFirst, nullptr, nullptr, false, FirstPage},
+    {key::kEnd, Needs::kNotLast, nullptr, nullptr, false, LastPage},
+    {key::kSpace, Needs::kEntries, nullptr, nullptr, false, ToggleTag},
+    {key::kAltT, Needs::kEntries, nullptr, nullptr, false, [](FileListView& v) { TagAll(v, true); }},
+    {key::kAltU, Needs::kEntries, nullptr, nullptr, false, [](FileListView& v) { TagAll(v, false); }},
+    {key::kF2, Needs::kEntries, nullptr, nullptr, true,
+     [](FileListView& v) { SortThenFirstPage(v, SortByName); }},
+    {key::kF3, Needs::kEntries, nullptr, nullptr, true,
+     [](FileListView& v) { SortThenFirstPage(v, SortByDate); }},
+    {key::kF4, Needs::kEntries, nullptr, nullptr, true,
+     [](FileListView& v) { SortThenFirstPage(v, SortBySize); }},
+    {'E', Needs::kEntries, nullptr, nullptr, true, EditCurrent},
+    {key::kF8, Needs::kNothing, "CDROM Areas Can Not ", "Contain New Files", false,
+     CatalogThenFirstPage},
+    {key::kF1, Needs::kEntries, "You Can Not Re-Size CDROM Files", "", true, NotBuiltYet},
+    {key::kF10, Needs::kEntriesQuietly, nullptr, nullptr, false, NotBuiltYet},
+    {key::kAltH, Needs::kNothing, nullptr, nullptr, false,
+     [](FileListView& v) { ShowFileHelp(static_cast<int16_t>(v.current), ShowFileStatus); }},
+    // The delete and move commands check their own conditions, in their
+    // own order, and set ListingChanged themselves.
+    {'D', Needs::kNothing, nullptr, nullptr, false, NotBuiltYet},
+    {key::kAltD, Needs::kNothing, nullptr, nullptr, false, NotBuiltYet},
+    {'U', Needs::kNothing, nullptr, nullptr, false, NotBuiltYet},
+    {key::kCtrlU, Needs::kNothing, nullptr, nullptr, false, NotBuiltYet},
+    {'M', Needs::kEntries, "You Can Not Move CDROM Files", "", false, NotBuiltYet},
+    {key::kAltM, Needs::kEntries, "You Can Not Move CDROM Files", "", false, NotBuiltYet},
+};
+
+const KeyCommand* FindCommand(int code) {
+  for (const KeyCommand& command : kKeyTable)
+    if (command.code == code) return &command;
+  return nullptr;
+}
+
+// Runs the key's command, or gives its refusal.
+void Dispatch(FileListView& view, const KeyCommand& command) {
+  if (command.cd_rom_line1 != nullptr && CurrentAreaCdRom) {
+    NoticeBox(command.cd_rom_line1, command.cd_rom_line2, static_cast<int16_t>(view.current),
+              ShowFileStatus);
+    return;
+  }
+  bool allowed = true;
+  switch (command.needs) {
+    case Needs::kNothing:
+      break;
+    case Needs::kNotFirst:
+      allowed = view.current > 1;
+      break;
+    case Needs::kNotLast:
+      allowed = view.current < Listing.count();
+      break;
+    case Needs::kEntries:
+    case Needs::kEntriesQuietly:
+      allowed = !ListingEmpty;
+      break;
+  }
+  if (!allowed) {
+    if (command.needs != Needs::kEntriesQuietly) Beep();
+    return;
+  }
+  if (command.changes) ListingChanged = true;
+  command.run(view);
 }
 
 // True when the operator really leaves; ESC to the question stays.
-bool ConfirmLeaving(Selector& s) {
+bool ConfirmLeaving(FileListView& view) {
   if (!ListingChanged) return true;
   int answer = ConfirmBox(kWhite, kRed, CurrentAreaName, "Has Been Changed. Save? ", true);
   if (answer == 'Y') {
@@ -142,135 +171,31 @@ bool ConfirmLeaving(Selector& s) {
       Text listing = ListingFileNameFor(CurrentAreaPath, CurrentAreaIndex + 1, CurrentAreaCdRom)
                          .Copy(CurrentAreaPath.size() + 1, 12);
       NoticeBox(listing + " Was Changed Meanwhile", "SFFILES.BAK Holds That Version",
-                s.current, ShowFileStatus);
+                view.current, ShowFileStatus);
     }
     return true;
   }
   if (answer == 'N') return true;
-  FirstPage(s);
+  FirstPage(view);
   return false;
 }
 
 }  // namespace
 
-void ShowFileStatus(int16_t entry, const Text& title) {
-  ConsoleState saved = SaveConsoleState();
-  Window(1, 1, 80, 25);
-  PaintShiftLamps();
-  if (!title.empty()) {
-    GotoXY(1, 4);
-    TextColor(kWhite);
-    TextBackground(kBlue);
-    Write(CentreText(title, 80, ' '));
-  }
-  GotoXY(2, 21);
-  TextColor(kYellow);
-  TextBackground(kBlue);
-  Write(CentreText(CurrentAreaName, 78, ' '));
-
-  int shown = ListingEmpty ? entry - 1 : entry;
-  int count = ListingEmpty ? Listing.count() - 1 : Listing.count();
-  GotoXY(2, 23);
-  TextColor(kRed);
-  TextBackground(kLightGray);
-  Write(CentreText("File # " + NumberText(shown) + " of " + NumberText(count) +
-                       "    Tagged : " + NumberText(TaggedCount),
-                   78, ' '));
-  PaintDateMemoryClockRow(CurrentAreaCdRom);
-  RestoreConsoleState(saved);
-}
-
 void SelectFile() {
-  Selector s;
+  FileListView view;
   ListingChanged = false;
-  FirstPage(s);
+  FirstPage(view);
   for (;;) {
-    GotoXY(1, s.bar_row);
-    do ShowFileStatus(static_cast<int16_t>(s.current), kTitle);
+    GotoXY(1, view.bar_row);
+    do ShowFileStatus(static_cast<int16_t>(view.current), kSelectFileTitle);
     while (!KeyPressed());
     int code = ReadKeyCode();
-    bool at_top = s.current <= 1, at_bottom = s.current >= Listing.count();
-    switch (code) {
-      case key::kUp:
-        if (at_top)
-          Beep();
-        else
-          StepUp(s);
-        break;
-      case key::kDown:
-        if (at_bottom)
-          Beep();
-        else
-          StepDown(s);
-        break;
-      case key::kPgUp:
-        if (at_top) {
-          Beep();
-          break;
-        }
-        s.current = s.current > kPageStep ? s.current - kPageStep : 1;
-        PageFromCurrent(s);
-        break;
-      case key::kPgDn:
-        if (at_bottom) {
-          Beep();
-          break;
-        }
-        s.current =
-            s.current < Listing.count() - kPageStep ? s.current + kPageStep : Listing.count();
-        PageFromCurrent(s);
-        break;
-      case key::kHome:
-        if (at_top)
-          Beep();
-        else
-          FirstPage(s);
-        break;
-      case key::kEnd:
-        if (at_bottom)
-          Beep();
-        else
-          LastPage(s);
-        break;
-      case key::kSpace:
-        if (ListingEmpty)
-          Beep();
-        else
-          ToggleTag(s);
-        break;
-      case key::kAltT:
-      case key::kAltU:
-        if (ListingEmpty)
-          Beep();
-        else
-          TagAll(s, code == key::kAltT);
-        break;
-      case key::kF2:
-        if (ListingEmpty)
-          Beep();
-        else
-          Sort(s, SortByName);
-        break;
-      case key::kF3:
-        if (ListingEmpty)
-          Beep();
-        else
-          Sort(s, SortByDate);
-        break;
-      case key::kF4:
-        if (ListingEmpty)
-          Beep();
-        else
-          Sort(s, SortBySize);
-        break;
-      case key::kAltH:
-        ShowFileHelp(static_cast<int16_t>(s.current));
-        break;
-      case key::kEsc:
-        if (ConfirmLeaving(s)) return;
-        break;
-      default:
-        break;  // not a command here: ignored without a sound
+    if (code == key::kEsc) {
+      if (ConfirmLeaving(view)) return;
+      continue;
     }
+    // Any other key not in the table is ignored without a sound.
+    if (const KeyCommand* command = FindCommand(code)) Dispatch(view, *command);
   }
 }

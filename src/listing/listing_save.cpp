@@ -159,21 +159,19 @@ std::vector<Text> EntryLinesIn(std::string_view bytes) {
   return lines;
 }
 
-int ReadListingStamped(TextReader& reader, std::vector<Text>* header, ListingTable* entries,
-                       bool& too_many, ReadStamp& stamp) {
-  const int first_new = entries ? entries->count() + 1 : 0;
+int ReadStamped(TextReader& reader, const std::function<int()>& read,
+                const std::function<void()>& reset, ReadStamp& stamp) {
   const std::string dos_path(reader.dos_path());
   for (int attempt = 1;; ++attempt) {
     ReadStamp before;
     if (int e = StampOpenFile(reader.fd(), before)) return DosErrorFromErrno(e);
-    if (int e = ReadListingLines(reader, header, entries, too_many)) return e;
+    if (int e = read()) return e;
     SinceRead since;
     std::string appended;
     ReadStamp after;
     if (int e = CompareWithStamp(reader.fd(), before, since, appended, after))
       return DosErrorFromErrno(e);
-    const bool still = since == SinceRead::kSame;
-    if (still) {
+    if (since == SinceRead::kSame) {
       stamp = before;
       return 0;
     }
@@ -182,12 +180,23 @@ int ReadListingStamped(TextReader& reader, std::vector<Text>* header, ListingTab
       return 0;
     }
     // The host wrote while we read: read it all again.
-    if (header) header->clear();
-    if (entries)
-      while (entries->count() >= first_new) entries->Remove(entries->count());
+    reset();
     if (int e = reader.Close()) return e;
     if (int e = reader.Open(dos_path)) return e;
   }
+}
+
+int ReadListingStamped(TextReader& reader, std::vector<Text>* header, ListingTable* entries,
+                       bool& too_many, ReadStamp& stamp) {
+  const int first_new = entries ? entries->count() + 1 : 0;
+  return ReadStamped(
+      reader, [&] { return ReadListingLines(reader, header, entries, too_many); },
+      [&] {
+        if (header) header->clear();
+        if (entries)
+          while (entries->count() >= first_new) entries->Remove(entries->count());
+      },
+      stamp);
 }
 
 NewListing WriteNewListing(const Text& listing_name, const Text& backup_name,

@@ -10,6 +10,7 @@
 // appended since.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,13 @@ void AppendEntryLine(const Text& directory, const Text& line);
 
 // Deletes the file; a failure is the run-time stop (callers test first).
 void EraseFile(const Text& path);
+
+// Runs read, which reads the open file from its start (0 or a DOS code),
+// and stamps what it read. A file written to while it is read is reopened,
+// reset undoes what read gathered, and it is read again; when the file
+// never holds still the stamp stays untaken. 0 or a DOS code.
+int ReadStamped(TextReader& reader, const std::function<int()>& read,
+                const std::function<void()>& reset, ReadStamp& stamp);
 
 // Reads the open listing as ReadListingLines does and stamps what was read.
 // A file written to while it is read is read again (reopened); when it

@@ -1,6 +1,7 @@
 #include "platform/dos_dir.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -15,19 +16,13 @@
 #include "platform/file_ops.h"
 #include "platform/runtime_stop.h"
 
-namespace {
-
-std::string Upper(std::string_view name) {
-  std::string up(name);
-  for (char& c : up)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return up;
-}
-
-}  // namespace
-
 
 int ReadDosDirectory(std::string_view dos_dir, std::vector<DosDirEntry>& files) {
+  return ReadDosDirectory(dos_dir, files, nullptr);
+}
+
+int ReadDosDirectory(std::string_view dos_dir, std::vector<DosDirEntry>& files,
+                     const std::function<bool(std::string_view name)>& wanted) {
   files.clear();
   MappedPath mapped = MapDosPath(dos_dir);
   if (mapped.error) return mapped.error;
@@ -39,22 +34,24 @@ int ReadDosDirectory(std::string_view dos_dir, std::vector<DosDirEntry>& files) 
   while (dirent* e = readdir(d)) {
     std::string_view name(e->d_name);
     if (!IsDosName(name)) continue;
-    std::string up = Upper(name);
+    std::string up = UpperDosName(name);
     auto it = names.find(up);
     if (it == names.end())
       names.emplace(up, std::string(name));
     else if (name < it->second)
       it->second = std::string(name);
   }
-  closedir(d);
-  std::string dir = mapped.host;
-  if (!dir.empty() && dir.back() != '/') dir += '/';
-  if (dir == "./") dir.clear();
+  // Each file is measured relative to the open directory, so a directory
+  // of thousands of files costs no walk of its path per file.
+  const int dir_fd = dirfd(d);
+  files.reserve(names.size());
   for (const auto& [up, host_name] : names) {
+    if (wanted && !wanted(up)) continue;
     struct stat st;
-    if (stat((dir + host_name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (fstatat(dir_fd, host_name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
     files.push_back({up, static_cast<uint64_t>(st.st_size)});
   }
+  closedir(d);
   return 0;
 }
 

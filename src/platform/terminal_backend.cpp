@@ -317,6 +317,9 @@ class TerminalBackend final : public Backend {
   }
 
   void TakeDecoded() {
+    // A character that cannot be typed here is refused as a PC refuses a
+    // key: with the bell.
+    for (int n = decoder_.TakeRefused(); n > 0; --n) Bell();
     DecodedKey k;
     while (decoder_.Next(&k)) {
       keys_.push_back(k.key);

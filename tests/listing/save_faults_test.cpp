@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +20,7 @@
 #include "platform/runtime_stop.h"
 #include "records/area_table.h"
 #include "support/host_builder.h"
+#include "support/in_child.h"
 
 namespace {
 
@@ -40,24 +43,6 @@ void Fill(const std::vector<std::string>& entries) {
   ListingEmpty = false;
 }
 
-// Runs body in a child process with stderr silenced; its exit status, or
-// 128 + the signal that ended it.
-int InChild(const std::function<void()>& body) {
-  fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 2);
-    SetProgramEndHook(nullptr);
-    body();
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return WEXITSTATUS(status);
-}
-
 std::vector<std::string> Leftovers(const std::string& dir) {
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(dir)) {
@@ -73,6 +58,26 @@ std::vector<std::string> Leftovers(const std::string& dir) {
 // grace period instead).
 bool Survivable(FileOp op, int err) {
   return (err == EPERM && (op == FileOp::kLink || op == FileOp::kOwn)) || op == FileOp::kLease;
+}
+
+// Waits until the clock file times come from has passed the last change
+// of every file in the directories: from then on the times alone show a
+// change, so a rewrite compares without reading and every run of it makes
+// the same operations.
+void SettleTimes(const std::vector<std::string>& dirs) {
+  auto ns = [](const timespec& t) { return t.tv_sec * 1000000000LL + t.tv_nsec; };
+  long long latest = 0;
+  for (const std::string& dir : dirs)
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+      struct stat st;
+      if (stat(e.path().c_str(), &st) == 0) latest = std::max(latest, ns(st.st_ctim));
+    }
+  for (;;) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    if (ns(now) > latest) return;
+    usleep(500);
+  }
 }
 
 int ExpectedCode(FileOp op, int err) {
@@ -97,6 +102,7 @@ class SaveFaults : public ::testing::Test {
     host.Remove("C:\\FILES");
     host.WriteFile("C:\\FILES\\SFFILES.BBS", FileOf(kOldEntries));
     if (with_backup) host.WriteFile("C:\\FILES\\SFFILES.BAK", "an older backup\r\n");
+    SettleTimes({dir});
   }
   // The operations of one successful run of save.
   std::vector<FileOp> Trace(const std::function<void()>& save, bool with_backup) {
@@ -164,12 +170,14 @@ TEST_F(SaveFaults, EveryFailingOperationOfTheBatchSortLeavesACompleteListing) {
   std::vector<FileOp> trace = Trace(
       [&] {
         host.WriteFile("C:\\FILES\\SFFILES.BBS", unsorted);
+        SettleTimes({dir});
         BatchSortOneArea();
       },
       true);
   for (std::size_t n = 1; n <= trace.size(); ++n) {
     Reset(true);
     host.WriteFile("C:\\FILES\\SFFILES.BBS", unsorted);
+    SettleTimes({dir});
     int code = InChild([&] {
       file_faults::FailNth(static_cast<long>(n), EACCES);
       BatchSortOneArea();
@@ -201,6 +209,9 @@ struct ThreeAreaBatch {
       host.Remove(dir);
       host.WriteFile(std::string(dir) + "SFFILES.BBS", unsorted);
     }
+    std::vector<std::string> dirs;
+    for (const char* dir : kDirs) dirs.push_back(host.HostPath(dir));
+    SettleTimes(dirs);
   }
   // The file operations of an undisturbed run.
   std::vector<FileOp> TraceOfAGoodRun() {

@@ -1,6 +1,7 @@
 #include "support/program_harness.h"
 
 #include "areas/area_selector.h"
+#include "files/file_list.h"
 #include "files/file_selector.h"
 #include "listing/listing.h"
 #include "shell/main_screen.h"
