@@ -58,17 +58,25 @@ bool IsOnline(const DirectoryScan& scan, const Text& name) {
 }
 
 // Puts the new entries in place of the area's listing, keeping its header.
-// False when the host wrote to the listing after it was read.
-bool Rewrite(int area_index, const ListingLines& lines, const std::vector<Text>& entries) {
+// False when the host wrote to the listing after it was read; on the last
+// attempt what it appended goes at the end instead. What it appends while
+// the new file goes in place is carried over at the end.
+bool Rewrite(int area_index, const ListingLines& lines, const std::vector<Text>& entries,
+             bool last_attempt) {
   const FileArea& area = AreaTable[static_cast<std::size_t>(area_index)];
   Listing.Clear();
   for (const Text& e : entries) Listing.Append(e);
-  NewListing written =
-      WriteNewListing(ListingFileName(area_index), area.path + "SFFILES.BAK", lines.header, true);
-  written.read_as = lines.read_as;
+  std::vector<NewListing> written;
+  written.push_back(
+      WriteNewListing(ListingFileName(area_index), area.path + "SFFILES.BAK", lines.header, true));
+  written.front().read_as = lines.read_as;
   Listing.Clear();
-  ForceToDisk({written});
-  return PutInPlace(written);
+  ForceToDisk(written);
+  if (!PutInPlace(written.front(), last_attempt ? Meanwhile::kCarryOver : Meanwhile::kReadAgain))
+    return false;
+  SyncPlaced(written);
+  CarryLateAppends(written);
+  return true;
 }
 
 int RunOnAreas(const char* command, const AreaChoice& choice, bool refuse_cd_rom,
@@ -118,7 +126,7 @@ int RunOnAreas(const char* command, const AreaChoice& choice, bool refuse_cd_rom
         ++tally.left_alone;
       }
       if (!usable || changes.empty()) break;
-      if (!dry_run && !Rewrite(index, lines, entries) && attempt < 10) continue;
+      if (!dry_run && !Rewrite(index, lines, entries, attempt == 10)) continue;
       for (const Change& c : changes)
         std::printf("%d\t%s\t%s\n", number, c.what, VisibleText(c.entry).c_str());
       tally.changes += static_cast<int>(changes.size());
