@@ -64,13 +64,12 @@ bool IsOnline(const DirectoryScan& scan, const Text& name) {
 bool Rewrite(int area_index, const ListingLines& lines, const std::vector<Text>& entries,
              bool last_attempt) {
   const FileArea& area = AreaTable[static_cast<std::size_t>(area_index)];
-  Listing.Clear();
-  for (const Text& e : entries) Listing.Append(e);
+  ListingTable table;
+  for (const Text& e : entries) table.Append(e);
   std::vector<NewListing> written;
   written.push_back(
-      WriteNewListing(ListingFileName(area_index), area.path + "SFFILES.BAK", lines.header, true));
+      WriteNewListing(ListingFileName(area_index), area.path + "SFFILES.BAK", lines.header, &table));
   written.front().read_as = lines.read_as;
-  Listing.Clear();
   ForceToDisk(written);
   if (!PutInPlace(written.front(), last_attempt ? Meanwhile::kCarryOver : Meanwhile::kReadAgain))
     return false;

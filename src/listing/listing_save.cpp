@@ -200,7 +200,7 @@ int ReadListingStamped(TextReader& reader, std::vector<Text>* header, ListingTab
 }
 
 NewListing WriteNewListing(const Text& listing_name, const Text& backup_name,
-                           const std::vector<Text>& header, bool write_entries) {
+                           const std::vector<Text>& header, const ListingTable* entries) {
   NewListing written;
   written.listing_name = listing_name;
   written.backup_name = backup_name;
@@ -224,9 +224,9 @@ NewListing WriteNewListing(const Text& listing_name, const Text& backup_name,
   LineSink sink(written.temp.fd());
   for (const Text& line : header)
     if (sink.Line(line.view())) Stop(dos_error::kWriteFailure, "cannot write", listing_name.view(), temp);
-  if (write_entries)
-    for (int i = 1; i <= Listing.count(); ++i)
-      if (sink.Line(Listing[i].text.view()))
+  if (entries != nullptr)
+    for (int i = 1; i <= entries->count(); ++i)
+      if (sink.Line((*entries)[i].text.view()))
         Stop(dos_error::kWriteFailure, "cannot write", listing_name.view(), temp);
   if (sink.Flush()) Stop(dos_error::kWriteFailure, "cannot write", listing_name.view(), temp);
   // The host and its other tools go on reading and writing the listing
@@ -391,7 +391,7 @@ bool SaveListing(const Text& directory, int area_number, bool cd_rom) {
     if (int e = reader.Close()) reader.Stop(e, "cannot close");
   }
   std::vector<NewListing> written;
-  written.push_back(WriteNewListing(listing_name, directory + "SFFILES.BAK", header, !ListingEmpty));
+  written.push_back(WriteNewListing(listing_name, directory + "SFFILES.BAK", header, ListingEmpty ? nullptr : &Listing));
   NewListing& w = written.front();
   // What the host appended since the area was opened is carried over.
   if (ListingReadAs.host_path == w.listing_host) w.read_as = ListingReadAs.stamp;

@@ -77,8 +77,10 @@ struct NewListing {
   ReadStamp expect;              // the old file as the new one was made from it
   bool changed_meanwhile = false;
 };
+// Writes the header lines and then, when entries is given, its entries
+// 1..count.
 NewListing WriteNewListing(const Text& listing_name, const Text& backup_name,
-                           const std::vector<Text>& header, bool write_entries);
+                           const std::vector<Text>& header, const ListingTable* entries);
 void ForceToDisk(std::vector<NewListing>& written);
 
 // What PutInPlace does when the listing was written to since it was read.

@@ -72,6 +72,8 @@ bool WriteSortedListing(int area_index, NewListing& written) {
   const FileArea& area = AreaTable[static_cast<std::size_t>(area_index)];
   Text listing_name = ListingFileName(area_index);
   std::vector<Text> header;
+  // A table of its own: the open area's Listing is never touched.
+  ListingTable entries;
   ReadStamp read_as;
   {
     TextReader reader;
@@ -87,8 +89,7 @@ bool WriteSortedListing(int area_index, NewListing& written) {
       StopRewrites(e, "cannot open", reader.dos_path(), reader.host_path());
     }
     bool too_many = false;
-    Listing.Clear();
-    if (int e = ReadListingStamped(reader, &header, &Listing, too_many, read_as))
+    if (int e = ReadListingStamped(reader, &header, &entries, too_many, read_as))
       StopRewrites(e, "cannot read", reader.dos_path(), reader.host_path());
     if (int e = reader.Close())
       StopRewrites(e, "cannot close", reader.dos_path(), reader.host_path());
@@ -98,11 +99,11 @@ bool WriteSortedListing(int area_index, NewListing& written) {
       return false;
     }
   }
-  int count = Listing.count();
-  if (count >= 1) SortByKind(Listing, area.sort_kind, count);
-  written = WriteNewListing(listing_name, area.path + "SFFILES.BAK", header, count >= 1);
+  int count = entries.count();
+  if (count >= 1) SortByKind(entries, area.sort_kind, count);
+  written = WriteNewListing(listing_name, area.path + "SFFILES.BAK", header,
+                            count >= 1 ? &entries : nullptr);
   written.read_as = read_as;
-  FreeListing(count);
   return true;
 }
 

@@ -50,6 +50,9 @@ TEST_F(SortAllAreasTest, EachKindWithHeaderLinesKeptAndMissingListingsPassedOver
   ReadNodeRecord();
   LoadAreaTable();
   ScreenCells before = TextBuffer();
+  // An open area's listing stays as it was, whatever the batch reads.
+  ::Listing.Clear();
+  ::Listing.Append("OPEN.ZIP      0,001  01-01-96  The open area");
   SortAllAreas();
   EXPECT_EQ(ScreenDifferences(before, TextBuffer()), "");
 
@@ -68,7 +71,9 @@ TEST_F(SortAllAreasTest, EachKindWithHeaderLinesKeptAndMissingListingsPassedOver
   EXPECT_FALSE(host.Exists("C:\\FREE\\SFFILES.BBS"));
   EXPECT_FALSE(host.Exists("C:\\FREE\\SFFILES.BAK"));
   EXPECT_FALSE(host.Exists("C:\\GONE"));
-  EXPECT_EQ(::Listing.count(), 0);
+  ASSERT_EQ(::Listing.count(), 1);
+  EXPECT_EQ(::Listing[1].text, "OPEN.ZIP      0,001  01-01-96  The open area");
+  ::Listing.Clear();
 }
 
 TEST_F(SortAllAreasTest, BannerOnlyListingKeepsItsBanner) {

@@ -53,6 +53,9 @@ TEST_F(SortAllSkipsTest, WhatCannotBeSortedIsSkippedNamedAndTheRestSorted) {
   ReadNodeRecord();
   LoadAreaTable();
 
+  // An open area's listing stays as it was, whatever the batch reads.
+  ::Listing.Clear();
+  ::Listing.Append("OPEN.ZIP      0,001  01-01-96  The open area");
   std::vector<SkippedArea> skipped = SortAllAreas();
 
   EXPECT_EQ(host.ReadFile("C:\\OK1\\SFFILES.BBS"), "Banner\r\n" + kAlpha + "\r\n" + kZed + "\r\n");
@@ -69,7 +72,9 @@ TEST_F(SortAllSkipsTest, WhatCannotBeSortedIsSkippedNamedAndTheRestSorted) {
             "orvanto: area 6 skipped: C:\\HUGE\\SFFILES.BBS holds more than 32767 entries\n");
   ASSERT_EQ(skipped.size(), 5u);
   EXPECT_EQ(skipped[4].reason, SkippedArea::Reason::kTooManyEntries);
-  EXPECT_EQ(::Listing.count(), 0);
+  ASSERT_EQ(::Listing.count(), 1);
+  EXPECT_EQ(::Listing[1].text, "OPEN.ZIP      0,001  01-01-96  The open area");
+  ::Listing.Clear();
 }
 
 TEST_F(SortAllSkipsTest, EachRunReportsOnlyItsOwnSkips) {
