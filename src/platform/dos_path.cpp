@@ -29,12 +29,16 @@ std::string Join(const std::string& dir, std::string_view name) {
 
 // The directory's entry that names `name` without regard to case: the exact
 // spelling when present, otherwise the smallest by bytes (upper case sorts
-// first, so the DOS view and the lookup pick the same file).
-bool FindIgnoringCase(const std::string& dir, std::string_view name, std::string& found) {
+// first, so the DOS view and the lookup pick the same file). is_dir tells,
+// when it is known without a further look, that the entry is a directory.
+bool FindIgnoringCase(const std::string& dir, std::string_view name, std::string& found,
+                      bool& is_dir) {
   struct stat st;
   std::string exact = Join(dir, name);
+  is_dir = false;
   if (lstat(exact.c_str(), &st) == 0) {
     found = std::string(name);
+    is_dir = S_ISDIR(st.st_mode);
     return true;
   }
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
@@ -131,9 +135,11 @@ MappedPath MapDosPath(std::string_view dos_path) {
       continue;
     }
     std::string found;
-    if (FindIgnoringCase(dir, part, found)) {
+    bool is_dir = false;
+    if (FindIgnoringCase(dir, part, found, is_dir)) {
       dir = Join(dir, found);
-      if (!last) {
+      if (!last && !is_dir) {
+        // A link to a directory, or no directory at all.
         struct stat st;
         if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
           mapped.error = dos_error::kPathNotFound;
