@@ -1,12 +1,15 @@
 #include "platform/file_ops.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 namespace {
 
@@ -52,12 +55,60 @@ ssize_t WriteWhole(const void* buffer, std::size_t count, WriteSome write_some) 
   return static_cast<ssize_t>(done);
 }
 
+std::string DirectoryOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Follows the symbolic links at path one by one, each of which must be one
+// that may be followed; final_path (when given) is the name that is not a
+// link (or does not exist). 0 or an errno.
+int WalkLinks(const std::string& path, std::string* final_path) {
+  std::string at = path;
+  // As many links as the kernel follows in one lookup.
+  for (int hops = 0; hops <= 40; ++hops) {
+    struct stat st;
+    if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      if (final_path) *final_path = at;
+      return 0;
+    }
+    if (!file_ops::LinkMayBeFollowed(at.c_str(), st)) return EACCES;
+    char target[PATH_MAX];
+    ssize_t n = readlink(at.c_str(), target, sizeof target);
+    if (n < 0) return errno;
+    if (static_cast<std::size_t>(n) >= sizeof target) return ENAMETOOLONG;
+    std::string next(target, static_cast<std::size_t>(n));
+    if (next.empty()) return ENOENT;
+    if (next[0] != '/') {
+      std::size_t slash = at.rfind('/');
+      if (slash != std::string::npos) next = at.substr(0, slash + 1) + next;
+    }
+    at = next;
+  }
+  return ELOOP;
+}
+
 }  // namespace
 
 namespace file_ops {
 
+bool LinkMayBeFollowed(const char* link_path, const struct stat& link_st) {
+  if (link_st.st_uid == geteuid()) return true;
+  struct stat dir;
+  if (stat(DirectoryOf(link_path).c_str(), &dir) != 0) return false;
+  return dir.st_uid == link_st.st_uid;
+}
+
 int Open(const char* path, int flags, mode_t mode) {
   if (Faulted(FileOp::kOpen)) return -1;
+  if ((flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC))) {
+    if (int err = WalkLinks(path, nullptr)) {
+      errno = err;
+      return -1;
+    }
+  }
   // A file without any write permission is what DOS calls read-only: it is
   // not opened for writing (nor truncated), not even for root, who would
   // otherwise pass. Checked first, since O_TRUNC acts as the file opens.
@@ -158,6 +209,95 @@ int Link(const char* from, const char* to) {
 int Unlink(const char* path) {
   if (Faulted(FileOp::kUnlink)) return -1;
   return unlink(path);
+}
+
+int Stat(const char* path, struct stat* st) {
+  if (Faulted(FileOp::kStat)) return -1;
+  return stat(path, st);
+}
+
+int Lstat(const char* path, struct stat* st) {
+  if (Faulted(FileOp::kStat)) return -1;
+  return lstat(path, st);
+}
+
+int Fstat(int fd, struct stat* st) {
+  if (Faulted(FileOp::kStat)) return -1;
+  return fstat(fd, st);
+}
+
+int Readlink(const char* path, std::string& target) {
+  if (Faulted(FileOp::kStat)) return -1;
+  char buffer[PATH_MAX];
+  ssize_t n = readlink(path, buffer, sizeof buffer);
+  if (n < 0) return -1;
+  if (static_cast<std::size_t>(n) >= sizeof buffer) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  target.assign(buffer, static_cast<std::size_t>(n));
+  return 0;
+}
+
+int ResolveLinks(const char* path, std::string& final_path) {
+  if (Faulted(FileOp::kStat)) return -1;
+  if (int err = WalkLinks(path, &final_path)) {
+    errno = err;
+    return -1;
+  }
+  return 0;
+}
+
+int Fchown(int fd, uid_t owner, gid_t group) {
+  if (Faulted(FileOp::kOwn)) return -1;
+  return fchown(fd, owner, group);
+}
+
+int Fchmod(int fd, mode_t mode) {
+  if (Faulted(FileOp::kOwn)) return -1;
+  return fchmod(fd, mode);
+}
+
+int Flock(int fd, int operation) {
+  if (Faulted(FileOp::kLock)) return -1;
+  int r;
+  do r = flock(fd, operation);
+  while (r != 0 && errno == EINTR);
+  return r;
+}
+
+ssize_t CopyFileRange(int in, int out, std::size_t count) {
+  if (Faulted(FileOp::kWrite)) return -1;
+  ssize_t n;
+  do n = copy_file_range(in, nullptr, out, nullptr, count, 0);
+  while (n < 0 && errno == EINTR);
+  return n;
+}
+
+int ListDirectory(const char* dir, std::vector<std::string>& names) {
+  if (Faulted(FileOp::kRead)) return -1;
+  DIR* d = opendir(dir);
+  if (!d) return -1;
+  names.clear();
+  errno = 0;
+  while (dirent* e = readdir(d)) {
+    std::string name(e->d_name);
+    if (name != "." && name != "..") names.push_back(std::move(name));
+  }
+  int err = errno;
+  closedir(d);
+  errno = err;
+  return err ? -1 : 0;
+}
+
+int SetLease(int fd, int type) {
+  if (Faulted(FileOp::kLease)) return -1;
+  return fcntl(fd, F_SETLEASE, type);
+}
+
+int GetLease(int fd) {
+  if (Faulted(FileOp::kLease)) return -1;
+  return fcntl(fd, F_GETLEASE);
 }
 
 }  // namespace file_ops

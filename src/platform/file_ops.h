@@ -3,16 +3,26 @@
 // with a chosen errno (or run a hook there, e.g. to kill the process).
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
-enum class FileOp { kOpen, kRead, kWrite, kFlush, kClose, kRename, kLink, kUnlink };
+// kStat: stat, lstat, fstat, readlink; kOwn: fchown, fchmod; kLock: flock;
+// kLease: the file leases.
+enum class FileOp {
+  kOpen, kRead, kWrite, kFlush, kClose, kRename, kLink, kUnlink, kStat, kOwn, kLock, kLease
+};
 
 // Each returns what the system call returns (-1 with errno set on failure).
 namespace file_ops {
-int Open(const char* path, int flags, mode_t mode = 0644);
+// A new file gets mode & ~umask. A path that is a symbolic link is refused
+// with EACCES when opened for writing and the link's owner is neither the
+// owner of the directory holding it nor the effective user (the rule of the
+// kernel's protected symlinks, applied everywhere).
+int Open(const char* path, int flags, mode_t mode = 0666);
 ssize_t Read(int fd, void* buffer, std::size_t count);
 ssize_t PRead(int fd, void* buffer, std::size_t count, off_t offset);
 ssize_t Write(int fd, const void* buffer, std::size_t count);
@@ -27,6 +37,32 @@ int Ftruncate(int fd, off_t length);  // counted as a write
 int Rename(const char* from, const char* to, bool replace);
 int Link(const char* from, const char* to);
 int Unlink(const char* path);
+
+int Stat(const char* path, struct stat* st);
+int Lstat(const char* path, struct stat* st);
+int Fstat(int fd, struct stat* st);
+// The target of the symbolic link at path; -1 with errno on failure.
+int Readlink(const char* path, std::string& target);
+int Fchown(int fd, uid_t owner, gid_t group);
+int Fchmod(int fd, mode_t mode);
+int Flock(int fd, int operation);
+// copy_file_range from in's offset to out's, both descriptors' offsets
+// advancing; counted as a write.
+ssize_t CopyFileRange(int in, int out, std::size_t count);
+// The names in the directory, "." and ".." left out; counted as a read.
+int ListDirectory(const char* dir, std::vector<std::string>& names);
+// The name path comes to after following its symbolic links, each of which
+// must be one that may be followed (EACCES otherwise); a name that is no
+// link (or does not exist) is its own answer. Counted as one stat.
+int ResolveLinks(const char* path, std::string& final_path);
+// fcntl F_SETLEASE / F_GETLEASE.
+int SetLease(int fd, int type);
+int GetLease(int fd);
+
+// True when the symbolic link at link_path (whose lstat is link_st) may be
+// followed for writing: its owner is the effective user or the owner of the
+// directory that holds it.
+bool LinkMayBeFollowed(const char* link_path, const struct stat& link_st);
 }  // namespace file_ops
 
 namespace file_faults {

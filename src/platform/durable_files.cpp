@@ -1,0 +1,589 @@
+#include "platform/durable_files.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+#include "platform/file_ops.h"
+
+namespace {
+
+// Temporary names start with a dot, so no DOS directory search shows them.
+constexpr std::string_view kTempPrefix = ".orvanto-";
+constexpr std::size_t kCopyBlock = 1 << 20;
+// copy_file_range is asked for this much at a time (it may do less).
+constexpr std::size_t kCopyRangeBlock = 1 << 30;
+
+// Every live temporary file of this process.
+std::vector<std::string> g_temps;
+
+void Track(const std::string& path) { g_temps.push_back(path); }
+
+void Untrack(const std::string& path) {
+  for (auto it = g_temps.begin(); it != g_temps.end(); ++it)
+    if (*it == path) {
+      g_temps.erase(it);
+      return;
+    }
+}
+
+bool Tracked(const std::string& path) {
+  return std::find(g_temps.begin(), g_temps.end(), path) != g_temps.end();
+}
+
+void SleepMs(int ms) {
+  timespec t{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+  while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+  }
+}
+
+bool NoSpace(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
+
+CopyFailure WriteFailure(int err) { return NoSpace(err) ? CopyFailure::kNoSpace : CopyFailure::kWrite; }
+
+// The file system cannot copy between these two descriptors in the kernel.
+bool NoRangeCopy(int err) {
+  return err == EXDEV || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP || err == EBADF ||
+         err == ETXTBSY;
+}
+
+// Copies everything from in (at its offset) to out; kNone or the failure.
+CopyFailure CopyDescriptor(int in, int out, int& errno_out) {
+  bool ranges = true;
+  std::string buffer;
+  for (;;) {
+    if (ranges) {
+      ssize_t n = file_ops::CopyFileRange(in, out, kCopyRangeBlock);
+      if (n > 0) continue;
+      if (n == 0) return CopyFailure::kNone;
+      if (!NoRangeCopy(errno)) {
+        errno_out = errno;
+        return WriteFailure(errno_out);
+      }
+      ranges = false;
+    }
+    if (buffer.empty()) buffer.resize(kCopyBlock);
+    ssize_t n = file_ops::Read(in, buffer.data(), buffer.size());
+    if (n < 0) {
+      errno_out = errno;
+      return CopyFailure::kRead;
+    }
+    if (n == 0) return CopyFailure::kNone;
+    if (file_ops::Write(out, buffer.data(), static_cast<std::size_t>(n)) < 0) {
+      errno_out = errno;
+      return WriteFailure(errno_out);
+    }
+  }
+}
+
+// Opens a regular file for reading without ever blocking (a FIFO or a
+// device is refused with EACCES); the descriptor or -1 with errno set.
+int OpenRegularForReading(const std::string& host_path) {
+  int fd = file_ops::Open(host_path.c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat st;
+  int err = file_ops::Fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EACCES;
+  if (err) {
+    file_ops::Close(fd);
+    errno = err;
+    return -1;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+int64_t Nanoseconds(const timespec& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// FNV-1a over 64-bit words (the tail byte by byte): fast, and only ever
+// compared with itself.
+constexpr uint64_t kHashStart = 1469598103934665603ull;
+uint64_t HashMore(uint64_t h, const char* p, std::size_t n) {
+  constexpr uint64_t kPrime = 1099511628211ull;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    h = (h ^ word) * kPrime;
+    h ^= h >> 29;
+  }
+  for (; i < n; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * kPrime;
+  return h;
+}
+
+// Hashes bytes [0, size) of fd; with tail, also reads what follows up to
+// the end into it. 0 or an errno (EIO... ; a file shorter than size is
+// ENODATA).
+int HashPrefix(int fd, off_t size, uint64_t& hash, std::string* tail) {
+  std::string buffer(std::min<off_t>(std::max<off_t>(size, 4096), kCopyBlock), '\0');
+  uint64_t h = kHashStart;
+  off_t at = 0;
+  while (at < size) {
+    std::size_t want = static_cast<std::size_t>(std::min<off_t>(size - at, buffer.size()));
+    ssize_t n = file_ops::PRead(fd, buffer.data(), want, at);
+    if (n < 0) return errno;
+    if (n == 0) return ENODATA;
+    h = HashMore(h, buffer.data(), static_cast<std::size_t>(n));
+    at += n;
+  }
+  hash = h;
+  if (tail) {
+    tail->clear();
+    for (;;) {
+      ssize_t n = file_ops::PRead(fd, buffer.data(), buffer.size(), at);
+      if (n < 0) return errno;
+      if (n == 0) break;
+      tail->append(buffer.data(), static_cast<std::size_t>(n));
+      at += n;
+    }
+  }
+  return 0;
+}
+
+void FillStamp(const struct stat& st, ReadStamp& stamp) {
+  stamp.taken = true;
+  stamp.device = st.st_dev;
+  stamp.inode = st.st_ino;
+  stamp.size = st.st_size;
+  stamp.modified_ns = Nanoseconds(st.st_mtim);
+  stamp.changed_ns = Nanoseconds(st.st_ctim);
+}
+
+bool SameTimesAndSize(const struct stat& st, const ReadStamp& stamp) {
+  return st.st_dev == stamp.device && st.st_ino == stamp.inode && st.st_size == stamp.size &&
+         Nanoseconds(st.st_mtim) == stamp.modified_ns && Nanoseconds(st.st_ctim) == stamp.changed_ns;
+}
+
+// A lease break is told by the SIGIO the kernel sends the holder, whose
+// default would end the program; the program asks F_GETLEASE instead.
+void IgnoreLeaseBreakSignal() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  struct sigaction old;
+  if (sigaction(SIGIO, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) signal(SIGIO, SIG_IGN);
+}
+
+}  // namespace
+
+// ---- Owners and permissions
+
+std::string DirectoryPartOf(const std::string& host_path) {
+  std::size_t slash = host_path.rfind('/');
+  if (slash == std::string::npos) return std::string();
+  return host_path.substr(0, slash + 1);
+}
+
+int GiveNewFileOwnership(int fd, const std::string& host_path) {
+  std::string dir = DirectoryPartOf(host_path);
+  struct stat st;
+  if (file_ops::Stat(dir.empty() ? "." : dir.c_str(), &st) != 0) return errno;
+  uid_t owner = geteuid() == 0 ? st.st_uid : static_cast<uid_t>(-1);
+  if (file_ops::Fchown(fd, owner, st.st_gid) != 0 && errno != EPERM) return errno;
+  return 0;
+}
+
+int KeepOwnershipOf(const std::string& old_host, int new_fd) {
+  struct stat st;
+  if (file_ops::Stat(old_host.c_str(), &st) != 0) return errno;
+  if (file_ops::Fchown(new_fd, st.st_uid, st.st_gid) != 0) {
+    if (errno != EPERM) return errno;
+    // Not allowed to give it away: keep at least the group where we may.
+    if (file_ops::Fchown(new_fd, static_cast<uid_t>(-1), st.st_gid) != 0 && errno != EPERM)
+      return errno;
+  }
+  // After the owner: a change of owner clears the set-id bits.
+  if (file_ops::Fchmod(new_fd, st.st_mode & 07777) != 0) return errno;
+  return 0;
+}
+
+int CreateNewFile(const std::string& host_path) {
+  int fd = file_ops::Open(host_path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (fd < 0) return -1;
+  if (int err = GiveNewFileOwnership(fd, host_path)) {
+    file_ops::Close(fd);
+    file_ops::Unlink(host_path.c_str());
+    errno = err;
+    return -1;
+  }
+  return fd;
+}
+
+// ---- Copies and renames
+
+CopyFailure CopyIntoNewFile(const std::string& from_host, const std::string& to_host,
+                            int& errno_out) {
+  errno_out = 0;
+  int in = OpenRegularForReading(from_host);
+  if (in < 0) {
+    errno_out = errno;
+    return CopyFailure::kSourceOpen;
+  }
+  int out = CreateNewFile(to_host);
+  if (out < 0) {
+    errno_out = errno;
+    file_ops::Close(in);
+    return CopyFailure::kDestinationCreate;
+  }
+  CopyFailure failure = CopyDescriptor(in, out, errno_out);
+  if (failure == CopyFailure::kNone && file_ops::Fsync(out) != 0) {
+    errno_out = errno;
+    failure = WriteFailure(errno_out);
+  }
+  if (file_ops::Close(out) != 0 && failure == CopyFailure::kNone) {
+    errno_out = errno;
+    failure = WriteFailure(errno_out);
+  }
+  file_ops::Close(in);
+  if (failure == CopyFailure::kNone) {
+    if (int err = SyncDirectoryOf(to_host)) {
+      errno_out = err;
+      failure = WriteFailure(err);
+    }
+  }
+  if (failure != CopyFailure::kNone) {
+    int saved = errno_out;
+    file_ops::Unlink(to_host.c_str());
+    errno_out = saved;
+  }
+  return failure;
+}
+
+int RenameNoReplace(const char* from, const char* to) { return file_ops::Rename(from, to, false); }
+
+int SyncDirectoryOf(const std::string& host_path) {
+  std::string dir = DirectoryPartOf(host_path);
+  int fd = file_ops::Open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return errno;
+  int err = 0;
+  // Some file systems cannot sync a directory and need not.
+  if (file_ops::Fsync(fd) != 0 && errno != EINVAL && errno != EROFS) err = errno;
+  file_ops::Close(fd);
+  return err;
+}
+
+// ---- Temporary files
+
+TempFile::TempFile(TempFile&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
+  other.fd_ = -1;
+  other.path_.clear();
+}
+
+TempFile& TempFile::operator=(TempFile&& other) noexcept {
+  if (this != &other) {
+    Discard();
+    fd_ = other.fd_;
+    path_ = std::move(other.path_);
+    other.fd_ = -1;
+    other.path_.clear();
+  }
+  return *this;
+}
+
+TempFile::~TempFile() { Discard(); }
+
+int TempFile::Create(const std::string& dir, const char* kind) {
+  Discard();
+  static unsigned serial = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string path = dir + std::string(kTempPrefix) + kind + "-" + std::to_string(getpid()) +
+                       "-" + std::to_string(++serial);
+    int fd = file_ops::Open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+    if (fd < 0) {
+      // A name left by an earlier process with our number.
+      if (errno == EEXIST) continue;
+      return errno;
+    }
+    Track(path);
+    if (file_ops::Flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      int err = errno;
+      file_ops::Close(fd);
+      file_ops::Unlink(path.c_str());
+      Untrack(path);
+      return err;
+    }
+    // A sweep elsewhere may have taken the file for stale in the instant
+    // before it was locked; then it has no name any more.
+    struct stat held, named;
+    if (file_ops::Fstat(fd, &held) != 0 || held.st_nlink == 0 ||
+        lstat(path.c_str(), &named) != 0 || named.st_ino != held.st_ino ||
+        named.st_dev != held.st_dev) {
+      file_ops::Close(fd);
+      Untrack(path);
+      continue;
+    }
+    fd_ = fd;
+    path_ = path;
+    return 0;
+  }
+  return EEXIST;
+}
+
+void TempFile::Discard() {
+  if (path_.empty()) return;
+  file_ops::Unlink(path_.c_str());
+  Untrack(path_);
+  if (fd_ >= 0) file_ops::Close(fd_);
+  fd_ = -1;
+  path_.clear();
+}
+
+int TempFile::RenameOver(const std::string& to) {
+  if (file_ops::Rename(path_.c_str(), to.c_str(), true) != 0) return errno;
+  Untrack(path_);
+  path_.clear();
+  if (fd_ >= 0) file_ops::Close(fd_);
+  fd_ = -1;
+  return 0;
+}
+
+int SweepStaleTemps(const std::string& dir) {
+  std::vector<std::string> names;
+  if (file_ops::ListDirectory(dir.empty() ? "." : dir.c_str(), names) != 0) return errno;
+  for (const std::string& name : names) {
+    if (name.compare(0, kTempPrefix.size(), kTempPrefix) != 0) continue;
+    std::string path = dir + name;
+    if (Tracked(path)) continue;
+    int fd = file_ops::Open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat held, named;
+    if (file_ops::Fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+        file_ops::Flock(fd, LOCK_EX | LOCK_NB) == 0 && file_ops::Lstat(path.c_str(), &named) == 0 &&
+        named.st_ino == held.st_ino && named.st_dev == held.st_dev)
+      file_ops::Unlink(path.c_str());
+    file_ops::Close(fd);
+  }
+  return 0;
+}
+
+void RemoveAllTemps() {
+  for (const std::string& temp : g_temps) unlink(temp.c_str());
+  g_temps.clear();
+}
+
+// ---- The backup
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return file_ops::Stat(a.c_str(), &sa) == 0 && file_ops::Stat(b.c_str(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+namespace {
+
+bool NoLinksHere(int err) {
+  return err == EPERM || err == EOPNOTSUPP || err == EMLINK || err == ENOSYS || err == EXDEV;
+}
+
+}  // namespace
+
+BackupFailure MakeBackup(const std::string& file_host, const std::string& backup_host,
+                         int& errno_out) {
+  errno_out = 0;
+  if (SameFile(file_host, backup_host)) return BackupFailure::kNone;
+  std::string dir = DirectoryPartOf(backup_host);
+  // A link cannot be made under a locked temporary file's name, so the
+  // link gets a name of its own kind; a stale one is only a second name of
+  // an old listing, which a sweep removes like any other.
+  static unsigned serial = 0;
+  std::string link_name;
+  int err = EEXIST;
+  for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
+    link_name = dir + std::string(kTempPrefix) + "bak-" + std::to_string(getpid()) + "-" +
+                std::to_string(++serial);
+    err = file_ops::Link(file_host.c_str(), link_name.c_str()) == 0 ? 0 : errno;
+  }
+  if (err == 0) {
+    Track(link_name);
+    if (file_ops::Rename(link_name.c_str(), backup_host.c_str(), true) != 0) {
+      errno_out = errno;
+      file_ops::Unlink(link_name.c_str());
+      Untrack(link_name);
+      return BackupFailure::kRename;
+    }
+    Untrack(link_name);
+    return BackupFailure::kNone;
+  }
+  if (!NoLinksHere(err)) {
+    errno_out = err;
+    return BackupFailure::kLink;
+  }
+  // No links here: a copy, forced to disk, with the file's permissions.
+  TempFile copy;
+  if (int e = copy.Create(dir, "bak")) {
+    errno_out = e;
+    return BackupFailure::kCopy;
+  }
+  int in = OpenRegularForReading(file_host);
+  if (in < 0) {
+    errno_out = errno;
+    return BackupFailure::kCopy;
+  }
+  CopyFailure failure = CopyDescriptor(in, copy.fd(), errno_out);
+  file_ops::Close(in);
+  if (failure != CopyFailure::kNone) return BackupFailure::kCopy;
+  if (int e = KeepOwnershipOf(file_host, copy.fd())) {
+    errno_out = e;
+    return BackupFailure::kCopy;
+  }
+  if (file_ops::Fsync(copy.fd()) != 0) {
+    errno_out = errno;
+    return BackupFailure::kCopy;
+  }
+  if (int e = copy.RenameOver(backup_host)) {
+    errno_out = e;
+    return BackupFailure::kRename;
+  }
+  return BackupFailure::kNone;
+}
+
+// ---- Symbolic links
+
+int ResolveRewriteTarget(const std::string& host_path, std::string& target) {
+  if (file_ops::ResolveLinks(host_path.c_str(), target) != 0) return errno;
+  return 0;
+}
+
+// ---- What a rewrite read
+
+int StampOpenFile(int fd, ReadStamp& stamp) {
+  struct stat st;
+  if (file_ops::Fstat(fd, &st) != 0) return errno;
+  ReadStamp s;
+  FillStamp(st, s);
+  if (int err = HashPrefix(fd, s.size, s.hash, nullptr)) return err;
+  stamp = s;
+  return 0;
+}
+
+bool StampStillHolds(int fd, const ReadStamp& stamp) {
+  struct stat st;
+  return stamp.taken && file_ops::Fstat(fd, &st) == 0 && SameTimesAndSize(st, stamp);
+}
+
+int CompareWithStamp(int fd, const ReadStamp& stamp, SinceRead& since, std::string& appended,
+                     ReadStamp& now) {
+  appended.clear();
+  struct stat st;
+  if (file_ops::Fstat(fd, &st) != 0) return errno;
+  FillStamp(st, now);
+  if (stamp.taken && SameTimesAndSize(st, stamp)) {
+    now.hash = stamp.hash;
+    since = SinceRead::kSame;
+    return 0;
+  }
+  if (!stamp.taken || st.st_dev != stamp.device || st.st_ino != stamp.inode ||
+      st.st_size < stamp.size) {
+    since = SinceRead::kChanged;
+    return HashPrefix(fd, now.size, now.hash, nullptr);
+  }
+  uint64_t prefix = 0;
+  std::string tail;
+  int err = HashPrefix(fd, stamp.size, prefix, &tail);
+  if (err == ENODATA) {
+    // Cut while we looked.
+    since = SinceRead::kChanged;
+    return StampOpenFile(fd, now);
+  }
+  if (err) return err;
+  now.size = stamp.size + static_cast<off_t>(tail.size());
+  now.hash = HashMore(prefix, tail.data(), tail.size());
+  if (prefix != stamp.hash) {
+    since = SinceRead::kChanged;
+    return 0;
+  }
+  since = tail.empty() ? SinceRead::kSame : SinceRead::kAppended;
+  appended = std::move(tail);
+  return 0;
+}
+
+// ---- Writers of a file about to be replaced
+
+namespace {
+
+// How long a rewrite waits for writers to close the old file.
+constexpr int kWriterWaitMs = 2000;
+
+}  // namespace
+
+WriterWatch::WriterWatch(WriterWatch&& other) noexcept
+    : fd_(other.fd_), leased_(other.leased_), rounds_(other.rounds_) {
+  other.fd_ = -1;
+  other.leased_ = false;
+}
+
+WriterWatch& WriterWatch::operator=(WriterWatch&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = other.fd_;
+    leased_ = other.leased_;
+    rounds_ = other.rounds_;
+    other.fd_ = -1;
+    other.leased_ = false;
+  }
+  return *this;
+}
+
+WriterWatch::~WriterWatch() { Close(); }
+
+namespace {
+
+// Takes a read lease on fd, waiting while writers have the file open; false
+// when none can be had (not ours, a file system without leases) or the
+// writers stay too long.
+bool TakeLease(int fd) {
+  IgnoreLeaseBreakSignal();
+  for (int waited = 0; waited < kWriterWaitMs; ++waited) {
+    if (file_ops::SetLease(fd, F_RDLCK) == 0) return true;
+    if (errno != EAGAIN && errno != EBUSY) return false;
+    SleepMs(1);
+  }
+  return false;
+}
+
+}  // namespace
+
+int WriterWatch::Open(const std::string& host_path) {
+  Close();
+  fd_ = OpenRegularForReading(host_path);
+  if (fd_ < 0) return errno;
+  leased_ = TakeLease(fd_);
+  rounds_ = 0;
+  return 0;
+}
+
+bool WriterWatch::Settled() {
+  if (fd_ < 0) return true;
+  ++rounds_;
+  if (leased_) {
+    if (file_ops::GetLease(fd_) == F_RDLCK) return true;
+    // Someone opened it for writing: let the opener go on, then wait
+    // until every writer has closed it again.
+    file_ops::SetLease(fd_, F_UNLCK);
+    leased_ = TakeLease(fd_);
+    return false;
+  }
+  // Without a lease a writer that found the old file just before the
+  // rename is given time to finish; two quiet looks in a row settle it.
+  if (rounds_ >= 3) return true;
+  SleepMs(kWriterGraceMs);
+  return false;
+}
+
+void WriterWatch::Close() {
+  if (fd_ < 0) return;
+  if (leased_) file_ops::SetLease(fd_, F_UNLCK);
+  file_ops::Close(fd_);
+  fd_ = -1;
+  leased_ = false;
+}

@@ -1,0 +1,190 @@
+// Files that must survive: new files created exclusively and forced to disk,
+// hidden temporary files that a rewrite fills before it renames them over
+// the old name (each held under an flock while it lives, so that a stale
+// one is known by its free lock), the backup made by a hard link or a copy,
+// the owners and permissions every new or rewritten file gets, the way a
+// rewrite follows a symbolic link, and the stamp of what a rewrite read.
+// Every system call goes through file_ops, so the fault seam sees them all.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// ---- Owners and permissions
+
+// The rule for a file the program creates: mode 0666 less the umask (as
+// file_ops::Open creates it) and the group of its directory; when running
+// as root also the directory's owner, so the host, running as its own
+// user, can go on writing it. A change of owner the system refuses (EPERM)
+// is no failure: the file then stays ours. 0 or an errno.
+int GiveNewFileOwnership(int fd, const std::string& host_path);
+
+// The rule for a file that replaces old_host: its permissions, group and,
+// where the system lets us, owner. 0 or an errno; a refused change of
+// owner or group (EPERM) is no failure.
+int KeepOwnershipOf(const std::string& old_host, int new_fd);
+
+// Creates host_path exclusively (O_CREAT | O_EXCL, never over anything) for
+// writing, with the new-file rule; the descriptor, or -1 with errno set
+// (the file is not left behind when its owners cannot be set).
+int CreateNewFile(const std::string& host_path);
+
+// ---- Copies and renames
+
+enum class CopyFailure { kNone, kSourceOpen, kDestinationCreate, kNoSpace, kRead, kWrite };
+
+// Copies from_host to a new file to_host (created exclusively: O_CREAT |
+// O_EXCL, never replaces), in large blocks (copy_file_range, falling back
+// to 1 MiB reads and writes), forces it and its directory to disk and gives
+// it the new-file rule. The source must be a regular file (anything else is
+// kSourceOpen with EACCES, and is never opened in a way that can block). On
+// any failure the partial destination is removed (unless the failure was
+// kDestinationCreate) and errno_out holds the errno; ENOSPC, EDQUOT and
+// EFBIG are kNoSpace.
+CopyFailure CopyIntoNewFile(const std::string& from_host, const std::string& to_host,
+                            int& errno_out);
+
+// Renames from to to unless to exists (EEXIST then): renameat2 with
+// RENAME_NOREPLACE, or, on a file system without it, a link and an unlink
+// (which cannot replace either). 0 or -1 with errno set.
+int RenameNoReplace(const char* from, const char* to);
+
+// Forces the directory holding host_path to disk (after a rename or a new
+// name in it). 0 or an errno.
+int SyncDirectoryOf(const std::string& host_path);
+
+// The directory part of host_path with its slash ("" for a bare name).
+std::string DirectoryPartOf(const std::string& host_path);
+
+// ---- Temporary files
+
+// A hidden file beside the one it will replace, named
+// ".orvanto-<kind>-<pid>-<serial>" (no DOS search shows it), created
+// exclusively and held under an exclusive flock for as long as it lives.
+// Every live one is known, so that the run-time stop can remove them all.
+class TempFile {
+ public:
+  TempFile() = default;
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  TempFile(TempFile&& other) noexcept;
+  TempFile& operator=(TempFile&& other) noexcept;
+  ~TempFile();  // Discard()
+
+  // Creates one in dir (a directory part: "" or ending in '/'), open for
+  // reading and writing. 0 or an errno.
+  int Create(const std::string& dir, const char* kind);
+  bool is_open() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  const std::string& path() const { return path_; }
+  // Removes the file (when it still exists) and closes it.
+  void Discard();
+  // Renames it over to (replacing it) and closes it, which frees its lock;
+  // 0 or an errno (it is still a live temporary file then).
+  int RenameOver(const std::string& to);
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+// Removes the temporary files in dir whose lock is free: their writer is
+// gone. A directory that cannot be listed is left alone. 0 or an errno.
+int SweepStaleTemps(const std::string& dir);
+
+// Removes every live temporary file of this process (before a run-time stop).
+void RemoveAllTemps();
+
+// ---- The backup
+
+enum class BackupFailure { kNone, kLink, kCopy, kRename };
+
+// Makes backup_host the file now at file_host in one step: a hard link (or,
+// on a file system without links, a copy with the file's permissions) under
+// a temporary name beside the backup, renamed over it. Where the two names
+// already are one file nothing is done. errno_out holds the errno of a
+// failure; the copy's temporary file is never left behind.
+BackupFailure MakeBackup(const std::string& file_host, const std::string& backup_host,
+                         int& errno_out);
+
+// True when both names exist and are one file.
+bool SameFile(const std::string& a, const std::string& b);
+
+// ---- Symbolic links
+
+// The file a rewrite of host_path replaces: host_path itself, or, when it
+// is a symbolic link, the name it leads to (followed link by link), so the
+// rewrite happens in the target's directory and the link keeps working. A
+// link whose owner is neither the owner of its directory nor the effective
+// user is refused with EACCES. 0 or an errno.
+int ResolveRewriteTarget(const std::string& host_path, std::string& target);
+
+// ---- What a rewrite read
+
+// A file as it was read: identity, size, times and a hash of its bytes.
+struct ReadStamp {
+  bool taken = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  int64_t modified_ns = 0, changed_ns = 0;
+  uint64_t hash = 0;  // of bytes 0..size-1
+  friend bool operator==(const ReadStamp&, const ReadStamp&) = default;
+};
+
+// The stamp of the open file as it is now (fstat, then its bytes hashed).
+// 0 or an errno.
+int StampOpenFile(int fd, ReadStamp& stamp);
+// True when fstat still shows the stamped identity, size and times (a cheap
+// test that nothing was written since).
+bool StampStillHolds(int fd, const ReadStamp& stamp);
+
+enum class SinceRead { kSame, kAppended, kChanged };
+// Compares the open file with the stamp. kAppended: it grew and its first
+// stamp.size bytes are unchanged; appended holds the bytes after them.
+// kChanged: any other change (another file, shorter, other bytes). now is
+// the stamp of the file as compared. 0 or an errno.
+int CompareWithStamp(int fd, const ReadStamp& stamp, SinceRead& since, std::string& appended,
+                     ReadStamp& now);
+
+// ---- Writers of a file about to be replaced
+
+// Watches the old file of a rewrite across its rename, so that whatever a
+// writer adds to it until the last writer has closed it can be carried
+// over. Where the system grants a read lease (we own the file, or run with
+// CAP_LEASE) it is exact: the lease is granted only while nobody has the
+// file open for writing and is broken by every new opener. Elsewhere it
+// waits a short grace period after the rename.
+class WriterWatch {
+ public:
+  WriterWatch() = default;
+  WriterWatch(const WriterWatch&) = delete;
+  WriterWatch& operator=(const WriterWatch&) = delete;
+  WriterWatch(WriterWatch&& other) noexcept;
+  WriterWatch& operator=(WriterWatch&& other) noexcept;
+  ~WriterWatch();
+
+  // Opens the file (read only, never blocking) and waits, a bounded time,
+  // until no writer has it open. 0 or an errno.
+  int Open(const std::string& host_path);
+  int fd() const { return fd_; }
+  bool exact() const { return leased_; }
+  // After the rename: true once no writer can still add to the old file
+  // unseen (leased and the lease unbroken). Otherwise waits until writers
+  // have closed it (lease) or the grace period has passed (no lease) and
+  // answers false: the caller compares again and asks again.
+  bool Settled();
+  // Releases the lease and closes the file.
+  void Close();
+
+ private:
+  int fd_ = -1;
+  bool leased_ = false;
+  int rounds_ = 0;
+};
+
+// The grace period after a rename where no lease can be had.
+constexpr int kWriterGraceMs = 20;

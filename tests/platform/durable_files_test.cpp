@@ -1,0 +1,162 @@
+#include "platform/durable_files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "platform/file_ops.h"
+#include "support/host_builder.h"
+
+namespace {
+
+class DurableFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = host.root() + "/d/";
+    host.MakeDir(dir);
+  }
+  void TearDown() override { file_faults::Reset(); }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  HostBuilder host;
+  std::string dir;
+};
+
+// A group we belong to that is not the directory's, where there is one.
+gid_t OtherGroup() {
+  gid_t groups[64];
+  int count = getgroups(64, groups);
+  for (int i = 0; i < count; ++i)
+    if (groups[i] != getegid()) return groups[i];
+  return geteuid() == 0 ? 12345 : getegid();
+}
+
+}  // namespace
+
+TEST_F(DurableFiles, CopyMakesAnExactNewFileInLargeBlocks) {
+  std::string big(3 * 1024 * 1024 + 17, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 4096);
+  host.WriteFile(dir + "FROM.ZIP", big);
+  int err = -1;
+  std::vector<FileOp> trace;
+  file_faults::Trace(&trace);
+  EXPECT_EQ(CopyIntoNewFile(dir + "FROM.ZIP", dir + "TO.ZIP", err), CopyFailure::kNone);
+  file_faults::Reset();
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(host.ReadFile(dir + "TO.ZIP"), big);
+  // Whole blocks, not 64 KiB pieces: far fewer writes than the size needs.
+  EXPECT_LE(std::count(trace.begin(), trace.end(), FileOp::kWrite), 8);
+  EXPECT_GE(std::count(trace.begin(), trace.end(), FileOp::kFlush), 2);  // file and directory
+}
+
+TEST_F(DurableFiles, CopyNeverReplacesAndRefusesWhatIsNoRegularFile) {
+  host.WriteFile(dir + "FROM.ZIP", "new bytes");
+  host.WriteFile(dir + "TO.ZIP", "already here");
+  int err = 0;
+  EXPECT_EQ(CopyIntoNewFile(dir + "FROM.ZIP", dir + "TO.ZIP", err), CopyFailure::kDestinationCreate);
+  EXPECT_EQ(err, EEXIST);
+  EXPECT_EQ(host.ReadFile(dir + "TO.ZIP"), "already here");
+
+  EXPECT_EQ(CopyIntoNewFile(dir + "NONE.ZIP", dir + "NEW.ZIP", err), CopyFailure::kSourceOpen);
+  EXPECT_EQ(err, ENOENT);
+  ASSERT_EQ(mkfifo((dir + "PIPE").c_str(), 0644), 0);
+  // Would hang on open if the FIFO were opened as a file.
+  EXPECT_EQ(CopyIntoNewFile(dir + "PIPE", dir + "NEW.ZIP", err), CopyFailure::kSourceOpen);
+  EXPECT_EQ(err, EACCES);
+  EXPECT_EQ(CopyIntoNewFile("/dev/zero", dir + "NEW.ZIP", err), CopyFailure::kSourceOpen);
+  EXPECT_EQ(CopyIntoNewFile(dir, dir + "NEW.ZIP", err), CopyFailure::kSourceOpen);
+  EXPECT_FALSE(host.Exists(dir + "NEW.ZIP"));
+}
+
+TEST_F(DurableFiles, AFailedCopyLeavesNoPartialFile) {
+  host.WriteFile(dir + "FROM.ZIP", std::string(100000, 'x'));
+  struct Case {
+    FileOp op;
+    int err;
+    CopyFailure expected;
+  };
+  const Case cases[] = {
+      {FileOp::kWrite, ENOSPC, CopyFailure::kNoSpace}, {FileOp::kWrite, EDQUOT, CopyFailure::kNoSpace},
+      {FileOp::kWrite, EFBIG, CopyFailure::kNoSpace},  {FileOp::kWrite, EIO, CopyFailure::kWrite},
+      {FileOp::kFlush, EIO, CopyFailure::kWrite},      {FileOp::kFlush, ENOSPC, CopyFailure::kNoSpace},
+      {FileOp::kClose, EIO, CopyFailure::kWrite},
+  };
+  // The operations of a good copy, to find the first of each kind.
+  std::vector<FileOp> trace;
+  file_faults::Trace(&trace);
+  int err = 0;
+  ASSERT_EQ(CopyIntoNewFile(dir + "FROM.ZIP", dir + "GOOD.ZIP", err), CopyFailure::kNone);
+  file_faults::Reset();
+  for (const Case& c : cases) {
+    long n = std::find(trace.begin(), trace.end(), c.op) - trace.begin() + 1;
+    ASSERT_LE(n, static_cast<long>(trace.size()));
+    file_faults::FailNth(n, c.err);
+    EXPECT_EQ(CopyIntoNewFile(dir + "FROM.ZIP", dir + "TO.ZIP", err), c.expected)
+        << "op " << n << " errno " << c.err;
+    file_faults::Reset();
+    EXPECT_EQ(err, c.err);
+    EXPECT_FALSE(host.Exists(dir + "TO.ZIP")) << "op " << n;
+  }
+  // A file system that cannot copy in the kernel falls back to reads and writes.
+  long first_write = std::find(trace.begin(), trace.end(), FileOp::kWrite) - trace.begin() + 1;
+  file_faults::FailNth(first_write, EXDEV);
+  EXPECT_EQ(CopyIntoNewFile(dir + "FROM.ZIP", dir + "TO.ZIP", err), CopyFailure::kNone);
+  file_faults::Reset();
+  EXPECT_EQ(host.ReadFile(dir + "TO.ZIP"), std::string(100000, 'x'));
+}
+
+TEST_F(DurableFiles, NewFilesGetTheUmaskModeAndTheDirectorysGroup) {
+  gid_t group = OtherGroup();
+  ASSERT_EQ(chown(dir.c_str(), static_cast<uid_t>(-1), group), 0);
+  host.WriteFile(dir + "FROM.ZIP", "x");
+  ASSERT_EQ(chmod((dir + "FROM.ZIP").c_str(), 0600), 0);
+  int err = 0;
+  mode_t old = umask(022);
+  EXPECT_EQ(CopyIntoNewFile(dir + "FROM.ZIP", dir + "TO.ZIP", err), CopyFailure::kNone);
+  umask(027);
+  int fd = CreateNewFile(dir + "NEW.BBS");
+  umask(old);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  struct stat st;
+  ASSERT_EQ(stat((dir + "TO.ZIP").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  EXPECT_EQ(st.st_gid, group);
+  ASSERT_EQ(stat((dir + "NEW.BBS").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(st.st_gid, group);
+}
+
+TEST_F(DurableFiles, AsRootNewFilesBelongToTheDirectorysOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  ASSERT_EQ(chown(dir.c_str(), 4321, 5432), 0);
+  host.WriteFile(dir + "FROM.ZIP", "x");
+  int err = 0;
+  EXPECT_EQ(CopyIntoNewFile(dir + "FROM.ZIP", dir + "TO.ZIP", err), CopyFailure::kNone);
+  struct stat st;
+  ASSERT_EQ(stat((dir + "TO.ZIP").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 4321u);
+  EXPECT_EQ(st.st_gid, 5432u);
+}
+
+TEST_F(DurableFiles, RenameNoReplaceKeepsAnExistingName) {
+  host.WriteFile(dir + "A", "a");
+  host.WriteFile(dir + "B", "b");
+  EXPECT_NE(RenameNoReplace((dir + "A").c_str(), (dir + "B").c_str()), 0);
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(host.ReadFile(dir + "B"), "b");
+  EXPECT_EQ(RenameNoReplace((dir + "A").c_str(), (dir + "C").c_str()), 0);
+  EXPECT_EQ(host.ReadFile(dir + "C"), "a");
+  EXPECT_FALSE(host.Exists(dir + "A"));
+}
