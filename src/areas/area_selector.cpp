@@ -80,7 +80,8 @@ void WriteTitleBand(const Text& text) {
 
 }  // namespace
 
-int SelectArea(const Text& title) {
+int SelectArea(const Text& title, AreaChoice purpose) {
+  const bool move_target = purpose == AreaChoice::kMoveTarget;
   WriteTitleBand(CentreText(title, 80, ' '));
   uint8_t colours = TextAttr();
   TextBackground(kBlack);
@@ -92,7 +93,7 @@ int SelectArea(const Text& title) {
   if (RememberedArea > LastAreaIndex) RememberedArea = LastAreaIndex;
   int index = RememberedArea;
 
-  if (FirstArgument == "/S" || FirstArgument == "/s") RunBatchSortAndEnd();
+  if (!move_target && (FirstArgument == "/S" || FirstArgument == "/s")) RunBatchSortAndEnd();
 
   PaintPageFrom(index);
   int row = 1;
@@ -167,7 +168,10 @@ int SelectArea(const Text& title) {
         SortPreferenceDialog(index);
         break;
       case key::kF2:
-        SortAllAreas();
+        if (move_target)
+          Beep();
+        else
+          SortAllAreas();
         break;
       default:
         break;  // ignored, no sound
