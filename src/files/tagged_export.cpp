@@ -4,14 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 
 #include "files/file_list.h"
 #include "listing/entry_line.h"
 #include "listing/listing.h"
 #include "platform/dos_errors.h"
-#include "platform/dos_file.h"
+#include "platform/durable_files.h"
 #include "platform/dos_path.h"
 #include "platform/file_ops.h"
 #include "platform/runtime_stop.h"
@@ -25,25 +23,6 @@ constexpr int kIndent = kDescriptionColumn - 1;
 
 [[noreturn]] void Stop(int code, const char* what, const std::string& host_path) {
   RunTimeStop(code, what, kListName, AbsoluteHostPath(host_path));
-}
-
-// Where the list goes: the file a DOS lookup of the name finds, followed
-// through a symbolic link to the file it stands for.
-std::string ListHostPath() {
-  MappedPath mapped = MapDosPath(kListName);
-  if (mapped.error) Stop(mapped.error, "cannot create", mapped.host);
-  struct stat st;
-  if (lstat(mapped.host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    char resolved[PATH_MAX];
-    if (!realpath(mapped.host.c_str(), resolved)) Stop(DosErrorFromErrno(errno), "cannot create", mapped.host);
-    return resolved;
-  }
-  return mapped.host;
-}
-
-std::string DirectoryOf(const std::string& host_path) {
-  std::size_t slash = host_path.rfind('/');
-  return slash == std::string::npos ? std::string() : host_path.substr(0, slash + 1);
 }
 
 }  // namespace
@@ -76,26 +55,31 @@ std::string TaggedListText() {
 }
 
 void ExportTagged() {
-  const std::string target = ListHostPath();
+  // The file a DOS lookup of the name finds (an existing one in any letter
+  // case, else TAGGED.LST), followed through a symbolic link.
+  MappedPath mapped = MapDosPath(kListName);
+  if (mapped.error) Stop(mapped.error, "cannot create", mapped.host);
+  std::string target;
+  if (int err = ResolveRewriteTarget(mapped.host, target))
+    Stop(DosErrorFromErrno(err), "cannot create", mapped.host);
   struct stat old;
-  bool replacing = stat(target.c_str(), &old) == 0;
+  const bool replacing = stat(target.c_str(), &old) == 0;
   // DOS cannot create over a read-only file; neither does the rename.
   if (replacing && (!S_ISREG(old.st_mode) || (old.st_mode & 0222) == 0))
     Stop(dos_error::kAccessDenied, "cannot create", target);
 
-  const std::string temp =
-      DirectoryOf(target) + ".orvanto-tagged-" + std::to_string(getpid());
-  file_ops::Unlink(temp.c_str());  // one left by an earlier run of this process id
-  TextWriter writer;
-  if (int e = writer.CreateNewHost(temp, kListName)) Stop(e, "cannot create", temp);
-  auto fail = [&temp](int code, const char* what) {
-    file_ops::Unlink(temp.c_str());
-    Stop(code, what, temp);
+  TempFile temp;
+  if (int err = temp.Create(DirectoryPartOf(target), "tagged"))
+    Stop(DosErrorFromErrno(err), "cannot create", target);
+  auto fail = [&temp, &target](int code, const char* what) {
+    temp.Discard();
+    Stop(code, what, target);
   };
-  if (int e = writer.WriteBytes(TaggedListText())) fail(e, "cannot write");
-  if (int e = writer.Sync()) fail(e, "cannot write");
-  if (int e = writer.Close()) fail(e, "cannot close");
-  if (replacing) chmod(temp.c_str(), old.st_mode & 07777);
-  if (file_ops::Rename(temp.c_str(), target.c_str(), true) != 0)
-    fail(DosErrorFromErrno(errno), "cannot rename");
+  const std::string text = TaggedListText();
+  if (file_ops::Write(temp.fd(), text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+    fail(dos_error::kWriteFailure, "cannot write");
+  int owners = replacing ? KeepOwnershipOf(target, temp.fd()) : GiveNewFileOwnership(temp.fd(), target);
+  if (owners != 0) fail(DosErrorFromErrno(owners), "cannot write");
+  if (file_ops::Fsync(temp.fd()) != 0) fail(dos_error::kWriteFailure, "cannot write");
+  if (int err = temp.RenameOver(target)) fail(DosErrorFromErrno(err), "cannot rename");
 }
