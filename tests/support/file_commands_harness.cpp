@@ -1,8 +1,39 @@
 #include "support/file_commands_harness.h"
 
-#include <sstream>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 #include "platform/pc_keys.h"
+
+void FileCommandsHarness::TearDown() {
+  if (!other_root_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(other_root_, ignored);
+    if (other_old_value_)
+      setenv(other_variable_.c_str(), other_old_value_->c_str(), 1);
+    else
+      unsetenv(other_variable_.c_str());
+  }
+  ProgramHarness::TearDown();
+}
+
+bool FileCommandsHarness::MapOtherFileSystem(char letter) {
+  char pattern[] = "/dev/shm/orvanto-drive-XXXXXX";
+  if (!mkdtemp(pattern)) return false;
+  struct stat here, there;
+  if (stat(host.root().c_str(), &here) != 0 || stat(pattern, &there) != 0 ||
+      here.st_dev == there.st_dev) {
+    rmdir(pattern);
+    return false;
+  }
+  other_root_ = pattern;
+  other_variable_ = std::string("ORVANTO_DRIVE_") + letter;
+  if (const char* old = std::getenv(other_variable_.c_str())) other_old_value_ = old;
+  setenv(other_variable_.c_str(), other_root_.c_str(), 1);
+  return true;
+}
 
 std::string FileCommandsHarness::LineFor(const std::string& name) {
   return EntryLine(name, Content(name).size(), "01-02-96", "About " + name);

@@ -10,6 +10,7 @@
 //   EXPECT_EQ(Run(), kScriptEnded);
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,12 @@
 
 class FileCommandsHarness : public ProgramHarness {
  protected:
+  void TearDown() override;
+
+  // Maps the drive letter to a fresh folder on another file system than the
+  // host's (a tmpfs under /dev/shm); false when the machine has none.
+  bool MapOtherFileSystem(char letter);
+
   static std::string AreaDir(int area) { return "C:\\A" + std::to_string(area) + "\\"; }
   static std::string ListingOf(int area) { return AreaDir(area) + "SFFILES.BBS"; }
   // A distinct entry line for name, with a size field matching Content(name).
@@ -51,4 +58,9 @@ class FileCommandsHarness : public ProgramHarness {
   std::vector<std::string> EntriesOf(const std::string& listing) const;
   static std::string NameOnRow(int row);  // list row 1..14
   static int BarRow();
+
+ private:
+  std::string other_root_;
+  std::string other_variable_;
+  std::optional<std::string> other_old_value_;
 };
