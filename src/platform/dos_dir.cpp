@@ -15,17 +15,6 @@
 #include "platform/file_ops.h"
 #include "platform/runtime_stop.h"
 
-namespace {
-
-std::string Upper(std::string_view name) {
-  std::string up(name);
-  for (char& c : up)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return up;
-}
-
-}  // namespace
-
 
 int ReadDosDirectory(std::string_view dos_dir, std::vector<DosDirEntry>& files) {
   files.clear();
@@ -39,7 +28,7 @@ int ReadDosDirectory(std::string_view dos_dir, std::vector<DosDirEntry>& files) 
   while (dirent* e = readdir(d)) {
     std::string_view name(e->d_name);
     if (!IsDosName(name)) continue;
-    std::string up = Upper(name);
+    std::string up = UpperDosName(name);
     auto it = names.find(up);
     if (it == names.end())
       names.emplace(up, std::string(name));

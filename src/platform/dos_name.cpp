@@ -50,3 +50,10 @@ bool DosNameMatches(std::string_view pattern, std::string_view name) {
   split(name, nb, ne);
   return PartMatches(pb, nb) && PartMatches(pe, ne);
 }
+
+std::string UpperDosName(std::string_view name) {
+  std::string up(name);
+  for (char& c : up)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return up;
+}

@@ -2,6 +2,7 @@
 // match.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // True for a name DOS could hold: 1-8 characters, optionally a dot and 1-3
@@ -9,3 +10,5 @@
 bool IsDosName(std::string_view name);
 // DOS wildcard match of an 8.3 name ("*.*", "*.ZIP", "FILE?.TXT"), no case.
 bool DosNameMatches(std::string_view pattern, std::string_view name);
+// The name as DOS stores it: a-z upper-cased, every other byte kept.
+std::string UpperDosName(std::string_view name);

@@ -15,12 +15,6 @@ namespace {
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
-std::string UpperName(std::string_view name) {
-  std::string up(name);
-  for (char& c : up) c = UpperAscii(c);
-  return up;
-}
-
 std::string Join(const std::string& dir, std::string_view name) {
   if (dir == ".") return std::string(name);
   if (!dir.empty() && dir.back() == '/') return dir + std::string(name);
@@ -113,7 +107,7 @@ MappedPath MapDosPath(std::string_view dos_path) {
       }
     } else if (last) {
       // A file DOS creates is named in upper case; a Unix path is kept as given.
-      dir = Join(dir, !unix_path && IsDosName(part) ? UpperName(part) : part);
+      dir = Join(dir, !unix_path && IsDosName(part) ? UpperDosName(part) : part);
     } else {
       mapped.error = dos_error::kPathNotFound;
       mapped.host = Join(dir, part);

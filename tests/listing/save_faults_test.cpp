@@ -18,6 +18,7 @@
 #include "platform/runtime_stop.h"
 #include "records/area_table.h"
 #include "support/host_builder.h"
+#include "support/in_child.h"
 
 namespace {
 
@@ -38,24 +39,6 @@ void Fill(const std::vector<std::string>& entries) {
   Listing.Clear();
   for (const std::string& e : entries) Listing.Append(e);
   ListingEmpty = false;
-}
-
-// Runs body in a child process with stderr silenced; its exit status, or
-// 128 + the signal that ended it.
-int InChild(const std::function<void()>& body) {
-  fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 2);
-    SetProgramEndHook(nullptr);
-    body();
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return WEXITSTATUS(status);
 }
 
 std::vector<std::string> Leftovers(const std::string& dir) {

@@ -1,0 +1,112 @@
+#include "cli/area_scan.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+
+#include "listing/entry_line.h"
+#include "platform/cp437.h"
+#include "platform/dos_file.h"
+#include "platform/dos_name.h"
+#include "platform/runtime_stop.h"
+#include "records/area_table.h"
+#include "screen/format.h"
+
+
+ListingLines ReadAreaListing(int area_index) {
+  ListingLines lines;
+  Text name = ListingFileName(area_index);
+  TextReader reader;
+  if (int e = reader.Open(name.view())) {
+    if (e == dos_error::kFileNotFound || e == dos_error::kPathNotFound) return lines;
+    reader.Stop(e, "cannot open");
+  }
+  lines.present = true;
+  lines.read_as = StampOf(reader.host_path());
+  bool at_end = false;
+  std::string raw;
+  int number = 0;
+  do {
+    if (int e = reader.ReadLine(raw, at_end)) reader.Stop(e, "cannot read");
+    ++number;
+    Text line(raw);
+    if (IsEntryLine(line))
+      lines.entries.push_back(line);
+    else if (lines.entries.empty())
+      lines.header.push_back(line);
+    else
+      lines.dropped.emplace_back(number, line);
+  } while (!at_end);
+  if (int e = reader.Close()) reader.Stop(e, "cannot close");
+  return lines;
+}
+
+bool IsListingFileName(const Text& name) {
+  std::string up = UpperDosName(name.view());
+  if (up == "SFFILES.BBS" || up == "SFFILES.BAK") return true;
+  if (up.rfind("SFFILES.", 0) != 0 || up.size() == 8) return false;
+  for (std::size_t i = 8; i < up.size(); ++i)
+    if (up[i] < '0' || up[i] > '9') return false;
+  return true;
+}
+
+Text EntryName(const Text& entry) { return TrimRight(entry.Copy(1, 12)); }
+
+
+const DirectoryScan::File* DirectoryScan::Find(std::string_view name) const {
+  std::string up = UpperDosName(name);
+  auto it = std::lower_bound(dos_files.begin(), dos_files.end(), up,
+                             [](const File& f, const std::string& n) { return f.name < n; });
+  return it != dos_files.end() && it->name == up ? &*it : nullptr;
+}
+
+DirectoryScan ScanDirectory(const std::string& host_directory) {
+  DirectoryScan scan;
+  DIR* d = opendir(host_directory.empty() ? "." : host_directory.c_str());
+  if (d == nullptr) return scan;
+  scan.readable = true;
+  // Upper-case name -> host name; the smallest host spelling is the one a
+  // lookup by that name finds.
+  std::map<std::string, std::string> names;
+  const int dir_fd = dirfd(d);
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    if (!IsDosName(name)) {
+      struct stat st;
+      if (fstatat(dir_fd, name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode))
+        scan.hidden.push_back(name);
+      continue;
+    }
+    auto [it, added] = names.emplace(UpperDosName(name), name);
+    if (!added && name < it->second) it->second = name;
+  }
+  for (const auto& [up, host_name] : names) {
+    struct stat st;
+    if (fstatat(dir_fd, host_name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+    bool writable = faccessat(dir_fd, host_name.c_str(), R_OK | W_OK, AT_EACCESS) == 0;
+    scan.dos_files.push_back({up, static_cast<uint64_t>(st.st_size), writable});
+  }
+  closedir(d);
+  std::sort(scan.hidden.begin(), scan.hidden.end());
+  return scan;
+}
+
+std::string VisibleText(std::string_view text) {
+  const bool utf8 = LocaleIsUtf8();
+  std::string out;
+  for (char c : text) {
+    auto b = static_cast<uint8_t>(c);
+    if (b >= 32 && b < 127)
+      out += c;
+    else if (utf8)
+      out += Cp437Utf8(b);
+    else
+      out += '?';
+  }
+  return out;
+}

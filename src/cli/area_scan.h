@@ -1,0 +1,57 @@
+// What the command line reads of an area: its listing's lines split the way
+// a save would keep them, and its directory both as DOS sees it and as the
+// host holds it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "listing/listing_save.h"
+#include "platform/dos_dir.h"
+#include "platform/text.h"
+
+struct ListingLines {
+  bool present = false;       // false: no listing (a free slot, a removed directory)
+  FileStamp read_as;          // the file as it was read
+  std::vector<Text> header;   // the lines before the first entry line
+  std::vector<Text> entries;  // the entry lines
+  // Lines after the first entry line that are not entry lines: a save drops
+  // them. With their line numbers, from 1.
+  std::vector<std::pair<int, Text>> dropped;
+};
+
+// Reads the area's listing; a failure other than a missing file or
+// directory is the run-time stop.
+ListingLines ReadAreaListing(int area_index);
+
+// True for the names of an area's own listing files (SFFILES.BBS,
+// SFFILES.BAK, a CD-ROM area's SFFILES.<n>), in any case.
+bool IsListingFileName(const Text& name);
+
+// The name field of an entry line: columns 1-12 without trailing spaces
+// and NULs.
+Text EntryName(const Text& entry);
+
+struct DirectoryScan {
+  bool readable = false;
+  // The files DOS sees, by upper-case 8.3 name, in name order.
+  struct File {
+    std::string name;
+    uint64_t size = 0;
+    bool writable = false;  // can be opened for reading and writing
+  };
+  std::vector<File> dos_files;
+  // Regular files whose names DOS cannot hold, so that neither the host nor
+  // the catalogue ever sees them; host names, sorted.
+  std::vector<std::string> hidden;
+  // The DOS file of that name (any case), or null.
+  const File* Find(std::string_view name) const;
+};
+
+// One read of the host directory.
+DirectoryScan ScanDirectory(const std::string& host_directory);
+
+// The text with control bytes made visible, CP437 shown as UTF-8 where the
+// locale is UTF-8 (and '?' for any byte above 127 otherwise).
+std::string VisibleText(std::string_view text);

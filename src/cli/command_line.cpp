@@ -1,0 +1,176 @@
+#include "cli/command_line.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "cli/area_scan.h"
+#include "cli/maintenance.h"
+#include "cli/options.h"
+#include "platform/dos_name.h"
+#include "platform/dos_path.h"
+#include "platform/file_checks.h"
+#include "platform/headless_backend.h"
+#include "platform/console.h"
+#include "platform/runtime_stop.h"
+#include "records/area_table.h"
+#include "records/node_record.h"
+#include "shell/program.h"
+
+#ifndef ORVANTO_VERSION
+#define ORVANTO_VERSION "unknown"
+#endif
+
+namespace {
+
+// Shows "area N of M" on standard error while the work goes on, only when
+// standard error is a terminal.
+class Progress {
+ public:
+  explicit Progress(int total) : total_(total), shown_(isatty(STDERR_FILENO) == 1) {}
+  ~Progress() {
+    if (shown_ && drawn_) std::fputs("\r\x1b[K", stderr);
+  }
+  void At(int done) {
+    if (!shown_) return;
+    std::fprintf(stderr, "\rorvanto: area %d of %d", done, total_);
+    std::fflush(stderr);
+    drawn_ = true;
+  }
+
+ private:
+  int total_;
+  bool shown_, drawn_ = false;
+};
+
+int CheckAreas(const std::vector<int>& areas) {
+  int found = 0;
+  auto report = [&found](int area, const char* kind, std::string_view name,
+                         const std::string& detail) {
+    std::printf("%d\t%s\t%s\t%s\n", area, kind, VisibleText(name).c_str(), detail.c_str());
+    ++found;
+  };
+  // Upper-case name -> the first area that lists it.
+  std::map<std::string, int> listed_in;
+  Progress progress(static_cast<int>(areas.size()));
+  int done = 0;
+  for (int index : areas) {
+    progress.At(++done);
+    const FileArea& area = AreaTable[static_cast<std::size_t>(index)];
+    const int number = index + 1;
+    ListingLines lines = ReadAreaListing(index);
+    if (!lines.present) continue;
+    DirectoryScan scan;
+    if (area.cd_rom == 0) scan = ScanDirectory(MapDosPath(area.path.view()).host);
+    for (const Text& entry : lines.entries) {
+      Text name = EntryName(entry);
+      if (scan.readable) {
+        const DirectoryScan::File* file = IsListingFileName(name) ? nullptr : scan.Find(name);
+        if (file == nullptr)
+          report(number, "missing", name.view(), VisibleText((area.path + name).view()));
+        else if (!file->writable)
+          report(number, "missing", name.view(), "read-only: " + VisibleText((area.path + name).view()));
+      }
+      auto [it, first] = listed_in.emplace(UpperDosName(name.view()), number);
+      if (!first && it->second != number)
+        report(number, "duplicate", name.view(), "also in area " + std::to_string(it->second));
+    }
+    for (const auto& [line_number, text] : lines.dropped)
+      report(number, "bad-line", "", "line " + std::to_string(line_number) + ": " + VisibleText(text.view()));
+    if (!scan.readable) continue;
+    std::unordered_set<std::string> listed;
+    for (const Text& entry : lines.entries) listed.insert(EntryName(entry).str());
+    for (const DirectoryScan::File& file : scan.dos_files) {
+      if (IsListingFileName(Text(file.name))) continue;
+      if (!listed.count(file.name)) report(number, "unlisted", file.name, std::to_string(file.size) + " bytes");
+    }
+    for (const std::string& name : scan.hidden)
+      report(number, "not-dos-name", name, "invisible to DOS: not an 8.3 name");
+  }
+  return found == 0 ? 0 : 1;
+}
+
+// The areas the options name, as indexes; false (with a message) for a
+// number beyond the table.
+bool ChosenAreas(const Options& options, std::vector<int>& indexes) {
+  indexes.clear();
+  if (options.all_areas) {
+    for (int i = 0; i <= LastAreaIndex; ++i) indexes.push_back(i);
+    return true;
+  }
+  for (int number : options.areas) {
+    if (number > LastAreaIndex + 1) {
+      std::fprintf(stderr, "orvanto: there is no area %d (the host has %d)\n", number,
+                   LastAreaIndex + 1);
+      return false;
+    }
+    indexes.push_back(number - 1);
+  }
+  return true;
+}
+
+int RunScreens(const Options& options) {
+  std::vector<char*> argv;
+  for (const std::string& a : options.program_arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  return RunProgram(static_cast<int>(argv.size()) - 1, argv.data());
+}
+
+}  // namespace
+
+int RunCommandLine(int argc, char** argv) {
+  Options options;
+  std::string error;
+  if (!ParseOptions(argc, argv, options, error)) {
+    std::fprintf(stderr, "orvanto: %s\nTry 'orvanto --help' for more information.\n",
+                 error.c_str());
+    return 2;
+  }
+  switch (options.command) {
+    case Command::kHelp:
+      std::fputs(UsageText(), stdout);
+      return 0;
+    case Command::kVersion:
+      std::printf("orvanto %s\n", ORVANTO_VERSION);
+      return 0;
+    case Command::kScreens:
+      return RunScreens(options);
+    default:
+      break;
+  }
+  // The maintenance commands draw nothing; what the shared code paints goes
+  // to a screen in memory.
+  static HeadlessBackend no_display;
+  SetBackend(&no_display);
+  InstallOutOfMemoryStop();
+  if (!FileExists("SFFAREA.DAT")) {
+    std::fprintf(stderr, "orvanto: no SFFAREA.DAT in %s; start it from the host's directory\n",
+                 VisibleText(AbsoluteHostPath(".")).c_str());
+    return dos_error::kFileNotFound;
+  }
+  ReadNodeRecord();
+  LoadAreaTable();
+  AreaChoice choice;
+  if (!ChosenAreas(options, choice.areas)) return 2;
+  choice.named = !options.all_areas;
+  choice.dry_run = options.dry_run;
+  switch (options.command) {
+    case Command::kCheck:
+      return CheckAreas(choice.areas);
+    case Command::kSort:
+      return SortAreas(choice);
+    case Command::kCatalog:
+      return CatalogAreas(choice);
+    case Command::kResize:
+      return ResizeAreas(choice);
+    case Command::kPurgeOffline:
+      return PurgeOfflineAreas(choice);
+    default:
+      return 2;
+  }
+}

@@ -1,0 +1,220 @@
+#include "cli/maintenance.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <unordered_set>
+
+#include "cli/area_scan.h"
+#include "listing/entry_line.h"
+#include "listing/listing.h"
+#include "listing/listing_save.h"
+#include "listing/listing_sort.h"
+#include "platform/directory_lock.h"
+#include "platform/dos_path.h"
+#include "records/area_table.h"
+#include "screen/format.h"
+
+namespace {
+
+struct Change {
+  const char* what;
+  std::string entry;
+};
+
+// What a command makes of one area's listing: the new entry lines and the
+// changes to print. False leaves the area alone (with `problem` said).
+using Transform = std::function<bool(int area_index, const ListingLines& lines,
+                                     std::vector<Text>& entries, std::vector<Change>& changes,
+                                     std::string& problem)>;
+
+struct Tally {
+  int changes = 0, areas_changed = 0, left_alone = 0;
+};
+
+// A new entry for a catalogued file, as F8 makes it before the editor opens.
+Text NewEntryLine(const Text& name, uint64_t size, const Text& date, const std::string&) {
+  return PadRight(name, 12, ' ') + SizeFieldText(size) + "  " + date + "  [No Description Provided]";
+}
+
+// The area's file of that entry name, or null: names that could reach
+// outside the area or name its own listing files are never looked up.
+const DirectoryScan::File* FileOf(const DirectoryScan& scan, const Text& name) {
+  if (name.empty() || IsListingFileName(name)) return nullptr;
+  return scan.Find(name);
+}
+
+// The entry's file is there and could be opened for reading and writing,
+// as a re-size asks; otherwise the re-size writes OFFLINE.
+bool IsOnline(const DirectoryScan& scan, const Text& name) {
+  const DirectoryScan::File* file = FileOf(scan, name);
+  return file != nullptr && file->writable;
+}
+
+// Puts the new entries in place of the area's listing, keeping its header.
+// False when the host wrote to the listing after it was read.
+bool Rewrite(int area_index, const ListingLines& lines, const std::vector<Text>& entries) {
+  const FileArea& area = AreaTable[static_cast<std::size_t>(area_index)];
+  Listing.Clear();
+  for (const Text& e : entries) Listing.Append(e);
+  NewListing written =
+      WriteNewListing(ListingFileName(area_index), area.path + "SFFILES.BAK", lines.header, true);
+  written.read_as = lines.read_as;
+  Listing.Clear();
+  ForceToDisk({written});
+  return PutInPlace(written);
+}
+
+int RunOnAreas(const char* command, const AreaChoice& choice, bool refuse_cd_rom,
+               const Transform& transform) {
+  Tally tally;
+  const bool dry_run = choice.dry_run;
+  for (int index : choice.areas) {
+    const FileArea& area = AreaTable[static_cast<std::size_t>(index)];
+    const int number = index + 1;
+    if (refuse_cd_rom && area.cd_rom != 0) {
+      // Every area: CD-ROM areas are simply not this command's; one named
+      // on purpose is refused aloud.
+      if (choice.named) {
+        std::fprintf(stderr, "orvanto: area %d is a CD-ROM area; %s leaves it alone\n", number,
+                     command);
+        ++tally.left_alone;
+      }
+      continue;
+    }
+    MappedPath dir = MapDosPath(area.path.view());
+    if (dir.error) continue;  // no directory: nothing to work on, as the batch sort
+    DirectoryLock lock;
+    if (!dry_run && !lock.Acquire(dir.host, LockWaitMs())) {
+      if (errno != EWOULDBLOCK) continue;  // no directory to work in
+      std::fprintf(stderr, "orvanto: area %d (%s) is busy: another ORVANTO is rewriting it\n",
+                   number, VisibleText(area.path.view()).c_str());
+      ++tally.left_alone;
+      continue;
+    }
+    // A listing the host changes between the read and the rewrite is read
+    // and worked on again.
+    for (int attempt = 0;; ++attempt) {
+      ListingLines lines = ReadAreaListing(index);
+      if (!lines.present) break;
+      std::vector<Text> entries;
+      std::vector<Change> changes;
+      std::string problem;
+      bool usable = transform(index, lines, entries, changes, problem);
+      if (!problem.empty()) {
+        std::fprintf(stderr, "orvanto: area %d: %s\n", number, problem.c_str());
+        ++tally.left_alone;
+      }
+      if (!usable || changes.empty()) break;
+      if (!dry_run && !Rewrite(index, lines, entries) && attempt < 10) continue;
+      for (const Change& c : changes)
+        std::printf("%d\t%s\t%s\n", number, c.what, VisibleText(c.entry).c_str());
+      tally.changes += static_cast<int>(changes.size());
+      ++tally.areas_changed;
+      break;
+    }
+  }
+  std::printf("%s: %d change%s in %d area%s%s%s\n", command, tally.changes,
+              tally.changes == 1 ? "" : "s", tally.areas_changed,
+              tally.areas_changed == 1 ? "" : "s", dry_run ? " (dry run: nothing written)" : "",
+              tally.left_alone ? ", some areas left alone" : "");
+  std::fflush(stdout);
+  return tally.left_alone ? 1 : 0;
+}
+
+DirectoryScan ScanArea(int area_index) {
+  const FileArea& area = AreaTable[static_cast<std::size_t>(area_index)];
+  return ScanDirectory(MapDosPath(area.path.view()).host);
+}
+
+}  // namespace
+
+int LockWaitMs() {
+  const char* value = std::getenv("ORVANTO_LOCK_WAIT_MS");
+  if (value == nullptr || *value == '\0') return 5000;
+  return std::atoi(value);
+}
+
+int SortAreas(const AreaChoice& choice) {
+  return RunOnAreas("--sort", choice, false,
+                    [](int index, const ListingLines& lines, std::vector<Text>& entries,
+                       std::vector<Change>& changes, std::string&) {
+                      Listing.Clear();
+                      for (const Text& e : lines.entries) Listing.Append(e);
+                      SortByKind(AreaTable[static_cast<std::size_t>(index)].sort_kind,
+                                 Listing.count());
+                      for (int i = 1; i <= Listing.count(); ++i) entries.push_back(Listing[i].text);
+                      Listing.Clear();
+                      if (entries != lines.entries)
+                        changes.push_back({"sorted", ListingFileName(index).str()});
+                      return true;
+                    });
+}
+
+int ResizeAreas(const AreaChoice& choice) {
+  return RunOnAreas("--resize", choice, true,
+                    [](int index, const ListingLines& lines, std::vector<Text>& entries,
+                       std::vector<Change>& changes, std::string&) {
+                      DirectoryScan scan = ScanArea(index);
+                      if (!scan.readable) return false;
+                      for (const Text& entry : lines.entries) {
+                        Text name = EntryName(entry);
+                        Text field = IsOnline(scan, name) ? SizeFieldText(FileOf(scan, name)->size)
+                                                          : Text("  OFFLINE");
+                        Text resized = entry.Copy(1, 12) + field + entry.Copy(22, 255);
+                        if (!(resized == entry))
+                          changes.push_back({"resized", name.str() + ": " +
+                                                            TrimBoth(entry.Copy(13, 9)).str() +
+                                                            " -> " + TrimBoth(field).str()});
+                        entries.push_back(resized);
+                      }
+                      return true;
+                    });
+}
+
+int PurgeOfflineAreas(const AreaChoice& choice) {
+  return RunOnAreas("--purge-offline", choice, true,
+                    [](int index, const ListingLines& lines, std::vector<Text>& entries,
+                       std::vector<Change>& changes, std::string&) {
+                      DirectoryScan scan = ScanArea(index);
+                      if (!scan.readable) return false;
+                      for (const Text& entry : lines.entries) {
+                        Text name = EntryName(entry);
+                        if (FileOf(scan, name) == nullptr)
+                          changes.push_back({"purged", name.str()});
+                        else
+                          entries.push_back(entry);
+                      }
+                      return true;
+                    });
+}
+
+int CatalogAreas(const AreaChoice& choice) {
+  return RunOnAreas(
+      "--catalog", choice, true,
+      [](int index, const ListingLines& lines, std::vector<Text>& entries,
+         std::vector<Change>& changes, std::string& problem) {
+        DirectoryScan scan = ScanArea(index);
+        if (!scan.readable) return false;
+        entries = lines.entries;
+        std::unordered_set<std::string> listed;
+        for (const Text& entry : entries) listed.insert(EntryName(entry).str());
+        const FileArea& area = AreaTable[static_cast<std::size_t>(index)];
+        for (const DirectoryScan::File& file : scan.dos_files) {
+          if (file.name == "SFFILES.BBS" || file.name == "SFFILES.BAK") continue;
+          if (listed.count(file.name)) continue;
+          if (static_cast<int>(entries.size()) >= ListingTable::kCapacity) {
+            problem = "the listing is full; " + file.name + " and the files after it stay unlisted";
+            break;
+          }
+          std::string host = MapDosPath((area.path + Text(file.name)).view()).host;
+          Text line = NewEntryLine(Text(file.name), file.size, ShortDate(), host);
+          entries.push_back(line);
+          listed.insert(file.name);
+          changes.push_back({"catalogued", line.str()});
+        }
+        return true;
+      });
+}

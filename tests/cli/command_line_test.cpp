@@ -1,0 +1,273 @@
+// The real binary run the way cron runs it: arguments, standard output,
+// standard error and exit status, and the listings on disk afterwards.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/directory_lock.h"
+#include "support/host_builder.h"
+
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string ReadAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+  return text;
+}
+
+// Runs the binary in `dir` with the arguments; the environment is ours.
+Outcome RunOrvanto(const std::string& dir, const std::vector<std::string>& args) {
+  int out[2], err[2];
+  EXPECT_EQ(pipe(out), 0);
+  EXPECT_EQ(pipe(err), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    int null = open("/dev/null", O_RDONLY);
+    dup2(null, 0);
+    close(out[0]);
+    close(err[0]);
+    if (chdir(dir.c_str()) != 0) _exit(120);
+    std::vector<char*> argv{const_cast<char*>(ORVANTO_BINARY)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(ORVANTO_BINARY, argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  Outcome o;
+  // Standard error is small; read it after standard output.
+  o.out = ReadAll(out[0]);
+  o.err = ReadAll(err[0]);
+  close(out[0]);
+  close(err[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return o;
+}
+
+class CommandLine : public ::testing::Test {
+ protected:
+  // Area 1 C:\ONE\ and area 2 C:\TWO\, area 3 a CD-ROM area.
+  void SetUp() override {
+    host.MapDrive('C');
+    host.MakeDir("C:\\ONE\\");
+    host.MakeDir("C:\\TWO\\");
+    host.MakeDir("C:\\CD\\");
+    host.WriteAreas({{"One", "C:\\ONE\\"}, {"Two", "C:\\TWO\\"}, {"Disc", "D:\\", true}});
+    host.WriteNode("C:\\SF\\", "C:\\CD\\");
+  }
+  Outcome Run(const std::vector<std::string>& args) { return RunOrvanto(host.root(), args); }
+
+  HostBuilder host;
+};
+
+TEST_F(CommandLine, OptionsAndTheirMistakes) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* out;  // a part of standard output, or ""
+    const char* err;  // a part of standard error, or ""
+  } const cases[] = {
+      {{"--help"}, 0, "Usage: orvanto", ""},
+      {{"--version"}, 0, "orvanto 1.", ""},
+      {{"--bogus"}, 2, "", "unknown option '--bogus'"},
+      {{"--bogus"}, 2, "", "orvanto --help"},
+      {{"--check", "x1"}, 2, "", "'x1' is not an area number"},
+      {{"--check", "0"}, 2, "", "'0' is not an area number"},
+      {{"--check", "4"}, 2, "", "there is no area 4"},
+      {{"--dry-run"}, 2, "", "--dry-run"},
+      {{"--check", "--dry-run"}, 2, "", "--dry-run"},
+      {{"--sort", "--check"}, 2, "", "cannot be given together"},
+      {{"--dosbox-conf"}, 2, "", "needs a file"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = Run(c.args);
+    std::string shown = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
+    EXPECT_EQ(o.status, c.status) << shown << "\n" << o.err;
+    EXPECT_NE(o.out.find(c.out), std::string::npos) << shown << "\n" << o.out;
+    EXPECT_NE(o.err.find(c.err), std::string::npos) << shown << "\n" << o.err;
+    if (c.status == 2) EXPECT_EQ(o.out, "") << shown;
+  }
+}
+
+TEST_F(CommandLine, CheckReportsEveryKindOfFindingInAreaOrder) {
+  host.WriteListing("C:\\ONE\\SFFILES.BBS", {"Banner"},
+                    {EntryLine("HERE.ZIP", 3, "01-01-96", "There"),
+                     EntryLine("GONE.ZIP", 10, "01-01-96", "Missing"),
+                     EntryLine("SFFILES.BBS", 10, "01-01-96", "Hand-made"),
+                     "a line a save would drop",
+                     EntryLine("DUP.ZIP", 4, "01-01-96", "Twice")});
+  host.WriteFile("C:\\ONE\\HERE.ZIP", "abc");
+  host.WriteFile("C:\\ONE\\DUP.ZIP", "abcd");
+  host.WriteFile("C:\\ONE\\NEW.ZIP", "12345");
+  host.WriteFile("C:\\ONE\\long name.zip", "x");
+  host.WriteListing("C:\\TWO\\SFFILES.BBS", {}, {EntryLine("dup.zip", 4, "01-01-96", "Again")});
+  host.WriteFile("C:\\TWO\\DUP.ZIP", "abcd");
+  Outcome o = Run({"--check"});
+  EXPECT_EQ(o.status, 1) << o.err;
+  EXPECT_EQ(o.out,
+            "1\tmissing\tGONE.ZIP\tC:\\ONE\\GONE.ZIP\n"
+            "1\tmissing\tSFFILES.BBS\tC:\\ONE\\SFFILES.BBS\n"
+            "1\tbad-line\t\tline 5: a line a save would drop\n"
+            "1\tunlisted\tNEW.ZIP\t5 bytes\n"
+            "1\tnot-dos-name\tlong name.zip\tinvisible to DOS: not an 8.3 name\n"
+            "2\tduplicate\tdup.zip\talso in area 1\n"
+            // Listed as "dup.zip": the catalogue would offer DUP.ZIP again.
+            "2\tunlisted\tDUP.ZIP\t4 bytes\n");
+  // Naming an area limits the check to it; a clean area finds nothing.
+  host.WriteListing("C:\\TWO\\SFFILES.BBS", {}, {EntryLine("DUP.ZIP", 4, "01-01-96", "Again")});
+  Outcome two = Run({"--check", "2"});
+  EXPECT_EQ(two.status, 0) << two.out;
+  EXPECT_EQ(two.out, "");
+}
+
+TEST_F(CommandLine, EachCommandPrintsItsChangesAndADryRunWritesNothing) {
+  const std::string listing_one =
+      "Banner\r\n" + EntryLine("B.ZIP", 900, "02-02-96", "Grew") + "\r\n" +
+      EntryLine("A.ZIP", 5, "01-01-96", "Gone") + "\r\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+    std::string listing;  // SFFILES.BBS of area 1 afterwards
+  } const cases[] = {
+      {{"--resize", "1"},
+       "1\tresized\tB.ZIP: 0,900 -> 1,500\n1\tresized\tA.ZIP: 0,5 -> OFFLINE\n"
+       "--resize: 2 changes in 1 area\n",
+       "Banner\r\n" + EntryLine("B.ZIP", 1500, "02-02-96", "Grew") + "\r\n" +
+           EntryLineWithSizeField("A.ZIP", "  OFFLINE", "01-01-96", "Gone") + "\r\n"},
+      {{"--purge-offline", "1"}, "1\tpurged\tA.ZIP\n--purge-offline: 1 change in 1 area\n",
+       "Banner\r\n" + EntryLine("B.ZIP", 900, "02-02-96", "Grew") + "\r\n"},
+      {{"--sort", "1"}, "1\tsorted\tC:\\ONE\\SFFILES.BBS\n--sort: 1 change in 1 area\n",
+       "Banner\r\n" + EntryLine("A.ZIP", 5, "01-01-96", "Gone") + "\r\n" +
+           EntryLine("B.ZIP", 900, "02-02-96", "Grew") + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    for (bool dry : {true, false}) {
+      host.WriteFile("C:\\ONE\\SFFILES.BBS", listing_one);
+      host.WriteFile("C:\\ONE\\B.ZIP", std::string(1500, 'b'));
+      std::vector<std::string> args = c.args;
+      if (dry) args.push_back("--dry-run");
+      Outcome o = Run(args);
+      EXPECT_EQ(o.status, 0) << args[0] << o.err;
+      std::string expected = c.out;
+      if (dry) expected.insert(expected.size() - 1, " (dry run: nothing written)");
+      EXPECT_EQ(o.out, expected) << args[0];
+      EXPECT_EQ(host.ReadFile("C:\\ONE\\SFFILES.BBS"), dry ? listing_one : c.listing) << args[0];
+      if (!dry) EXPECT_EQ(host.ReadFile("C:\\ONE\\SFFILES.BAK"), listing_one) << args[0];
+    }
+  }
+}
+
+TEST_F(CommandLine, CatalogAddsTheUnlistedFilesInNameOrder) {
+  host.WriteListing("C:\\ONE\\SFFILES.BBS", {}, {EntryLine("OLD.ZIP", 1, "01-01-96", "Old")});
+  host.WriteFile("C:\\ONE\\OLD.ZIP", "o");
+  host.WriteFile("C:\\ONE\\ZED.ZIP", "");
+  host.WriteFile("C:\\ONE\\able.zip", std::string(512, 'a'));
+  Outcome o = Run({"--catalog", "all"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  std::string listing = host.ReadFile("C:\\ONE\\SFFILES.BBS");
+  // Today's date stands in columns 24-31 of each new line.
+  ASSERT_GE(listing.size(), 3u);
+  EXPECT_NE(o.out.find("1\tcatalogued\tABLE.ZIP        0,512  "), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("1\tcatalogued\tZED.ZIP           0,0  "), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("--catalog: 2 changes in 1 area\n"), std::string::npos) << o.out;
+  EXPECT_EQ(listing.find(EntryLine("OLD.ZIP", 1, "01-01-96", "Old")), 0u);
+  EXPECT_LT(listing.find("ABLE.ZIP"), listing.find("ZED.ZIP"));
+  EXPECT_NE(listing.find("  [No Description Provided]\r\n"), std::string::npos);
+}
+
+TEST_F(CommandLine, BusyAndRefusedAreasAreLeftAloneAndSaidSo) {
+  host.WriteListing("C:\\ONE\\SFFILES.BBS", {}, {EntryLine("A.ZIP", 5, "01-01-96", "Gone")});
+  host.WriteListing("C:\\CD\\SFFILES.3", {}, {EntryLine("C.ZIP", 5, "01-01-96", "Disc")});
+  const std::string before = host.ReadFile("C:\\ONE\\SFFILES.BBS");
+  DirectoryLock held;
+  ASSERT_TRUE(held.Acquire(host.HostPath("C:\\ONE\\"), 0));
+  setenv("ORVANTO_LOCK_WAIT_MS", "50", 1);
+  Outcome busy = Run({"--purge-offline", "1"});
+  unsetenv("ORVANTO_LOCK_WAIT_MS");
+  EXPECT_EQ(busy.status, 1);
+  EXPECT_NE(busy.err.find("area 1 (C:\\ONE\\) is busy"), std::string::npos) << busy.err;
+  EXPECT_EQ(host.ReadFile("C:\\ONE\\SFFILES.BBS"), before);
+  held.Release();
+
+  Outcome cd = Run({"--resize", "3"});
+  EXPECT_EQ(cd.status, 1);
+  EXPECT_NE(cd.err.find("area 3 is a CD-ROM area"), std::string::npos) << cd.err;
+  // Over all areas a CD-ROM area is simply not the command's.
+  EXPECT_EQ(Run({"--resize"}).status, 0);
+}
+
+TEST_F(CommandLine, TheDosProgramsArgumentsKeepTheirMeaning) {
+  const std::string unsorted = EntryLine("B.ZIP", 1, "01-01-96", "B") + "\r\n" +
+                               EntryLine("A.ZIP", 1, "01-01-96", "A") + "\r\n";
+  const std::string sorted = EntryLine("A.ZIP", 1, "01-01-96", "A") + "\r\n" +
+                             EntryLine("B.ZIP", 1, "01-01-96", "B") + "\r\n";
+  for (const char* batch : {"/S", "/s"}) {
+    host.WriteFile("C:\\ONE\\SFFILES.BBS", unsorted);
+    Outcome o = Run({batch});
+    EXPECT_EQ(o.status, 0) << batch << o.err;
+    EXPECT_EQ(host.ReadFile("C:\\ONE\\SFFILES.BBS"), sorted) << batch;
+  }
+  // Anything else starts the screens, which need a terminal; options after
+  // the DOS program's argument are not ours to read.
+  host.WriteFile("C:\\ONE\\SFFILES.BBS", unsorted);
+  for (std::vector<std::string> args : {std::vector<std::string>{"X"}, {"-S"}, {"X", "--sort"}}) {
+    Outcome o = Run(args);
+    EXPECT_EQ(o.status, 1) << args[0];
+    EXPECT_NE(o.err.find("orvanto: "), std::string::npos) << o.err;
+    EXPECT_EQ(host.ReadFile("C:\\ONE\\SFFILES.BBS"), unsorted) << args[0];
+  }
+}
+
+TEST_F(CommandLine, DryRunLeavesEveryFileAsItWas) {
+  host.WriteListing("C:\\ONE\\SFFILES.BBS", {"Banner"},
+                    {EntryLine("B.ZIP", 9, "01-01-96", "B"), EntryLine("A.ZIP", 9, "01-01-96", "A")});
+  host.WriteFile("C:\\ONE\\NEW.ZIP", "new");
+  const std::string path = host.HostPath("C:\\ONE\\SFFILES.BBS");
+  struct stat before;
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  for (const char* command : {"--catalog", "--resize", "--purge-offline", "--sort"}) {
+    Outcome o = Run({command, "--dry-run"});
+    EXPECT_EQ(o.status, 0) << command << o.err;
+    EXPECT_NE(o.out.find("1\t"), std::string::npos) << command << ": a change is printed";
+    struct stat after;
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << command;
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec) << command;
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << command;
+    EXPECT_FALSE(host.Exists("C:\\ONE\\SFFILES.BAK")) << command;
+  }
+  // Nothing but what the test made stands in the directory.
+  int names = 0;
+  for (const auto& e : std::filesystem::directory_iterator(host.HostPath("C:\\ONE\\"))) {
+    (void)e;
+    ++names;
+  }
+  EXPECT_EQ(names, 2);
+}
+
+TEST_F(CommandLine, WithoutAnAreaFileItSaysWhereItLooked) {
+  host.Remove("SFFAREA.DAT");
+  Outcome o = Run({"--check"});
+  EXPECT_EQ(o.status, 2);
+  EXPECT_NE(o.err.find("no SFFAREA.DAT in " + host.root()), std::string::npos) << o.err;
+}
+
+}  // namespace
