@@ -80,8 +80,8 @@ void WriteTitleBand(const Text& text) {
 
 }  // namespace
 
-int SelectArea(const Text& title, AreaChoice purpose) {
-  const bool move_target = purpose == AreaChoice::kMoveTarget;
+int SelectArea(const Text& title, AreaPurpose purpose) {
+  const bool move_target = purpose == AreaPurpose::kMoveTarget;
   WriteTitleBand(CentreText(title, 80, ' '));
   uint8_t colours = TextAttr();
   TextBackground(kBlack);

@@ -51,7 +51,7 @@ bool Exists(const std::string& host_path) {
 // The area chosen as the target, or -1 when the move ends here; then the
 // tables are released and the first page is shown.
 int ChooseTarget(FileListView& view, const char* title) {
-  int chosen = SelectArea(title, AreaChoice::kMoveTarget);
+  int chosen = SelectArea(title, AreaPurpose::kMoveTarget);
   const char* refusal = nullptr;
   if (chosen >= 0 && AreaTable[chosen].cd_rom != 0)
     refusal = "Into CDROM Area!";
