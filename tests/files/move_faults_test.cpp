@@ -16,6 +16,7 @@
 
 #include "platform/file_ops.h"
 #include "support/file_commands_harness.h"
+#include "support/in_child.h"
 
 namespace {
 
@@ -104,23 +105,6 @@ TEST_F(MoveFaultsTest, AFullDestinationLosesNothingAndSaysSo) {
   EXPECT_EQ(VisibleNames(AreaDir(1)), (std::vector<std::string>{"BIG.ZIP", "MORE.ZIP", "SFFILES.BBS"}));
 }
 
-// Runs the scripted program in a child; its exit status, or 128 + the
-// signal that ended it.
-int InChild(const std::function<int()>& body) {
-  fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    dup2(null, 2);
-    _exit(body());
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return WEXITSTATUS(status);
-}
-
 class MoveKillsTest : public MoveFaultsTest, public ::testing::WithParamInterface<bool> {
  protected:
   // Kills a move of the tagged files (both, or the current one alone) at
@@ -161,7 +145,7 @@ class MoveKillsTest : public MoveFaultsTest, public ::testing::WithParamInterfac
       keys.AddCheck([] { _exit(0); });
       int status = InChild([this] {
         Run();
-        return 3;  // the script ran out before the move ended
+        _exit(3);  // the script ran out before the move ended
       });
       file_faults::Reset();
       ASSERT_TRUE(status == 0 || status == 128 + SIGKILL) << status;
