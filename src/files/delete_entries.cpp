@@ -147,7 +147,7 @@ void DeleteTaggedFiles(FileListView& view) {
   uint64_t size = 0;
   while (walk.Next()) {
     const Text name = EntryName(walk.Entry().text);
-    if (IsAreaFileName(name) && files.Openable(name.view(), host_path, size)) {
+    if (IsAreaFileName(name) && files.Openable(name.view(), size, &host_path)) {
       if (file_ops::Unlink(host_path.c_str()) != 0)
         RunTimeStop(DosErrorFromErrno(errno), "cannot erase", (CurrentAreaPath + name).view(),
                     AbsoluteHostPath(host_path));

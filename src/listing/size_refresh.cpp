@@ -22,12 +22,11 @@ Text ResizedEntry(const Text& entry_text, std::optional<uint64_t> size) {
 void RefreshEntrySizes(const Text& directory) {
   if (ListingEmpty) return;
   DirIndex files(directory);
-  std::string host_path;
   for (int i = 1; i <= Listing.count(); ++i) {
     Text& text = Listing[i].text;
     Text name = EntryName(text);
     uint64_t size = 0;
-    bool present = IsAreaFileName(name) && files.Openable(name.view(), host_path, size);
+    bool present = IsAreaFileName(name) && files.Openable(name.view(), size);
     text = ResizedEntry(text, present ? std::optional<uint64_t>(size) : std::nullopt);
   }
 }

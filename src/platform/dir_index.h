@@ -4,6 +4,9 @@
 // one scan of the directory per name.
 #pragma once
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,21 +25,25 @@ class DirIndex {
   DirIndex(const DirIndex&) = delete;
   DirIndex& operator=(const DirIndex&) = delete;
 
-  // FileExists(dos_dir + name): a regular file of that name that can be
-  // opened for reading and writing (one without write permission cannot).
-  // When true, host_path and size describe it.
-  bool Openable(std::string_view name, std::string& host_path, uint64_t& size) const;
+  // FileExists(dos_dir + name) for a regular file: one of that name that
+  // can be opened for reading and writing (one without write permission
+  // cannot). When true, size (and host_path, when given) describe it.
+  bool Openable(std::string_view name, uint64_t& size, std::string* host_path = nullptr) const;
   // Drops a host name that was erased, so later lookups no longer find it.
   void Forget(const std::string& host_path);
 
  private:
-  // The host spelling a lookup of name picks; empty when there is none.
-  std::string Spelling(std::string_view name) const;
+  // The host spelling a lookup of name picks; null when there is none.
+  const std::string* Spelling(std::string_view name) const;
+  bool MayUpdate(const std::string& spelling, const struct statx& st) const;
 
   Text dos_dir_;
   std::string host_dir_;  // ends in '/' (or is empty for the current directory)
   int dir_fd_ = -1;
   bool indexed_ = false;
+  bool read_only_fs_ = false;
+  bool overrides_ = false;  // root's DAC override
+  uid_t euid_ = 0;
   // Upper-case name -> every host spelling of it.
   std::unordered_map<std::string, std::vector<std::string>> names_;
 };
