@@ -180,19 +180,36 @@ int main(int argc, char** argv) {
                 one_by_one);
   }
 
+  {
+    // A CD-ROM area: the walk alone, nothing erased.
+    CurrentAreaPath = "C:\\CD\\";
+    CurrentAreaCdRom = true;
+    Fill(kEntries, true);
+    screen.AddChar('y');
+    screen.AddChar(' ');  // the notice, shown once before the walk
+    FileListView view;
+    std::printf("ALT-D on 10,000 tagged, CD-ROM area     %9.2f ms\n",
+                Millis([&] { DeleteTaggedFiles(view); }));
+    CurrentAreaCdRom = false;
+  }
+
   for (bool lower : {false, true}) {
     std::string dir = lower ? "C:\\DLOWER\\" : "C:\\DUPPER\\";
+    std::string same = host.HostPath(lower ? "C:\\RMLOWER" : "C:\\RMUPPER");
     MakeFiles(host.HostPath(dir), kEntries, lower);
+    MakeFiles(same, kEntries, lower);
+    sync();
+    double rm = Millis([&] {
+      std::string command = "find " + same + " -type f -delete";
+      if (std::system(command.c_str()) != 0) std::fprintf(stderr, "find failed\n");
+    });
     CurrentAreaPath = dir;
-    CurrentAreaCdRom = false;
     Fill(kEntries, true);
     screen.AddChar('y');
     FileListView view;
     double alt_d = Millis([&] { DeleteTaggedFiles(view); });
-    std::printf("ALT-D on 10,000 tagged files, %s     %9.2f ms   (%d left)\n",
-                lower ? "lower-case" : "upper-case", alt_d,
-                static_cast<int>(std::distance(fs::directory_iterator(host.HostPath(dir)),
-                                               fs::directory_iterator())));
+    std::printf("ALT-D on 10,000 tagged files, %s %9.2f ms   find -delete %9.2f ms   ratio %5.2f\n",
+                lower ? "lower-case" : "upper-case", alt_d, rm, alt_d / rm);
   }
 
   double gib = argc > 1 ? std::atof(argv[1]) : 1.0;
