@@ -44,7 +44,10 @@ int ChangedCells(const Snapshot& a, const Snapshot& b) {
   int changed = 0;
   for (size_t i = 0; i < a.cells.size(); ++i) {
     const EmulatedCell &x = a.cells[i], &y = b.cells[i];
-    if (x.code_point != y.code_point || x.fg != y.fg || x.bg != y.bg || x.blink != y.blink)
+    // A blank shows only its background.
+    const bool blank = x.code_point == U' ' && y.code_point == U' ';
+    if (x.code_point != y.code_point || x.bg != y.bg ||
+        (!blank && (x.fg != y.fg || x.blink != y.blink)))
       ++changed;
   }
   return changed;

@@ -1,6 +1,8 @@
 // Listing speed: load, sort by each key and save a 10,000-entry listing,
 // and batch-sort 1,000 areas of 100 entries, each beside the time `cp`
-// takes to copy the same bytes.
+// takes to copy the same bytes. Each sort is also timed the way it was
+// first written, working out both keys at every comparison, on a copy of
+// the same entries.
 #include <unistd.h>
 
 #include <chrono>
@@ -18,6 +20,7 @@
 #include "records/area_table.h"
 #include "records/node_record.h"
 #include "support/host_builder.h"
+#include "support/reference_sort.h"
 
 namespace {
 
@@ -81,9 +84,22 @@ int main() {
   double load = Time([] { LoadListing(0); });
   Report("load", load, cp_big);
   int count = Listing.count();
-  Report("sort by name", Time([&] { SortByNameQuietly(count); }), cp_big);
-  Report("sort by date", Time([&] { SortByDate(count); }), cp_big);
-  Report("sort by size", Time([&] { SortBySize(count); }), cp_big);
+  struct Sort {
+    const char* what;
+    const char* what_before;
+    void (*sort)(ListingTable&, int);
+    void (*before)(ListingTable&, int);
+  } sorts[] = {
+      {"sort by name", "sort by name, keys at every comparison", SortByNameQuietly,
+       ReferenceSortByName},
+      {"sort by date", "sort by date, keys at every comparison", SortByDate, ReferenceSortByDate},
+      {"sort by size", "sort by size, keys at every comparison", SortBySize, ReferenceSortBySize},
+  };
+  for (const Sort& s : sorts) {
+    ListingTable copy = Listing;
+    Report(s.what_before, Time([&] { s.before(copy, count); }), cp_big);
+    Report(s.what, Time([&] { s.sort(Listing, count); }), cp_big);
+  }
   Report("save", Time([] { SaveListing("C:\\BIG\\", 1, false); }), cp_big);
   FreeListing(Listing.count());
 

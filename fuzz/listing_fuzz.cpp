@@ -82,11 +82,11 @@ void FuzzListing(const uint8_t* data, size_t size) {
   }
   int count = Listing.count();
   if (count >= 1) {
-    SortBySize(count);
+    SortBySize(Listing, count);
     for (int i = 2; i <= count; ++i)
       Check(SizeValue(Listing[i - 1].text.Copy(13, 9)) <= SizeValue(Listing[i].text.Copy(13, 9)),
             "size order");
-    SortByNameQuietly(count);
+    SortByNameQuietly(Listing, count);
     for (int i = 2; i <= count; ++i)
       Check(CompareLines(Listing[i - 1].text, Listing[i].text) <= 0, "name order");
     Check(CompareLines(Listing[1].text, Listing[1].text) == 0, "equal lines");

@@ -69,16 +69,20 @@ void WriteTitleBand(const Text& text) {
 }
 
 [[noreturn]] void RunBatchSortAndEnd() {
-  SortAllAreas();
+  std::vector<SkippedArea> skipped = SortAllAreas();
   Window(1, 1, 80, 25);
   TextBackground(kBlack);
   ClrScr();
   ShowCursor();
   ShowExitScreen();
+  // Whoever runs it unattended learns which areas it could not sort.
+  if (!skipped.empty()) EndProgram(1, SkippedAreasReport(skipped));
   EndProgram(0);
 }
 
 }  // namespace
+
+bool IsSortAllArgument(const Text& argument) { return argument == "/S" || argument == "/s"; }
 
 int SelectArea(const Text& title, AreaPurpose purpose) {
   const bool move_target = purpose == AreaPurpose::kMoveTarget;
@@ -93,7 +97,7 @@ int SelectArea(const Text& title, AreaPurpose purpose) {
   if (RememberedArea > LastAreaIndex) RememberedArea = LastAreaIndex;
   int index = RememberedArea;
 
-  if (!move_target && (FirstArgument == "/S" || FirstArgument == "/s")) RunBatchSortAndEnd();
+  if (!move_target && IsSortAllArgument(FirstArgument)) RunBatchSortAndEnd();
 
   PaintPageFrom(index);
   int row = 1;

@@ -13,6 +13,9 @@ extern bool EndRequested;
 extern int16_t RememberedArea;
 // The program's first command-line argument ("/S" or "/s" runs the batch sort).
 extern Text FirstArgument;
+// True for the argument that runs the batch sort and ends: exactly "/S" or
+// "/s" (not "/SORT", not "-S").
+bool IsSortAllArgument(const Text& argument);
 
 constexpr int kAreaEnd = -1;      // ALT-X
 constexpr int kAreaAborted = -2;  // ESC

@@ -13,6 +13,7 @@
 #include "platform/dos_file.h"
 #include "platform/dos_name.h"
 #include "platform/runtime_stop.h"
+#include "platform/visible_text.h"
 #include "records/area_table.h"
 #include "screen/format.h"
 
@@ -23,6 +24,10 @@ ListingLines ReadAreaListing(int area_index) {
   TextReader reader;
   if (int e = reader.Open(name.view())) {
     if (e == dos_error::kFileNotFound || e == dos_error::kPathNotFound) return lines;
+    if (reader.not_regular()) {
+      lines.not_regular = true;
+      return lines;
+    }
     reader.Stop(e, "cannot open");
   }
   lines.present = true;
@@ -96,16 +101,5 @@ DirectoryScan ScanDirectory(const std::string& host_directory) {
 }
 
 std::string VisibleText(std::string_view text) {
-  const bool utf8 = LocaleIsUtf8();
-  std::string out;
-  for (char c : text) {
-    auto b = static_cast<uint8_t>(c);
-    if (b >= 32 && b < 127)
-      out += c;
-    else if (utf8)
-      out += Cp437Utf8(b);
-    else
-      out += '?';
-  }
-  return out;
+  return VisibleText(text, TextOrigin::kDos, LocaleIsUtf8());
 }

@@ -14,6 +14,7 @@
 
 struct ListingLines {
   bool present = false;       // false: no listing (a free slot, a removed directory)
+  bool not_regular = false;   // a FIFO, device, socket or directory in its place
   FileStamp read_as;          // the file as it was read
   std::vector<Text> header;   // the lines before the first entry line
   std::vector<Text> entries;  // the entry lines
@@ -23,7 +24,8 @@ struct ListingLines {
 };
 
 // Reads the area's listing; a failure other than a missing file or
-// directory is the run-time stop.
+// directory, or something that is not a regular file in its place, is the
+// run-time stop.
 ListingLines ReadAreaListing(int area_index);
 
 // True for the names of an area's own listing files (SFFILES.BBS,
@@ -50,6 +52,6 @@ struct DirectoryScan {
 // One read of the host directory.
 DirectoryScan ScanDirectory(const std::string& host_directory);
 
-// The text with control bytes made visible, CP437 shown as UTF-8 where the
-// locale is UTF-8 (and '?' for any byte above 127 otherwise).
+// A DOS text with its control bytes made visible for the user's locale
+// (platform/visible_text.h).
 std::string VisibleText(std::string_view text);

@@ -18,6 +18,8 @@
 #include "platform/headless_backend.h"
 #include "platform/console.h"
 #include "platform/runtime_stop.h"
+#include "platform/visible_text.h"
+#include "platform/cp437.h"
 #include "records/area_table.h"
 #include "records/node_record.h"
 #include "shell/program.h"
@@ -64,6 +66,9 @@ int CheckAreas(const std::vector<int>& areas) {
     const FileArea& area = AreaTable[static_cast<std::size_t>(index)];
     const int number = index + 1;
     ListingLines lines = ReadAreaListing(index);
+    if (lines.not_regular)
+      report(number, "not-a-file", ListingFileName(index).view(),
+             "the listing is not a regular file");
     if (!lines.present) continue;
     DirectoryScan scan;
     if (area.cd_rom == 0) scan = ScanDirectory(MapDosPath(area.path.view()).host);
@@ -148,9 +153,10 @@ int RunCommandLine(int argc, char** argv) {
   static HeadlessBackend no_display;
   SetBackend(&no_display);
   InstallOutOfMemoryStop();
-  if (!FileExists("SFFAREA.DAT")) {
+  // Only read: a read-only area file will do.
+  if (!FileReadable("SFFAREA.DAT")) {
     std::fprintf(stderr, "orvanto: no SFFAREA.DAT in %s; start it from the host's directory\n",
-                 VisibleText(AbsoluteHostPath(".")).c_str());
+                 VisibleText(AbsoluteHostPath("."), TextOrigin::kHost, LocaleIsUtf8()).c_str());
     return dos_error::kFileNotFound;
   }
   ReadNodeRecord();

@@ -36,7 +36,8 @@ struct Tally {
 
 // A new entry for a catalogued file, as F8 makes it before the editor opens.
 Text NewEntryLine(const Text& name, uint64_t size, const Text& date, const std::string&) {
-  return PadRight(name, 12, ' ') + SizeFieldText(size) + "  " + date + "  [No Description Provided]";
+  return PadRight(name, 12, ' ') + SizeFieldFor(name, size) + "  " + date +
+         "  [No Description Provided]";
 }
 
 // The area's file of that entry name, or null: names that could reach
@@ -98,6 +99,11 @@ int RunOnAreas(const char* command, const AreaChoice& choice, bool refuse_cd_rom
     // and worked on again.
     for (int attempt = 0;; ++attempt) {
       ListingLines lines = ReadAreaListing(index);
+      if (lines.not_regular) {
+        std::fprintf(stderr, "orvanto: area %d skipped: %s is not a regular file\n", number,
+                     VisibleText(ListingFileName(index).view()).c_str());
+        ++tally.left_alone;
+      }
       if (!lines.present) break;
       std::vector<Text> entries;
       std::vector<Change> changes;
@@ -141,12 +147,11 @@ int SortAreas(const AreaChoice& choice) {
   return RunOnAreas("--sort", choice, false,
                     [](int index, const ListingLines& lines, std::vector<Text>& entries,
                        std::vector<Change>& changes, std::string&) {
-                      Listing.Clear();
-                      for (const Text& e : lines.entries) Listing.Append(e);
-                      SortByKind(AreaTable[static_cast<std::size_t>(index)].sort_kind,
-                                 Listing.count());
-                      for (int i = 1; i <= Listing.count(); ++i) entries.push_back(Listing[i].text);
-                      Listing.Clear();
+                      ListingTable sorted;
+                      for (const Text& e : lines.entries) sorted.Append(e);
+                      SortByKind(sorted, AreaTable[static_cast<std::size_t>(index)].sort_kind,
+                                 sorted.count());
+                      for (int i = 1; i <= sorted.count(); ++i) entries.push_back(sorted[i].text);
                       if (entries != lines.entries)
                         changes.push_back({"sorted", ListingFileName(index).str()});
                       return true;
@@ -161,8 +166,9 @@ int ResizeAreas(const AreaChoice& choice) {
                       if (!scan.readable) return false;
                       for (const Text& entry : lines.entries) {
                         Text name = EntryName(entry);
-                        Text field = IsOnline(scan, name) ? SizeFieldText(FileOf(scan, name)->size)
-                                                          : Text("  OFFLINE");
+                        Text field = IsOnline(scan, name)
+                                         ? SizeFieldFor(name, FileOf(scan, name)->size)
+                                         : OfflineFieldFor(name);
                         Text resized = entry.Copy(1, 12) + field + entry.Copy(22, 255);
                         if (!(resized == entry))
                           changes.push_back({"resized", name.str() + ": " +

@@ -1,5 +1,7 @@
 #include "files/file_selector.h"
 
+#include "editor/description_editor.h"
+#include "files/catalog_files.h"
 #include "files/delete_entries.h"
 #include "files/file_help.h"
 #include "files/file_list.h"
@@ -42,8 +44,20 @@ void TagAll(FileListView& view, bool tag) {
   RecolourRows(view, tag);
 }
 
-void SortThenFirstPage(FileListView& view, void (*sort)(int count)) {
-  sort(Listing.count());
+void SortThenFirstPage(FileListView& view, void (*sort)(ListingTable& listing, int count)) {
+  sort(Listing, Listing.count());
+  FirstPage(view);
+}
+
+// The editor repaints the bar row itself; the cursor stands at its column 1.
+void EditCurrent(FileListView& view) {
+  ListingEntry& entry = Listing[view.current];
+  entry.text = EditDescription(entry.text, static_cast<int16_t>(view.current), false,
+                               ShowFileStatus);
+}
+
+void CatalogThenFirstPage(FileListView& view) {
+  CatalogNewFiles(static_cast<int16_t>(view.current));
   FirstPage(view);
 }
 
@@ -96,8 +110,9 @@ constexpr KeyCommand kKeyTable[] = {
      [](FileListView& v) { SortThenFirstPage(v, SortByDate); }},
     {key::kF4, Needs::kEntries, nullptr, nullptr, true,
      [](FileListView& v) { SortThenFirstPage(v, SortBySize); }},
-    {'E', Needs::kEntries, nullptr, nullptr, true, NotBuiltYet},
-    {key::kF8, Needs::kNothing, "CDROM Areas Can Not ", "Contain New Files", false, NotBuiltYet},
+    {'E', Needs::kEntries, nullptr, nullptr, true, EditCurrent},
+    {key::kF8, Needs::kNothing, "CDROM Areas Can Not ", "Contain New Files", false,
+     CatalogThenFirstPage},
     {key::kF1, Needs::kEntries, "You Can Not Re-Size CDROM Files", "", true, ResizeArea},
     {key::kF10, Needs::kEntriesQuietly, nullptr, nullptr, false,
      [](FileListView&) { ExportTagged(); }},

@@ -1,6 +1,7 @@
 // The listing's text format: the test that tells a file's entry line from
 // every other line, the columns of an entry line, and the size field the
-// entry writers put in columns 13-21.
+// entry writers put in columns 13-21, in the form that keeps each written
+// line an entry line.
 #pragma once
 
 #include <cstdint>
@@ -27,3 +28,22 @@ bool IsEntryLine(const Text& line);
 // So the date always stays in columns 24-31 and SizeValue orders the
 // entries by their true sizes.
 Text SizeFieldText(uint64_t size);
+
+// The size field an entry writer puts beside the name: every line written
+// through it passes IsEntryLine when it is read back. A name without a
+// hyphen gets SizeFieldText (the date's hyphen in column 26 marks the line).
+// A name holding a hyphen hides that hyphen, so its field carries exactly
+// one comma, in column 18, before the last three digits: 42 is "    0,042",
+// 1,234,567 is " 1234,567", up to 99,999,999 as "99999,999". From
+// 100,000,000 bytes the count of KiB (then MiB, GiB), rounded up, is split
+// the same way before its letter: 100,000,000 is "  976,57K" (97,657 KiB),
+// at most "99999,99G"; SizeValue reads it back as that many KiB, MiB or GiB,
+// so the order by size holds across every form. A name holding both a
+// hyphen and a comma cannot be marked either way; it gets the comma form.
+Text SizeFieldFor(const Text& name, uint64_t size);
+// The field for a file missing on disk: "  OFFLINE", or for a name holding
+// a hyphen " OFFL,INE" (the comma in column 18, no digit, so SizeValue
+// gives 0 as for "  OFFLINE").
+Text OfflineFieldFor(const Text& name);
+// True for either form of the OFFLINE field (columns 13-21 of an entry).
+bool IsOfflineField(const Text& field);

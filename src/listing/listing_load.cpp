@@ -6,6 +6,7 @@
 #include "platform/dos_file.h"
 #include "records/area_table.h"
 #include "platform/file_checks.h"
+#include "platform/runtime_stop.h"
 #include "screen/status_row.h"
 #include "screen/stored_screens.h"
 
@@ -23,15 +24,18 @@ LoadResult LoadListing(int area_index) {
     FreeAreaTable();
     return LoadResult::kDirectoryMissing;
   }
-  if (!FileExists(name)) {
+  // The listing is only read here: one that can be read is loaded, even
+  // read-only. Only a file that is not there is created; anything else that
+  // cannot be opened (not a regular file, say) is the run-time stop.
+  TextReader reader;
+  int opened = reader.Open(name.view());
+  if (opened == dos_error::kFileNotFound) {
     TextWriter created;
-    // Only a file that is not there is created: one that exists but cannot
-    // be opened for writing must never be emptied.
     if (int e = created.CreateNew(name.view())) created.Stop(e, "cannot create");
     if (int e = created.Close()) created.Stop(e, "cannot close");
+    opened = reader.Open(name.view());
   }
-  TextReader reader;
-  if (int e = reader.Open(name.view())) reader.Stop(e, "cannot open");
+  if (opened) reader.Stop(opened, "cannot open");
   FreeAreaTable();
 
   Listing.Clear();

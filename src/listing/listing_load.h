@@ -10,5 +10,5 @@ enum class LoadResult {
 
 // Loads the listing of the area with this index of the AreaTable; the
 // tables are released whatever the result. A missing listing file is
-// created empty.
+// created empty; a read-only one is loaded like any other.
 LoadResult LoadListing(int area_index);

@@ -181,7 +181,9 @@ void ForceToDisk(const std::vector<NewListing>& written) {
   // lie on, far cheaper than one fsync per file and as safe.
   if (written.size() == 1) {
     const NewListing& one = written.front();
-    int fd = file_ops::Open(one.temp_host.c_str(), O_WRONLY);
+    // Read-only is enough for fsync, and the new file may already carry a
+    // read-only listing's permissions.
+    int fd = file_ops::Open(one.temp_host.c_str(), O_RDONLY);
     if (fd < 0) Stop(DosErrorFromErrno(errno), "cannot write", one.listing_name.view(), one.temp_host);
     if (file_ops::Fsync(fd) != 0) {
       close(fd);

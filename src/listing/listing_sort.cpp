@@ -1,16 +1,17 @@
 #include "listing/listing_sort.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "listing/entry_line.h"
-#include "listing/listing.h"
 #include "listing/sort_keys.h"
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
-#include "screen/format.h"
 #include "screen/primitives.h"
 
 namespace {
@@ -20,32 +21,139 @@ constexpr int kBoxColumn = 32, kBoxRow = 7, kBoxWidth = 20;
 constexpr uint8_t kBoxAttribute = 240;  // black blinking on light grey
 constexpr const char* kSortingText = "    Sorting    ";
 
-// Entry a must come after the entry being inserted when greater(key of a,
-// its key); the inserted entry's key is computed once per insertion.
-template <typename KeyOf, typename Greater>
-void ShellSort(int count, KeyOf key_of, Greater greater) {
+// The classic Shell sort over an array of slots; slot a must come after
+// the slot being inserted when greater(a, it).
+template <typename Slot, typename Greater>
+void ShellSortSlots(std::vector<Slot>& slots, Greater greater) {
+  const int count = static_cast<int>(slots.size());
   int h = 1;
   while (h <= count) h = 3 * h + 1;
   do {
     h /= 3;
-    for (int i = h + 1; i <= count; ++i) {
-      ListingEntry v = std::move(Listing[i]);
-      const auto& v_key = key_of(v.text);
+    for (int i = h; i < count; ++i) {
+      const Slot v = slots[static_cast<std::size_t>(i)];
       int j = i;
-      while (j > h && greater(key_of(Listing[j - h].text), v_key)) {
-        Listing[j] = std::move(Listing[j - h]);
+      while (j >= h && greater(slots[static_cast<std::size_t>(j - h)], v)) {
+        slots[static_cast<std::size_t>(j)] = slots[static_cast<std::size_t>(j - h)];
         j -= h;
       }
-      Listing[j] = std::move(v);
+      slots[static_cast<std::size_t>(j)] = v;
     }
   } while (h > 1);
 }
 
-const Text& WholeLine(const Text& line) { return line; }
+// Puts entry order[k] (0-based) at position k + 1, following each cycle of
+// the permutation so every entry is moved once and nothing is allocated
+// beyond the order itself, which the walk uses up.
+void Reorder(ListingTable& listing, std::vector<int>& order) {
+  constexpr int kDone = -1;
+  const int count = static_cast<int>(order.size());
+  for (int start = 0; start < count; ++start) {
+    if (order[static_cast<std::size_t>(start)] == kDone) continue;
+    if (order[static_cast<std::size_t>(start)] == start) {
+      order[static_cast<std::size_t>(start)] = kDone;
+      continue;
+    }
+    ListingEntry held = std::move(listing[start + 1]);
+    int j = start;
+    for (;;) {
+      const int k = order[static_cast<std::size_t>(j)];
+      order[static_cast<std::size_t>(j)] = kDone;
+      if (k == start) {
+        listing[j + 1] = std::move(held);
+        break;
+      }
+      listing[j + 1] = std::move(listing[k + 1]);
+      j = k;
+    }
+  }
+}
 
-bool LineGreater(const Text& a, const Text& b) { return CompareLines(a, b) == 1; }
+// Asks for the text of an entry some way ahead while the key of this one
+// is worked out: the texts lie wherever the heap put them, and after an
+// earlier sort far from their neighbours in the table.
+constexpr int kFetchAhead = 16;
+void FetchAhead(const ListingTable& listing, int i, int count) {
+  if (i + kFetchAhead <= count) __builtin_prefetch(listing[i + kFetchAhead].text.view().data());
+}
 
-bool KeyGreater(int64_t a, int64_t b) { return a > b; }
+// Entry positions fit in the low 16 bits of a slot; the key takes the rest.
+constexpr int kIndexBits = 16;
+constexpr uint64_t kIndexMask = (uint64_t{1} << kIndexBits) - 1;
+static_assert(ListingTable::kCapacity <= static_cast<int>(kIndexMask));
+
+// The sort by a number worked out once per entry. Every comparison and
+// every move then touches only the slots; the entries are moved once, into
+// the order the slots end in. The steps are those of the sort on the
+// entries themselves, so the order, ties included, is the same.
+void SortByNumber(ListingTable& listing, int count, int64_t (*key_of)(const Text&)) {
+  if (count < 2) return;
+  std::vector<int64_t> keys(static_cast<std::size_t>(count));
+  int64_t low = INT64_MAX, high = INT64_MIN;
+  for (int i = 0; i < count; ++i) {
+    FetchAhead(listing, i + 1, count);
+    const int64_t key = key_of(listing[i + 1].text);
+    keys[static_cast<std::size_t>(i)] = key;
+    low = std::min(low, key);
+    high = std::max(high, key);
+  }
+  std::vector<int> order(static_cast<std::size_t>(count));
+  if (static_cast<uint64_t>(high) - static_cast<uint64_t>(low) <= (UINT64_MAX >> kIndexBits)) {
+    // The usual case: key and position packed in one word. a's key is the
+    // greater exactly when a exceeds b with b's position bits all set.
+    std::vector<uint64_t> slots(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+      slots[static_cast<std::size_t>(i)] =
+          ((static_cast<uint64_t>(keys[static_cast<std::size_t>(i)]) - static_cast<uint64_t>(low))
+           << kIndexBits) |
+          static_cast<uint64_t>(i);
+    ShellSortSlots(slots, [](uint64_t a, uint64_t b) { return a > (b | kIndexMask); });
+    for (int i = 0; i < count; ++i)
+      order[static_cast<std::size_t>(i)] = static_cast<int>(slots[static_cast<std::size_t>(i)] & kIndexMask);
+  } else {
+    struct Slot {
+      int64_t key;
+      int from;
+    };
+    std::vector<Slot> slots(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) slots[static_cast<std::size_t>(i)] = {keys[static_cast<std::size_t>(i)], i};
+    ShellSortSlots(slots, [](const Slot& a, const Slot& b) { return a.key > b.key; });
+    for (int i = 0; i < count; ++i) order[static_cast<std::size_t>(i)] = slots[static_cast<std::size_t>(i)].from;
+  }
+  Reorder(listing, order);
+}
+
+// CompareLines orders bytes by their upper-case form and then by their raw
+// code; ranking every byte that way once turns the comparison into a plain
+// comparison of ranks, of which the first 14 are packed into two numbers.
+// A text reads as if followed by 0 bytes, which rank lowest.
+constexpr std::array<uint8_t, 256> LineRanks() {
+  std::array<uint8_t, 256> rank{};
+  for (int c = 0; c < 256; ++c) {
+    const int upper = (c >= 'a' && c <= 'z') ? c - 32 : c;
+    int below = 0;  // bytes that come before c
+    for (int d = 0; d < 256; ++d) {
+      const int d_upper = (d >= 'a' && d <= 'z') ? d - 32 : d;
+      if (d_upper < upper || (d_upper == upper && d < c)) ++below;
+    }
+    rank[static_cast<std::size_t>(c)] = static_cast<uint8_t>(below);
+  }
+  return rank;
+}
+constexpr std::array<uint8_t, 256> kLineRank = LineRanks();
+
+// The ranks of bytes 1-8, then those of bytes 9-14 above the entry's
+// position; the whole lines decide when both agree.
+struct LineSlot {
+  uint64_t first, second;
+};
+
+uint64_t PackRanks(std::string_view s, std::size_t from, std::size_t count) {
+  uint64_t packed = 0;
+  for (std::size_t i = from; i < from + count; ++i)
+    packed = (packed << 8) | (i < s.size() ? kLineRank[static_cast<unsigned char>(s[i])] : 0);
+  return packed;
+}
 
 // DateValue of the date field with spaces removed at both ends.
 int64_t DateKey(const Text& line) {
@@ -59,11 +167,28 @@ int64_t SizeKey(const Text& line) { return SizeValue(line.Copy(kSizeColumn, kSiz
 
 }  // namespace
 
-void SortByNameQuietly(int count) {
-  ShellSort(count, WholeLine, LineGreater);
+void SortByNameQuietly(ListingTable& listing, int count) {
+  if (count < 2) return;
+  std::vector<LineSlot> slots(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    FetchAhead(listing, i + 1, count);
+    const std::string_view line = listing[i + 1].text.view();
+    slots[static_cast<std::size_t>(i)] = {PackRanks(line, 0, 8),
+                                          (PackRanks(line, 8, 6) << kIndexBits) | static_cast<uint64_t>(i)};
+  }
+  ShellSortSlots(slots, [&listing](const LineSlot& a, const LineSlot& b) {
+    if (a.first != b.first) return a.first > b.first;
+    if ((a.second ^ b.second) >> kIndexBits) return a.second > b.second;
+    return CompareLines(listing[static_cast<int>(a.second & kIndexMask) + 1].text,
+                        listing[static_cast<int>(b.second & kIndexMask) + 1].text) == 1;
+  });
+  std::vector<int> order(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i)
+    order[static_cast<std::size_t>(i)] = static_cast<int>(slots[static_cast<std::size_t>(i)].second & kIndexMask);
+  Reorder(listing, order);
 }
 
-void SortByName(int count) {
+void SortByName(ListingTable& listing, int count) {
   int x = WhereX(), y = WhereY();
   uint8_t attr = TextAttr();
   GotoXY(kBoxColumn, kBoxRow);
@@ -71,22 +196,22 @@ void SortByName(int count) {
   SetTextAttr(kBoxAttribute);
   Write(kSortingText);
   if (ActiveBackend()) PresentScreen();  // a long sort keeps the box in view
-  SortByNameQuietly(count);
+  SortByNameQuietly(listing, count);
   GotoXY(kBoxColumn, kBoxRow);
   RestoreScreenRect(1, kBoxWidth, save);
   GotoXY(x, y);
   SetTextAttr(attr);
 }
 
-void SortByDate(int count) { ShellSort(count, DateKey, KeyGreater); }
+void SortByDate(ListingTable& listing, int count) { SortByNumber(listing, count, DateKey); }
 
-void SortBySize(int count) { ShellSort(count, SizeKey, KeyGreater); }
+void SortBySize(ListingTable& listing, int count) { SortByNumber(listing, count, SizeKey); }
 
-void SortByKind(SortKind kind, int count) {
+void SortByKind(ListingTable& listing, SortKind kind, int count) {
   switch (kind) {
-    case kSortAlpha: SortByNameQuietly(count); break;
-    case kSortDate: SortByDate(count); break;
-    case kSortSize: SortBySize(count); break;
+    case kSortAlpha: SortByNameQuietly(listing, count); break;
+    case kSortDate: SortByDate(listing, count); break;
+    case kSortSize: SortBySize(listing, count); break;
     default: break;
   }
 }

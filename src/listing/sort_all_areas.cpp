@@ -44,6 +44,13 @@ namespace {
 // Areas whose new listings are forced to disk together.
 constexpr std::size_t kAreasPerSync = 1000;
 
+// The areas the run in progress has skipped with a reason to report.
+std::vector<SkippedArea> g_skipped;
+
+void Skip(int area_index, const Text& listing_name, SkippedArea::Reason reason) {
+  g_skipped.push_back({area_index + 1, listing_name, reason});
+}
+
 // Reads and sorts the area's listing and writes the new file beside it;
 // false when the area is passed over.
 bool WriteSortedListing(int area_index, NewListing& written) {
@@ -55,6 +62,12 @@ bool WriteSortedListing(int area_index, NewListing& written) {
     if (int e = reader.Open(listing_name.view())) {
       // A free slot or a removed directory has no listing to sort.
       if (e == dos_error::kFileNotFound || e == dos_error::kPathNotFound) return false;
+      // Nothing in its place can be read as a listing (and a FIFO would
+      // never end): the other areas are sorted all the same.
+      if (reader.not_regular()) {
+        Skip(area_index, listing_name, SkippedArea::Reason::kNotRegularFile);
+        return false;
+      }
       StopRewrites(e, "cannot open", reader.dos_path(), reader.host_path());
     }
     written.read_as = StampOf(reader.host_path());
@@ -65,10 +78,13 @@ bool WriteSortedListing(int area_index, NewListing& written) {
     if (int e = reader.Close())
       StopRewrites(e, "cannot close", reader.dos_path(), reader.host_path());
     // More entries than the Listing holds: left as it is rather than cut.
-    if (too_many) return false;
+    if (too_many) {
+      Skip(area_index, listing_name, SkippedArea::Reason::kTooManyEntries);
+      return false;
+    }
   }
   int count = Listing.count();
-  if (count >= 1) SortByKind(area.sort_kind, count);
+  if (count >= 1) SortByKind(Listing, area.sort_kind, count);
   FileStamp read_as = written.read_as;
   written = WriteNewListing(listing_name, area.path + "SFFILES.BAK", header, count >= 1);
   written.read_as = read_as;
@@ -112,7 +128,8 @@ bool SortAreaListing(int area_index) {
   return true;
 }
 
-void SortAllAreas() {
+std::vector<SkippedArea> SortAllAreas() {
+  g_skipped.clear();
   ConsoleState state = SaveConsoleState();
   Window(1, 1, kScreenColumns, kScreenRows);
   GotoXY(1, 1);
@@ -150,4 +167,24 @@ void SortAllAreas() {
   GotoXY(1, 1);
   RestoreScreenRect(kScreenRows, kScreenColumns, screen);
   RestoreConsoleState(state);
+  std::vector<SkippedArea> skipped;
+  skipped.swap(g_skipped);
+  return skipped;
+}
+
+std::string SkippedAreasReport(const std::vector<SkippedArea>& skipped) {
+  std::string report;
+  for (const SkippedArea& area : skipped) {
+    report += "orvanto: area " + std::to_string(area.area_number) + " skipped: " +
+              area.listing_name.str();
+    switch (area.reason) {
+      case SkippedArea::Reason::kNotRegularFile:
+        report += " is not a regular file\n";
+        break;
+      case SkippedArea::Reason::kTooManyEntries:
+        report += " holds more than " + std::to_string(ListingTable::kCapacity) + " entries\n";
+        break;
+    }
+  }
+  return report;
 }

@@ -2,12 +2,34 @@
 // the area's SortKind, with a box that names the area being worked on.
 #pragma once
 
+#include <string>
+#include <vector>
+
+#include "platform/text.h"
+
+// An area the batch sort left as it was although it has a listing.
+struct SkippedArea {
+  enum class Reason {
+    kNotRegularFile,  // a directory, FIFO, device or socket in its place
+    kTooManyEntries,  // more entries than the Listing holds
+  };
+  int area_number;    // index + 1, as the operator counts areas
+  Text listing_name;  // the listing's DOS path
+  Reason reason;
+};
+
 // Works through the AreaTable from index 0 to LastAreaIndex. An area whose
 // listing does not exist (a free slot, a removed directory) is passed over
-// without creating anything, and so is one with more entries than the
-// Listing holds; every other file failure is the run-time stop. Screen,
-// window, cursor and colours are as before when it returns.
-void SortAllAreas();
+// silently, without creating anything; one whose listing is not a regular
+// file or holds more entries than the Listing is passed over too and
+// answered among the skipped areas, in area order. Every other file failure
+// is the run-time stop. Screen, window, cursor and colours are as before
+// when it returns.
+std::vector<SkippedArea> SortAllAreas();
+
+// One line per skipped area, each ended by '\n', for standard error:
+// "orvanto: area 3 skipped: C:\A3\SFFILES.BBS is not a regular file".
+std::string SkippedAreasReport(const std::vector<SkippedArea>& skipped);
 
 // The rewrite of one area's listing, without the box; false when the
 // listing was passed over.

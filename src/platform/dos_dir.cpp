@@ -1,6 +1,7 @@
 #include "platform/dos_dir.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -17,6 +18,11 @@
 
 
 int ReadDosDirectory(std::string_view dos_dir, std::vector<DosDirEntry>& files) {
+  return ReadDosDirectory(dos_dir, files, nullptr);
+}
+
+int ReadDosDirectory(std::string_view dos_dir, std::vector<DosDirEntry>& files,
+                     const std::function<bool(std::string_view name)>& wanted) {
   files.clear();
   MappedPath mapped = MapDosPath(dos_dir);
   if (mapped.error) return mapped.error;
@@ -35,15 +41,17 @@ int ReadDosDirectory(std::string_view dos_dir, std::vector<DosDirEntry>& files) 
     else if (name < it->second)
       it->second = std::string(name);
   }
-  closedir(d);
-  std::string dir = mapped.host;
-  if (!dir.empty() && dir.back() != '/') dir += '/';
-  if (dir == "./") dir.clear();
+  // Each file is measured relative to the open directory, so a directory
+  // of thousands of files costs no walk of its path per file.
+  const int dir_fd = dirfd(d);
+  files.reserve(names.size());
   for (const auto& [up, host_name] : names) {
+    if (wanted && !wanted(up)) continue;
     struct stat st;
-    if (stat((dir + host_name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (fstatat(dir_fd, host_name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
     files.push_back({up, static_cast<uint64_t>(st.st_size)});
   }
+  closedir(d);
   return 0;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,11 @@ struct DosDirEntry {
 // once (where host names differ only in case, the one a lookup picks).
 // Answers 0 or a DOS code (3 for a missing directory).
 int ReadDosDirectory(std::string_view dos_dir, std::vector<DosDirEntry>& files);
+// The same, giving only the files whose upper-case name `wanted` accepts;
+// the others are never looked at, which keeps a search for a few names in
+// a directory of thousands of files cheap.
+int ReadDosDirectory(std::string_view dos_dir, std::vector<DosDirEntry>& files,
+                     const std::function<bool(std::string_view name)>& wanted);
 
 // Renames a file, also into another directory of the same drive; an
 // existing target is never replaced (5), another drive gives 17.

@@ -25,6 +25,7 @@ constexpr ErrnoCode kErrnoCodes[] = {
     {EISDIR, dos_error::kAccessDenied},
     {ETXTBSY, dos_error::kAccessDenied},
     {EBUSY, dos_error::kAccessDenied},
+    {ENXIO, dos_error::kAccessDenied},  // not a regular file (file_ops::OpenRegular)
     {EBADF, dos_error::kInvalidHandle},
     {EXDEV, dos_error::kNotSameDevice},
     {ENOSPC, dos_error::kWriteFailure},

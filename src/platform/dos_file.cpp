@@ -22,6 +22,22 @@ constexpr std::size_t kMaxLineLength = 255;
 // How far back from the end an append looks for the Ctrl-Z that ends a text.
 constexpr off_t kAppendScan = 128;
 
+// Whether the file holds a CR anywhere from offset on; 0 or a DOS code.
+int ScanForCr(int fd, off_t offset, bool& found) {
+  found = false;
+  std::vector<char> block(kBufferSize);
+  for (;;) {
+    ssize_t n = file_ops::PRead(fd, block.data(), block.size(), offset);
+    if (n < 0) return DosErrorFromErrno(errno);
+    if (n == 0) return 0;
+    if (std::memchr(block.data(), '\r', static_cast<std::size_t>(n))) {
+      found = true;
+      return 0;
+    }
+    offset += n;
+  }
+}
+
 }  // namespace
 
 DosFile::~DosFile() {
@@ -37,12 +53,11 @@ int DosFile::OpenHost(std::string_view dos_path, int flags) {
   MappedPath mapped = MapDosPath(dos_path);
   host_path_ = mapped.host;
   if (mapped.error) return mapped.error;
-  int fd = file_ops::Open(host_path_.c_str(), flags);
-  if (fd < 0) return DosErrorFromErrno(errno);
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    close(fd);
-    return dos_error::kAccessDenied;
+  not_regular_ = false;
+  int fd = file_ops::OpenRegular(host_path_.c_str(), flags);
+  if (fd < 0) {
+    not_regular_ = errno == file_ops::kNotRegularErrno;
+    return DosErrorFromErrno(errno);
   }
   fd_ = fd;
   return 0;
@@ -61,6 +76,11 @@ int DosFile::CloseHost() {
 int RecordFile::Open(std::string_view dos_path, std::size_t record_size) {
   record_size_ = record_size;
   return OpenHost(dos_path, O_RDWR);
+}
+
+int RecordFile::OpenForReading(std::string_view dos_path, std::size_t record_size) {
+  record_size_ = record_size;
+  return OpenHost(dos_path, O_RDONLY);
 }
 
 int RecordFile::Create(std::string_view dos_path, std::size_t record_size) {
@@ -105,7 +125,23 @@ int TextReader::Open(std::string_view dos_path) {
   buffer_.resize(kBufferSize);
   pos_ = end_ = 0;
   eof_ = false;
+  line_end_known_ = false;
+  line_end_ = '\r';
   return OpenHost(dos_path, O_RDONLY);
+}
+
+int TextReader::LearnLineEnd() {
+  line_end_known_ = true;
+  bool have = false;
+  if (int e = Fill(have)) return e;
+  // Most files show a CR in their first block; only a file without one in
+  // it is read on to its end.
+  if (std::memchr(buffer_.data() + pos_, '\r', end_ - pos_)) return 0;
+  bool found = false;
+  if (!eof_)
+    if (int e = ScanForCr(fd_, static_cast<off_t>(end_), found)) return e;
+  if (!found) line_end_ = '\n';
+  return 0;
 }
 
 int TextReader::Fill(bool& have) {
@@ -122,6 +158,8 @@ int TextReader::Fill(bool& have) {
 
 int TextReader::ReadLine(std::string& line, bool& at_end) {
   if (fd_ < 0) return dos_error::kInvalidHandle;
+  if (!line_end_known_)
+    if (int e = LearnLineEnd()) return e;
   std::string text;
   bool have = false;
   for (;;) {
@@ -130,17 +168,20 @@ int TextReader::ReadLine(std::string& line, bool& at_end) {
     const char* start = buffer_.data() + pos_;
     std::size_t avail = end_ - pos_;
     std::size_t i = 0;
-    while (i < avail && start[i] != '\r' && start[i] != kCtrlZ) ++i;
+    while (i < avail && start[i] != line_end_ && start[i] != kCtrlZ) ++i;
     if (text.size() < kMaxLineLength)
       text.append(start, std::min(i, kMaxLineLength - text.size()));
     pos_ += i;
     if (i < avail) break;
   }
-  // A CR ends the line; an LF right after it belongs to the line end.
-  if (have && buffer_[pos_] == '\r') {
+  // A CR ends the line; an LF right after it belongs to the line end. In a
+  // file without any CR, an LF ends the line.
+  if (have && buffer_[pos_] == line_end_) {
     ++pos_;
-    if (int e = Fill(have)) return e;
-    if (have && buffer_[pos_] == '\n') ++pos_;
+    if (line_end_ == '\r') {
+      if (int e = Fill(have)) return e;
+      if (have && buffer_[pos_] == '\n') ++pos_;
+    }
   }
   line = std::move(text);
   if (int e = Fill(have)) return e;
@@ -154,16 +195,19 @@ int TextReader::Close() { return CloseHost(); }
 
 int TextWriter::Create(std::string_view dos_path) {
   buffer_.clear();
+  line_end_ = "\r\n";
   return OpenHost(dos_path, O_WRONLY | O_CREAT | O_TRUNC);
 }
 
 int TextWriter::CreateNew(std::string_view dos_path) {
   buffer_.clear();
+  line_end_ = "\r\n";
   return OpenHost(dos_path, O_WRONLY | O_CREAT | O_EXCL);
 }
 
 int TextWriter::CreateNewHost(const std::string& host_path, std::string_view shown_as) {
   buffer_.clear();
+  line_end_ = "\r\n";
   dos_path_ = shown_as;
   host_path_ = host_path;
   int fd = file_ops::Open(host_path.c_str(), O_WRONLY | O_CREAT | O_EXCL);
@@ -174,6 +218,7 @@ int TextWriter::CreateNewHost(const std::string& host_path, std::string_view sho
 
 int TextWriter::OpenAppend(std::string_view dos_path) {
   buffer_.clear();
+  line_end_ = "\r\n";
   if (int e = OpenHost(dos_path, O_RDWR)) return e;
   struct stat st;
   if (fstat(fd_, &st) != 0) return dos_error::kInvalidHandle;
@@ -191,6 +236,12 @@ int TextWriter::OpenAppend(std::string_view dos_path) {
   }
   if (end != size && file_ops::Ftruncate(fd_, end) != 0) return dos_error::kWriteFailure;
   if (lseek(fd_, end, SEEK_SET) < 0) return dos_error::kInvalidHandle;
+  // New lines end as the file's own do: a file without any CR was written
+  // by a Unix tool and goes on with LF alone; an empty one gets CR LF.
+  bool cr = end == 0;
+  if (!cr)
+    if (int e = ScanForCr(fd_, 0, cr)) return e;
+  line_end_ = cr ? "\r\n" : "\n";
   return 0;
 }
 
@@ -212,7 +263,7 @@ int TextWriter::WriteBytes(std::string_view bytes) {
 int TextWriter::WriteLine(std::string_view line) {
   if (fd_ < 0) return dos_error::kInvalidHandle;
   buffer_.append(line);
-  buffer_.append("\r\n");
+  buffer_.append(line_end_);
   if (buffer_.size() >= kBufferSize) return Flush();
   return 0;
 }

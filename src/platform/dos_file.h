@@ -25,16 +25,21 @@ class DosFile {
   std::string_view dos_path() const { return dos_path_; }
   const std::string& host_path() const { return host_path_; }
   int fd() const { return fd_; }
+  // True when the last open was refused because the path names something
+  // other than a regular file (a directory, FIFO, device or socket).
+  bool not_regular() const { return not_regular_; }
 
   // "Runtime error <code>: <what> <dos path> (<host path>)", then exit.
   [[noreturn]] void Stop(int code, std::string_view what) const;
 
  protected:
-  // Maps the path and opens it with flags; 0 or a DOS code.
+  // Maps the path and opens it with flags, a regular file only and never
+  // blocking; 0 or a DOS code (5 for anything but a regular file).
   int OpenHost(std::string_view dos_path, int flags);
   int CloseHost();
 
   int fd_ = -1;
+  bool not_regular_ = false;
   std::string dos_path_;
   std::string host_path_;
 };
@@ -43,6 +48,8 @@ class RecordFile : public DosFile {
  public:
   // Opens an existing file for reading and writing.
   int Open(std::string_view dos_path, std::size_t record_size);
+  // Opens an existing file for reading only (a file the program never writes).
+  int OpenForReading(std::string_view dos_path, std::size_t record_size);
   // Creates (or empties) the file, opened for reading and writing.
   int Create(std::string_view dos_path, std::size_t record_size);
   // Reads record index; 100 when the file ends before the record does.
@@ -62,18 +69,24 @@ class TextReader : public DosFile {
   int Open(std::string_view dos_path);
   // Reads the next line (CR ends it, an LF right after the CR is skipped,
   // an LF alone is an ordinary character; at most 255 characters are kept,
-  // the rest of the line is skipped). at_end tells whether the file ends
-  // after this line: at the physical end or at a Ctrl-Z.
+  // the rest of the line is skipped). A file that holds no CR at all was
+  // written by a Unix tool: there an LF ends a line. at_end tells
+  // whether the file ends after this line: at the physical end or at a
+  // Ctrl-Z.
   int ReadLine(std::string& line, bool& at_end);
   int Close();
 
  private:
   // Makes at least one unread byte available; false at the physical end.
   int Fill(bool& have);
+  // Decides, before the first line, which byte ends this file's lines.
+  int LearnLineEnd();
 
   std::vector<char> buffer_;
   std::size_t pos_ = 0, end_ = 0;
   bool eof_ = false;
+  bool line_end_known_ = false;
+  char line_end_ = '\r';
 };
 
 class TextWriter : public DosFile {
@@ -86,9 +99,11 @@ class TextWriter : public DosFile {
   int CreateNewHost(const std::string& host_path, std::string_view shown_as);
   // Opens an existing file at its end. A Ctrl-Z among its last 128 bytes is
   // cut off first (from the first such), so new lines follow the text.
+  // Lines written then end in LF alone when the file holds no CR at all
+  // (a Unix tool's file) and is not empty, otherwise in CR LF.
   // is_open() tells a failed open from a failure after it.
   int OpenAppend(std::string_view dos_path);
-  // Writes the text followed by CR LF.
+  // Writes the text followed by CR LF (or the appended file's own LF).
   int WriteLine(std::string_view line);
   int WriteBytes(std::string_view bytes);
   // Writes out the buffer and forces the file to the disk.
@@ -100,4 +115,5 @@ class TextWriter : public DosFile {
   int Flush();
 
   std::string buffer_;
+  std::string_view line_end_ = "\r\n";
 };

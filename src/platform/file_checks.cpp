@@ -8,17 +8,23 @@
 #include "platform/file_ops.h"
 #include "platform/runtime_stop.h"
 
-bool FileExists(const Text& path) {
+namespace {
+
+bool CanOpen(const Text& path, int flags) {
   MappedPath mapped = MapDosPath(path.view());
   if (mapped.error) return false;
-  int fd = file_ops::Open(mapped.host.c_str(), O_RDWR);
+  int fd = file_ops::OpenRegular(mapped.host.c_str(), flags);
   if (fd < 0) return false;
-  struct stat st;
-  bool regular = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
   if (file_ops::Close(fd) != 0)
     RunTimeStop(dos_error::kWriteFailure, "cannot close", path.view(), AbsoluteHostPath(mapped.host));
-  return regular;
+  return true;
 }
+
+}  // namespace
+
+bool FileExists(const Text& path) { return CanOpen(path, O_RDWR); }
+
+bool FileReadable(const Text& path) { return CanOpen(path, O_RDONLY); }
 
 bool DirExists(const Text& path) {
   // Answered without changing the current directory: a directory DOS could

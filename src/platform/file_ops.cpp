@@ -125,6 +125,32 @@ int Open(const char* path, int flags, mode_t mode) {
   return fd;
 }
 
+int OpenRegular(const char* path, int flags, mode_t mode) {
+  int fd = Open(path, flags | O_NONBLOCK, mode);
+  if (fd < 0) {
+    // A FIFO without a reader, a socket, a device without its driver: all
+    // refused before they are opened.
+    if (errno == ENXIO || errno == ENODEV || errno == EISDIR) errno = kNotRegularErrno;
+    return -1;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    errno = kNotRegularErrno;
+    return -1;
+  }
+  if ((flags & O_NONBLOCK) == 0) {
+    int status = fcntl(fd, F_GETFL);
+    if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+      int saved = errno;
+      close(fd);
+      errno = saved;
+      return -1;
+    }
+  }
+  return fd;
+}
+
 ssize_t Read(int fd, void* buffer, std::size_t count) {
   if (Faulted(FileOp::kRead)) return -1;
   ssize_t n;

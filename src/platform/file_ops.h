@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cerrno>
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -23,6 +25,14 @@ namespace file_ops {
 // owner of the directory holding it nor the effective user (the rule of the
 // kernel's protected symlinks, applied everywhere).
 int Open(const char* path, int flags, mode_t mode = 0666);
+// Open for a file the program reads or writes as data: only a regular file
+// is kept open. The open itself never blocks (a FIFO without a writer, a
+// device); the non-blocking flag is cleared once the file is known to be
+// regular. Anything else (a directory, FIFO, device, socket) is closed again
+// and answered -1 with errno kNotRegularErrno.
+int OpenRegular(const char* path, int flags, mode_t mode = 0644);
+// The errno OpenRegular gives for a file that is not a regular file.
+constexpr int kNotRegularErrno = ENXIO;
 ssize_t Read(int fd, void* buffer, std::size_t count);
 ssize_t PRead(int fd, void* buffer, std::size_t count, off_t offset);
 ssize_t Write(int fd, const void* buffer, std::size_t count);

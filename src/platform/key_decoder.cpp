@@ -249,6 +249,16 @@ void KeyDecoder::Emit(PcKey key, uint8_t mods, bool locks_known, uint8_t locks) 
   keys_.push_back(DecodedKey{key, mods, locks_known, locks});
 }
 
+void KeyDecoder::EmitCharacter(char32_t code_point, uint8_t mods, bool locks_known,
+                               uint8_t locks) {
+  const int code = UnicodeToCp437(code_point);
+  if (code < 0x20) {
+    ++refused_;
+    return;
+  }
+  Emit(PcKey{static_cast<uint8_t>(code), 0}, mods, locks_known, locks);
+}
+
 bool KeyDecoder::Next(DecodedKey* key) {
   if (keys_.empty()) return false;
   *key = keys_.front();
@@ -272,11 +282,10 @@ KeyDecoder::Step KeyDecoder::DecodeOne(bool final) {
   if (b >= 0x80) {
     if (utf8_) return DecodeUtf8(final);
     PcKey key;
-    if (AltKey(b & 0x7F, &key)) {
+    if (AltKey(b & 0x7F, &key))
       Emit(key, kAlt);
-    } else if (int code = UnicodeToCp437(b); code >= 0) {
-      Emit(PcKey{static_cast<uint8_t>(code), 0}, 0);  // Latin-1
-    }
+    else
+      EmitCharacter(b);  // Latin-1
     Consume(1);
     return Step::kDone;
   }
@@ -517,7 +526,7 @@ void KeyDecoder::DecodeKittyKey(long code, long mod_param, uint8_t extra, bool k
     emit(PcKey{static_cast<uint8_t>(ch), 0});
     return;
   }
-  if (int c437 = UnicodeToCp437(ch); c437 >= 0) emit(PcKey{static_cast<uint8_t>(c437), 0});
+  EmitCharacter(ch, mods, kitty, locks);
 }
 
 KeyDecoder::Step KeyDecoder::DecodeUtf8(bool final) {
@@ -545,7 +554,7 @@ KeyDecoder::Step KeyDecoder::DecodeUtf8(bool final) {
     cp = (cp << 6) | (c & 0x3F);
   }
   Consume(length);
-  if (int code = UnicodeToCp437(cp); code >= 0) Emit(PcKey{static_cast<uint8_t>(code), 0}, 0);
+  EmitCharacter(cp);
   return Step::kDone;
 }
 

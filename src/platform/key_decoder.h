@@ -35,6 +35,15 @@ class KeyDecoder {
   void Feed(std::string_view bytes);
   // Takes the next decoded key; false when none is ready.
   bool Next(DecodedKey* key);
+  // How many typed characters were refused since the last call: those that
+  // code page 437 cannot hold, and those whose code there is a control code
+  // (the glyphs of codes 1-31, such as ☻ and ←), which would otherwise act
+  // as CTRL-B, ESC, ENTER and the like. The caller sounds the bell for each.
+  int TakeRefused() {
+    const int n = refused_;
+    refused_ = 0;
+    return n;
+  }
 
   // True while buffered bytes are the incomplete start of a known sequence.
   bool Pending() const { return !buffer_.empty(); }
@@ -56,12 +65,16 @@ class KeyDecoder {
   // kitty's CSI code;mods u and xterm's CSI 27;mods;code ~
   void DecodeKittyKey(long code, long mod_param, uint8_t extra, bool kitty);
   void Emit(PcKey key, uint8_t mods, bool locks_known = false, uint8_t locks = 0);
+  // A typed character: its CP437 code as a key, or counted as refused.
+  void EmitCharacter(char32_t code_point, uint8_t mods = 0, bool locks_known = false,
+                     uint8_t locks = 0);
   void Consume(size_t n) { buffer_.erase(0, n); }
 
   bool utf8_;
   int escape_delay_ms_;
   std::string buffer_;
   std::deque<DecodedKey> keys_;
+  int refused_ = 0;
 };
 
 // The escape delay from the ESCDELAY environment variable (milliseconds),

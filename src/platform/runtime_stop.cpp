@@ -7,6 +7,8 @@
 #include <new>
 
 #include "platform/backend.h"
+#include "platform/cp437.h"
+#include "platform/visible_text.h"
 
 namespace {
 
@@ -35,25 +37,49 @@ void MoveBelowTheScreen() {
 
 void SetProgramEndHook(ProgramEndHook hook) { g_hook = hook; }
 
-void EndProgram(int code) {
-  if (g_hook) g_hook(code, std::string());
+void EndProgram(int code, std::string_view report) {
+  if (g_hook) g_hook(code, std::string(report));
   GiveBackTerminal();
   std::fflush(stdout);
+  if (!report.empty()) {
+    MoveBelowTheScreen();
+    std::string shown;
+    bool utf8 = LocaleIsUtf8();
+    std::size_t start = 0;
+    while (start < report.size()) {
+      std::size_t end = report.find('\n', start);
+      if (end == std::string_view::npos) end = report.size();
+      shown += VisibleText(report.substr(start, end - start), TextOrigin::kDos, utf8) + "\n";
+      start = end + 1;
+    }
+    std::fputs(shown.c_str(), stderr);
+    std::fflush(stderr);
+  }
   std::exit(code);
 }
 
 void RunTimeStop(int code, std::string_view what, std::string_view dos_path,
                  std::string_view host_path) {
+  // Built on the stack: the out-of-memory stop comes here too. The paths
+  // come from the host's files and are shown with their control bytes made
+  // visible; the bracket stays even when a path had to be cut.
   char line[1024];
-  int n = std::snprintf(line, sizeof line, "Runtime error %d: %.*s", code,
-                        static_cast<int>(what.size()), what.data());
-  if (!dos_path.empty() && n < static_cast<int>(sizeof line))
-    n += std::snprintf(line + n, sizeof line - n, " %.*s", static_cast<int>(dos_path.size()),
-                       dos_path.data());
-  if (!host_path.empty() && n < static_cast<int>(sizeof line))
-    n += std::snprintf(line + n, sizeof line - n, " (%.*s)", static_cast<int>(host_path.size()),
-                       host_path.data());
-  if (g_hook) g_hook(code, std::string(line));
+  const std::size_t room = sizeof line - 2;  // ")" and the terminating zero
+  const bool utf8 = LocaleIsUtf8();
+  std::size_t n = static_cast<std::size_t>(std::snprintf(line, room, "Runtime error %d: ", code));
+  n += WriteVisibleText(what, TextOrigin::kDos, utf8, line + n, room - n);
+  if (!dos_path.empty() && n + 1 < room) {
+    line[n++] = ' ';
+    n += WriteVisibleText(dos_path, TextOrigin::kDos, utf8, line + n, room - n);
+  }
+  if (!host_path.empty() && n + 2 < room) {
+    line[n++] = ' ';
+    line[n++] = '(';
+    n += WriteVisibleText(host_path, TextOrigin::kHost, utf8, line + n, room - n);
+    line[n++] = ')';
+  }
+  line[n] = '\0';
+  if (g_hook) g_hook(code, std::string(line, n));
   GiveBackTerminal();
   MoveBelowTheScreen();
   std::fprintf(stderr, "%s\n", line);

@@ -19,18 +19,22 @@ constexpr int kWriteFailure = 101;
 constexpr int kOutOfMemory = 203;
 }  // namespace dos_error
 
-// Restores the terminal and exits with the code.
-[[noreturn]] void EndProgram(int code);
+// Restores the terminal and exits with the code. A report (DOS text, one
+// or more lines each ended by '\n') goes to standard error first, below the
+// last frame, with its control bytes made visible.
+[[noreturn]] void EndProgram(int code, std::string_view report = {});
 
 // Restores the terminal, prints "Runtime error <code>: <what> <dos_path>
-// (<host_path>)" (the parts in brackets only when given) and exits with code.
+// (<host_path>)" (the parts in brackets only when given; control bytes of
+// the paths made visible, see visible_text.h) and exits with code.
 [[noreturn]] void RunTimeStop(int code, std::string_view what, std::string_view dos_path = {},
                               std::string_view host_path = {});
 
 // Installs the out-of-memory handler (run-time stop 203).
 void InstallOutOfMemoryStop();
 
-// For tests: called with the exit code and the report line (empty for an
-// orderly end) in place of exiting. The hook must throw or exit.
+// For tests: called with the exit code and the report (the stop's line as
+// shown, or EndProgram's report as given) in place of exiting. The hook
+// must throw or exit.
 using ProgramEndHook = void (*)(int code, const std::string& report);
 void SetProgramEndHook(ProgramEndHook hook);

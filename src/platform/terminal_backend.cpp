@@ -18,7 +18,6 @@
 #include <deque>
 #include <memory>
 
-#include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/frame_renderer.h"
 #include "platform/key_decoder.h"
@@ -205,11 +204,11 @@ class TerminalBackend final : public Backend {
   TerminalBackend(bool utf8, int escape_delay_ms, bool linux_console)
       : renderer_(utf8), decoder_(utf8, escape_delay_ms), linux_console_(linux_console) {}
 
-  void Start(const ScreenCells& cells, const CursorView& cursor) {
-    frame_ = cells;
-    cursor_ = cursor;
-    have_frame_ = true;
-    Redraw();
+  // Nothing is drawn until the program presents its first frame, which
+  // then goes out with the clear in one write; a terminal too small gets
+  // its message at once.
+  void Start() {
+    if (MeasureTooSmall()) Redraw();
   }
 
   void Present(const ScreenCells& cells, const CursorView& cursor) override {
@@ -218,7 +217,13 @@ class TerminalBackend final : public Backend {
     cursor_ = cursor;
     have_frame_ = true;
     if (too_small_) return;
-    const std::string bytes = renderer_.Render(cells, cursor);
+    std::string bytes;
+    if (!drawn_) {
+      bytes = kClearBytes;
+      renderer_.Invalidate();
+      drawn_ = true;
+    }
+    bytes += renderer_.Render(cells, cursor);
     if (bytes.empty()) return;
     // Before the write: a signal during it must leave the cursor where this
     // frame puts it.
@@ -265,19 +270,29 @@ class TerminalBackend final : public Backend {
     g.cursor_slot = next;
   }
 
+  // Reads the terminal's size into columns_ and rows_; true when it is
+  // smaller than the screen.
+  bool MeasureTooSmall() {
+    winsize ws{};
+    columns_ = kScreenColumns;
+    rows_ = kScreenRows;
+    if (ioctl(g.out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+      columns_ = ws.ws_col;
+      rows_ = ws.ws_row;
+    }
+    return columns_ < kScreenColumns || rows_ < kScreenRows;
+  }
+
   // Clears the terminal and shows the whole frame, or the size message.
   void Redraw() {
-    winsize ws{};
-    int columns = kScreenColumns, rows = kScreenRows;
-    if (ioctl(g.out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-      columns = ws.ws_col;
-      rows = ws.ws_row;
-    }
-    too_small_ = columns < kScreenColumns || rows < kScreenRows;
+    const bool was_too_small = too_small_;
+    too_small_ = MeasureTooSmall();
     std::string bytes = kClearBytes;
     if (too_small_) {
+      // Keys waiting to be read would be acted on out of sight.
+      if (!was_too_small) DiscardKeys();
       char size[64];
-      std::snprintf(size, sizeof size, "This one is %dx%d.", columns, rows);
+      std::snprintf(size, sizeof size, "This one is %dx%d.", columns_, rows_);
       bytes += "ORVANTO needs a terminal of 80x25.\x1b[2H";
       bytes += size;
       bytes += "\x1b[3HPlease make it larger.\x1b[5H\x1b[?25h";
@@ -289,8 +304,16 @@ class TerminalBackend final : public Backend {
     if (have_frame_) {
       bytes += renderer_.Render(frame_, cursor_);
       RememberCursor(cursor_.row, cursor_.column);
+      drawn_ = true;
     }
     Send(bytes);
+  }
+
+  // Drops every key queued, with one bell when there was any.
+  void DiscardKeys() {
+    if (keys_.empty()) return;
+    keys_.clear();
+    Bell();
   }
 
   void ReadInput() {
@@ -317,8 +340,17 @@ class TerminalBackend final : public Backend {
   }
 
   void TakeDecoded() {
+    // A character that cannot be typed here is refused as a PC refuses a
+    // key: with the bell.
+    for (int n = decoder_.TakeRefused(); n > 0; --n) Bell();
     DecodedKey k;
+    bool discarded = false;
     while (decoder_.Next(&k)) {
+      // While only the size message shows, a key would work unseen.
+      if (too_small_) {
+        discarded = true;
+        continue;
+      }
       keys_.push_back(k.key);
       modifiers_ = k.modifiers;
       modifiers_at_ = MonotonicMs();
@@ -327,6 +359,7 @@ class TerminalBackend final : public Backend {
         locks_ = k.locks;
       }
     }
+    if (discarded) Bell();
   }
 
   void HandleWake() {
@@ -344,7 +377,9 @@ class TerminalBackend final : public Backend {
   ScreenCells frame_{};
   CursorView cursor_;
   bool have_frame_ = false;
+  bool drawn_ = false;  // a frame is on the terminal (else the next one clears first)
   bool too_small_ = false;
+  int columns_ = kScreenColumns, rows_ = kScreenRows;
   bool shut_ = false;
   uint8_t modifiers_ = 0;
   int64_t modifiers_at_ = 0;
@@ -452,6 +487,6 @@ Backend* StartTerminalBackend(int in_fd, int out_fd, std::string* error) {
   static bool at_exit_registered = false;
   if (!at_exit_registered) at_exit_registered = std::atexit(LeaveRawMode) == 0;
   EnterRawMode();
-  g_backend->Start(TextBuffer(), CursorView{CursorColumn(), CursorRow(), CursorVisible()});
+  g_backend->Start();
   return g_backend.get();
 }

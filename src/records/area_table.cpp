@@ -25,7 +25,7 @@ constexpr std::size_t kAreaTextWidth = 60;
 
 void LoadAreaTable() {
   RecordFile file;
-  if (int e = file.Open("SFFAREA.DAT", kHostRecordSize)) file.Stop(e, "cannot open");
+  if (int e = file.OpenForReading("SFFAREA.DAT", kHostRecordSize)) file.Stop(e, "cannot open");
   uint64_t count = 0;
   if (int e = file.RecordCount(count)) file.Stop(e, "cannot read");
   if (count > static_cast<uint64_t>(kMaxAreas))

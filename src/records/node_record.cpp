@@ -20,7 +20,7 @@ constexpr std::size_t kNodeDirectoryWidth = 28;
 
 void ReadNodeRecord() {
   RecordFile file;
-  if (int e = file.Open("sfnode.dat", kHostRecordSize)) file.Stop(e, "cannot open");
+  if (int e = file.OpenForReading("sfnode.dat", kHostRecordSize)) file.Stop(e, "cannot open");
   uint8_t record[kHostRecordSize];
   if (int e = file.Read(0, record)) file.Stop(e, "cannot read");
   CdRomListDirectory = RecordText(record, kCdRomListDirectoryOffset, kNodeDirectoryWidth);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/dos_file.h"
+#include "platform/runtime_stop.h"
 #include "records/area_table.h"
 #include "platform/file_checks.h"
 
@@ -13,15 +14,25 @@ constexpr const char* kPreferenceFile = "CONFS.DAT";
 }  // namespace
 
 SortKind ReadSortKind(int index) {
-  if (!FileExists(kPreferenceFile)) return kSortAlpha;
-  RecordFile file;
-  if (int e = file.Open(kPreferenceFile, 1)) file.Stop(e, "cannot open");
   uint8_t kind = 0;
-  if (file.Read(static_cast<uint64_t>(index), &kind) != 0) {
-    // The file does not cover this area yet: it grows as areas are read.
-    kind = 0;
-    if (int e = file.Write(static_cast<uint64_t>(index), &kind)) file.Stop(e, "cannot write");
+  {
+    // Reading needs only a file that can be read: a read-only CONFS.DAT
+    // still gives every kind it holds.
+    RecordFile file;
+    if (file.OpenForReading(kPreferenceFile, 1) != 0) return kSortAlpha;
+    bool covered = file.Read(static_cast<uint64_t>(index), &kind) == 0;
+    if (int e = file.Close()) file.Stop(e, "cannot close");
+    if (covered) return kind;
   }
+  // The file does not cover this area yet: it grows as areas are read,
+  // unless it may not be written, and then it is left as it is.
+  RecordFile file;
+  if (int e = file.Open(kPreferenceFile, 1)) {
+    if (e == dos_error::kAccessDenied) return kSortAlpha;
+    file.Stop(e, "cannot open");
+  }
+  kind = 0;
+  if (int e = file.Write(static_cast<uint64_t>(index), &kind)) file.Stop(e, "cannot write");
   if (int e = file.Close()) file.Stop(e, "cannot close");
   return kind;
 }

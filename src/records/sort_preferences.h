@@ -10,8 +10,9 @@ constexpr SortKind kSortAlpha = 0;
 constexpr SortKind kSortDate = 1;
 constexpr SortKind kSortSize = 2;
 
-// The stored kind, 0 without CONFS.DAT (which is not created here); a file
-// too short for the area is grown by a 0 byte at that position.
+// The stored kind, 0 when CONFS.DAT cannot be read (it is not created
+// here); a file too short for the area is grown by a 0 byte at that
+// position, unless it is read-only (then the kind is 0 and nothing changes).
 SortKind ReadSortKind(int index);
 // Stores the kind, creating CONFS.DAT first (one 0 per area of the table).
 void WriteSortKind(int index, SortKind kind);

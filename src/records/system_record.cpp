@@ -3,7 +3,6 @@
 #include "platform/dos_file.h"
 #include "records/node_record.h"
 #include "records/record_fields.h"
-#include "platform/file_checks.h"
 
 namespace {
 
@@ -14,12 +13,13 @@ constexpr std::size_t kSysopNameWidth = 31;  // the next field read is at 155
 constexpr std::size_t kCapitaliseOffset = 155;
 constexpr std::size_t kUploaderLineOffset = 157;
 
-// Record 0 of the system record, or false when the file cannot be opened.
+// Record 0 of the system record, or false when the file cannot be opened
+// for reading.
 bool ReadSystemRecord(uint8_t* record) {
   Text name = SystemDirectory + "SFSYSTEM.DAT";
-  if (!FileExists(name)) return false;
+  // Only read, so a file that can be read is enough, read-only or not.
   RecordFile file;
-  if (int e = file.Open(name.view(), kHostRecordSize)) file.Stop(e, "cannot open");
+  if (file.OpenForReading(name.view(), kHostRecordSize) != 0) return false;
   if (int e = file.Read(0, record)) file.Stop(e, "cannot read");
   if (int e = file.Close()) file.Stop(e, "cannot close");
   return true;

@@ -15,6 +15,8 @@
 #include "platform/headless_backend.h"
 #include "platform/runtime_stop.h"
 #include "platform/terminal_backend.h"
+#include "platform/visible_text.h"
+#include "platform/cp437.h"
 #include "records/area_table.h"
 #include "records/current_area.h"
 #include "records/node_record.h"
@@ -25,19 +27,18 @@
 
 namespace {
 
-bool IsBatchSwitch(const Text& argument) { return argument == "/S" || argument == "/s"; }
-
 // An unattended batch sort (from cron, say) has no terminal to draw on; its
 // boxes are drawn into memory only.
 Backend* StartBackend() {
   std::string error;
   if (Backend* terminal = StartTerminalBackend(STDIN_FILENO, STDOUT_FILENO, &error))
     return terminal;
-  if (IsBatchSwitch(FirstArgument)) {
+  if (IsSortAllArgument(FirstArgument)) {
     static HeadlessBackend no_display;
     return &no_display;
   }
-  std::fprintf(stderr, "orvanto: %s\n", error.c_str());
+  std::fprintf(stderr, "orvanto: %s\n",
+               VisibleText(error, TextOrigin::kHost, LocaleIsUtf8()).c_str());
   std::exit(1);
 }
 
@@ -71,7 +72,8 @@ void RunMainLoop() {
 
 void RunStartedProgram() {
   DesqViewVersion();
-  if (!FileExists("SFFAREA.DAT")) ShowNotFoundScreen();
+  // The host's area file is only read: one that can be read will do.
+  if (!FileReadable("SFFAREA.DAT")) ShowNotFoundScreen();
   ReadNodeRecord();
   PaintMainScreen();
   HideCursor();

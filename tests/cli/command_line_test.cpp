@@ -12,6 +12,7 @@
 
 #include "platform/directory_lock.h"
 #include "support/host_builder.h"
+#include "support/special_files.h"
 
 namespace {
 
@@ -263,11 +264,57 @@ TEST_F(CommandLine, DryRunLeavesEveryFileAsItWas) {
   EXPECT_EQ(names, 2);
 }
 
+TEST_F(CommandLine, AListingThatIsNoFileIsReportedAndTheOthersDone) {
+  MakeFifo(host.HostPath("C:\\ONE\\SFFILES.BBS"));
+  host.WriteListing("C:\\TWO\\SFFILES.BBS", {}, {EntryLine("GONE.ZIP", 1, "01-01-96", "Gone")});
+  Outcome purge = Run({"--purge-offline"});
+  EXPECT_EQ(purge.status, 1);
+  EXPECT_NE(purge.err.find("area 1 skipped: C:\\ONE\\SFFILES.BBS is not a regular file"),
+            std::string::npos)
+      << purge.err;
+  EXPECT_EQ(purge.out, "2\tpurged\tGONE.ZIP\n--purge-offline: 1 change in 1 area, some areas left alone\n");
+  Outcome check = Run({"--check", "1"});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(check.out, "1\tnot-a-file\tC:\\ONE\\SFFILES.BBS\tthe listing is not a regular file\n");
+}
+
 TEST_F(CommandLine, WithoutAnAreaFileItSaysWhereItLooked) {
   host.Remove("SFFAREA.DAT");
   Outcome o = Run({"--check"});
   EXPECT_EQ(o.status, 2);
   EXPECT_NE(o.err.find("no SFFAREA.DAT in " + host.root()), std::string::npos) << o.err;
+}
+
+TEST_F(CommandLine, HyphenatedNamesAreWrittenAsEntryLines) {
+  // Catalogued, then re-sized once the file has grown and once it is gone:
+  // every line stays an entry line, so the last re-size still finds it.
+  host.MakeSizedFile("C:\\ONE\\MY-FILE.ZIP", 42);
+  host.WriteListing("C:\\ONE\\SFFILES.BBS", {"Banner"}, {});
+  ASSERT_EQ(Run({"--catalog", "1"}).status, 0);
+  std::string listing = host.ReadFile("C:\\ONE\\SFFILES.BBS");
+  ASSERT_EQ(listing.substr(0, 8 + 21), "Banner\r\nMY-FILE.ZIP     0,042");
+  host.MakeSizedFile("C:\\ONE\\MY-FILE.ZIP", 1234567);
+  ASSERT_EQ(Run({"--resize", "1"}).status, 0);
+  EXPECT_EQ(host.ReadFile("C:\\ONE\\SFFILES.BBS").substr(8, 21), "MY-FILE.ZIP  1234,567");
+  host.Remove("C:\\ONE\\MY-FILE.ZIP");
+  Outcome gone = Run({"--resize", "1"});
+  EXPECT_EQ(gone.status, 0);
+  EXPECT_EQ(gone.out, "1\tresized\tMY-FILE.ZIP: 1234,567 -> OFFL,INE\n--resize: 1 change in 1 area\n");
+  EXPECT_EQ(host.ReadFile("C:\\ONE\\SFFILES.BBS").substr(8, 21), "MY-FILE.ZIP  OFFL,INE");
+  Outcome purged = Run({"--purge-offline", "1"});
+  EXPECT_EQ(purged.out, "1\tpurged\tMY-FILE.ZIP\n--purge-offline: 1 change in 1 area\n");
+  EXPECT_EQ(host.ReadFile("C:\\ONE\\SFFILES.BBS"), "Banner\r\n");
+}
+
+TEST_F(CommandLine, AReadOnlyHostIsReadAndItsPreferencesHold) {
+  host.WriteConfs({1});
+  host.WriteListing("C:\\ONE\\SFFILES.BBS", {}, {EntryLine("NEW.ZIP", 1, "01-01-99", "n"),
+                                                   EntryLine("OLD.ZIP", 1, "01-01-95", "o")});
+  for (const char* path : {"SFFAREA.DAT", "sfnode.dat", "CONFS.DAT"})
+    ASSERT_EQ(chmod(host.HostPath(path).c_str(), 0444), 0);
+  Outcome o = Run({"--sort", "1"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(host.ReadFile("C:\\ONE\\SFFILES.BBS").substr(0, 7), "OLD.ZIP");
 }
 
 }  // namespace

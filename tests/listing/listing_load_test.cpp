@@ -129,12 +129,18 @@ TEST_F(LoadListingTest, LoadAndSaveUseTheSameFileWhereTwoSpellingsExist) {
   EXPECT_EQ(host.ReadFile("C:\\B\\sffiles.bbs"), "Lower\r\n" + kBig + "\r\n");
 }
 
-TEST_F(LoadListingTest, AReadOnlyListingStopsTheProgramAndIsKept) {
+TEST_F(LoadListingTest, AReadOnlyListingIsLoadedAndASaveKeepsItsPermissions) {
   Areas({{"Locked", "C:\\L\\"}});
-  host.WriteListing("C:\\L\\SFFILES.BBS", {"Banner"}, {kA});
-  chmod(host.HostPath("C:\\L\\SFFILES.BBS").c_str(), 0444);
-  auto end = CatchProgramEnd([] { LoadListing(0); });
-  ASSERT_TRUE(end);
-  EXPECT_EQ(end->code, 5);
-  EXPECT_EQ(host.ReadFile("C:\\L\\SFFILES.BBS"), "Banner\r\n" + kA + "\r\n");
+  host.WriteListing("C:\\L\\SFFILES.BBS", {"Banner"}, {kBig, kA});
+  std::string path = host.HostPath("C:\\L\\SFFILES.BBS");
+  chmod(path.c_str(), 0444);
+  ASSERT_EQ(LoadListing(0), LoadResult::kLoaded);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{kBig, kA}));
+  EXPECT_EQ(host.ReadFile("C:\\L\\SFFILES.BBS"), "Banner\r\n" + kBig + "\r\n" + kA + "\r\n");
+  std::swap(Listing[1], Listing[2]);
+  SaveListing("C:\\L\\", 1, false);
+  EXPECT_EQ(host.ReadFile("C:\\L\\SFFILES.BBS"), "Banner\r\n" + kA + "\r\n" + kBig + "\r\n");
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
 }

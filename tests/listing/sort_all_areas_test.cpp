@@ -118,14 +118,17 @@ TEST_F(SortAllAreasTest, OtherFailuresStillStopTheRun) {
   host.WriteAreas({{"A", "C:\\A\\"}});
   host.WriteFile("C:\\A\\SFFILES.BBS", Listing(""));
   LoadAreaTable();
-  // A directory where the listing should be cannot be read as one.
-  host.Remove("C:\\A\\SFFILES.BBS");
-  host.MakeDir("C:\\A\\SFFILES.BBS");
+  // The listing is there but the system refuses to open it.
+  file_faults::FailNth(1, EACCES);
   try {
     SortAllAreas();
+    file_faults::Reset();
     FAIL() << "no stop";
   } catch (const ProgramEnded& ended) {
+    file_faults::Reset();
     EXPECT_EQ(ended.code, 5);
+    EXPECT_EQ(ended.report.rfind("Runtime error 5: cannot open C:\\A\\SFFILES.BBS", 0), 0u)
+        << ended.report;
   }
 }
 

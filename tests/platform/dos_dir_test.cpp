@@ -47,6 +47,31 @@ TEST(DosDir, DirectoryViewShowsOrdinary83FilesOnceInUpperCase) {
   EXPECT_EQ(ReadDosDirectory("C:\\NONE\\", files), 3);
 }
 
+TEST(DosDir, AFilteredSearchGivesOnlyTheWantedNames) {
+  HostBuilder host;
+  host.MapDrive('C');
+  host.MakeSizedFile("C:\\A\\one.zip", 1);
+  host.MakeSizedFile("C:\\A\\TWO.ZIP", 2);
+  host.MakeSizedFile("C:\\A\\THREE.ZIP", 3);
+  host.MakeDir("C:\\A\\FOUR.ZIP");
+  std::vector<std::string> asked;
+  std::vector<DosDirEntry> files;
+  ASSERT_EQ(ReadDosDirectory("C:\\A\\", files,
+                             [&asked](std::string_view name) {
+                               asked.emplace_back(name);
+                               return name != "TWO.ZIP";
+                             }),
+            0);
+  // Asked in name order, upper case; a directory is never a file.
+  EXPECT_EQ(asked, (std::vector<std::string>{"FOUR.ZIP", "ONE.ZIP", "THREE.ZIP", "TWO.ZIP"}));
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].name, "ONE.ZIP");
+  EXPECT_EQ(files[0].size, 1u);
+  EXPECT_EQ(files[1].name, "THREE.ZIP");
+  EXPECT_EQ(files[1].size, 3u);
+  EXPECT_EQ(ReadDosDirectory("C:\\NONE\\", files, [](std::string_view) { return true; }), 3);
+}
+
 TEST(DosDir, RenameNeverReplacesAndMovesWithinTheDrive) {
   HostBuilder host;
   host.MapDrive('C');

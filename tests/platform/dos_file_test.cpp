@@ -1,11 +1,13 @@
 #include "platform/dos_file.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/file_ops.h"
 #include "support/host_builder.h"
+#include "support/special_files.h"
 
 namespace {
 
@@ -40,6 +42,16 @@ TEST(TextReader, LineEndsCtrlZAndTheCut) {
       {"A\x1a" "B\r\n", {"A"}},
       {"\x1a", {""}},
       {std::string(300, 'x') + "\r\nNEXT\r\n", {std::string(255, 'x'), "NEXT"}},
+      // No CR anywhere in the file: LF ends the lines.
+      {"A\nB\n", {"A", "B"}},
+      {"A\nB", {"A", "B"}},
+      {"A\n\nB\n", {"A", "", "B"}},
+      {"A\nB\n\x1a" "C\n", {"A", "B"}},
+      {"\n", {""}},
+      {std::string(300, 'x') + "\nNEXT\n", {std::string(255, 'x'), "NEXT"}},
+      // One CR anywhere, even behind the Ctrl-Z: LF is an ordinary character.
+      {"A\nB\x1a\r\n", {"A\nB"}},
+      {"A\nB\nC\r", {"A\nB\nC"}},
   };
   for (const Case& c : cases) {
     HostBuilder host;
@@ -86,14 +98,14 @@ TEST(TextWriter, WritesCrLfAndAppendsOverACtrlZ) {
   }
   EXPECT_EQ(host.ReadFile("T.TXT"), "one\r\ntwo\r\n");
   // A Ctrl-Z further back than 128 bytes from the end is left alone.
-  host.WriteFile("T.TXT", "a\x1a" + std::string(200, 'b'));
+  host.WriteFile("T.TXT", "a\r\n\x1a" + std::string(200, 'b'));
   {
     TextWriter writer;
     ASSERT_EQ(writer.OpenAppend(path), 0);
     EXPECT_EQ(writer.WriteLine("c"), 0);
     EXPECT_EQ(writer.Close(), 0);
   }
-  EXPECT_EQ(host.ReadFile("T.TXT"), "a\x1a" + std::string(200, 'b') + "c\r\n");
+  EXPECT_EQ(host.ReadFile("T.TXT"), "a\r\n\x1a" + std::string(200, 'b') + "c\r\n");
 }
 
 TEST(TextWriter, FailedWriteAndCloseAreWriteFailures) {
@@ -169,4 +181,86 @@ TEST(TextWriter, AReadOnlyFileIsNeitherOpenedForWritingNorEmptied) {
   EXPECT_EQ(create.Create("RO.TXT"), 5);
   EXPECT_EQ(append.OpenAppend("RO.TXT"), 5);
   EXPECT_EQ(host.ReadFile("RO.TXT"), "keep me");
+}
+
+TEST(DosFile, OnlyRegularFilesAreOpenedAndNoOpenWaits) {
+  HostBuilder host;
+  MakeFifo(host.HostPath("FIFO"));
+  MakeSymlink(host.HostPath("ZERO"), "/dev/zero");
+  MakeSocket(host.HostPath("SOCKET"));
+  host.MakeDir("DIR");
+  host.WriteFile("R.DAT", std::string(256, 'a'));
+  MakeSymlink(host.HostPath("LINK"), host.HostPath("R.DAT"));
+  for (const char* name : {"FIFO", "ZERO", "SOCKET", "DIR"}) {
+    std::string path = host.HostPath(name);
+    TextReader reader;
+    EXPECT_EQ(reader.Open(path), 5) << name;
+    EXPECT_TRUE(reader.not_regular()) << name;
+    EXPECT_FALSE(reader.is_open()) << name;
+    RecordFile record, readonly;
+    EXPECT_EQ(record.Open(path, 256), 5) << name;
+    EXPECT_EQ(readonly.OpenForReading(path, 256), 5) << name;
+    TextWriter append;
+    EXPECT_EQ(append.OpenAppend(path), 5) << name;
+    EXPECT_TRUE(append.not_regular()) << name;
+  }
+  TextReader missing;
+  EXPECT_EQ(missing.Open(host.HostPath("NONE")), 2);
+  EXPECT_FALSE(missing.not_regular());
+  // A link to a regular file is that file, opened as usual and blocking.
+  RecordFile linked;
+  ASSERT_EQ(linked.OpenForReading(host.HostPath("LINK"), 256), 0);
+  EXPECT_EQ(fcntl(linked.fd(), F_GETFL) & O_NONBLOCK, 0);
+  char record[256];
+  EXPECT_EQ(linked.Read(0, record), 0);
+  EXPECT_EQ(linked.Close(), 0);
+}
+
+TEST(RecordFile, OpensForReadingAFileThatCannotBeWritten) {
+  HostBuilder host;
+  host.WriteFile("R.DAT", std::string(256, 'a'));
+  chmod(host.HostPath("R.DAT").c_str(), 0444);
+  RecordFile file;
+  ASSERT_EQ(file.OpenForReading(host.HostPath("R.DAT"), 256), 0);
+  char record[256];
+  EXPECT_EQ(file.Read(0, record), 0);
+  EXPECT_EQ(file.Write(0, record), 101);
+  EXPECT_EQ(file.Close(), 0);
+}
+
+TEST(TextReader, ACrFarIntoTheFileKeepsLfOrdinary) {
+  // The first CR lies past the first buffer of text: the whole file counts.
+  HostBuilder host;
+  std::string bytes;
+  for (int i = 0; i < 2000; ++i) bytes += std::string(99, 'a') + "\n";
+  host.WriteFile("CR.TXT", bytes + "end\r\n");
+  host.WriteFile("LF.TXT", bytes);
+  std::vector<std::string> cr = ReadAllLines(host.HostPath("CR.TXT"));
+  ASSERT_EQ(cr.size(), 1u);
+  EXPECT_EQ(cr[0], bytes.substr(0, 255));
+  std::vector<std::string> lf = ReadAllLines(host.HostPath("LF.TXT"));
+  ASSERT_EQ(lf.size(), 2000u);
+  EXPECT_EQ(lf[1999], std::string(99, 'a'));
+}
+
+TEST(TextWriter, AppendsWithTheFilesOwnLineEnd) {
+  struct Case {
+    std::string before, after;
+  } cases[] = {
+      {"one\ntwo\n", "one\ntwo\nnew\n"},
+      {"one\ntwo", "one\ntwonew\n"},
+      {"one\n\x1a", "one\nnew\n"},
+      {"one\r\ntwo\n", "one\r\ntwo\nnew\r\n"},
+      {"", "new\r\n"},
+      {"\x1a", "new\r\n"},
+  };
+  for (const Case& c : cases) {
+    HostBuilder host;
+    host.WriteFile("T.TXT", c.before);
+    TextWriter writer;
+    ASSERT_EQ(writer.OpenAppend(host.HostPath("T.TXT")), 0);
+    EXPECT_EQ(writer.WriteLine("new"), 0);
+    EXPECT_EQ(writer.Close(), 0);
+    EXPECT_EQ(host.ReadFile("T.TXT"), c.after) << c.before;
+  }
 }

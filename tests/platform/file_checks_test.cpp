@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "support/host_builder.h"
+#include "support/special_files.h"
 
 TEST(FileChecks, FileExistsNeedsAFileOpenableForWriting) {
   HostBuilder host;
@@ -40,4 +41,29 @@ TEST(FileChecks, DirExistsLeavesTheCurrentDirectory) {
   for (const Case& c : cases) EXPECT_EQ(DirExists(c.path), c.exists) << c.path;
   ASSERT_TRUE(getcwd(after, sizeof after));
   EXPECT_STREQ(before, after);
+}
+
+TEST(FileChecks, FileReadableNeedsOnlyReading) {
+  HostBuilder host;
+  host.MapDrive('C');
+  host.WriteFile("C:\\A\\RW.TXT", "x");
+  host.WriteFile("C:\\A\\RO.TXT", "x");
+  chmod(host.HostPath("C:\\A\\RO.TXT").c_str(), 0444);
+  EXPECT_TRUE(FileReadable("C:\\A\\RW.TXT"));
+  EXPECT_TRUE(FileReadable("C:\\A\\RO.TXT"));
+  EXPECT_FALSE(FileReadable("C:\\A\\NONE.TXT"));
+  EXPECT_FALSE(FileReadable("C:\\A"));
+}
+
+TEST(FileChecks, WhatIsNotARegularFileIsNeitherAndNothingWaits) {
+  HostBuilder host;
+  host.MapDrive('C');
+  host.MakeDir("C:\\A");
+  MakeFifo(host.HostPath("C:\\A\\FIFO"));
+  MakeSymlink(host.HostPath("C:\\A\\ZERO"), "/dev/zero");
+  MakeSocket(host.HostPath("C:\\A\\SOCKET"));
+  for (const char* path : {"C:\\A\\FIFO", "C:\\A\\ZERO", "C:\\A\\SOCKET"}) {
+    EXPECT_FALSE(FileExists(path)) << path;
+    EXPECT_FALSE(FileReadable(path)) << path;
+  }
 }

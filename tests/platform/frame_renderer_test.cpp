@@ -20,10 +20,14 @@ std::string Differences(const EmulatedScreen& term, const ScreenCells& cells) {
     for (int column = 1; column <= kScreenColumns; ++column) {
       const Cell want = cells[CellIndex(column, row)];
       const EmulatedCell got = term.CellAt(column, row);
-      const bool same = got.code_point == Cp437ToUnicode(want.ch) && got.fg == (want.attr & 15) &&
+      // A blank shows its background alone: its text colour and blink are
+      // not seen, and an erased cell has neither.
+      const bool blank = Cp437ToUnicode(want.ch) == U' ';
+      const bool same = got.code_point == Cp437ToUnicode(want.ch) &&
                         got.bg == ((want.attr >> 4) & 7) &&
-                        got.blink == ((want.attr & 0x80) != 0) && !got.bold && !got.reverse &&
-                        !got.underline;
+                        (blank || (got.fg == (want.attr & 15) &&
+                                   got.blink == ((want.attr & 0x80) != 0))) &&
+                        !got.bold && !got.reverse && !got.underline;
       if (!same && shown++ < 5)
         out += "(" + std::to_string(column) + "," + std::to_string(row) + ") want ch " +
                std::to_string(want.ch) + " attr " + std::to_string(want.attr) + ", got U+" +
@@ -83,8 +87,11 @@ TEST(FrameRenderer, EmulatedTerminalMatchesEveryFrameCellForCell) {
       term.Feed(renderer.Render(cells, cursor));
       ASSERT_EQ(Differences(term, cells), "")
           << "frame " << frame << " autowrap off " << autowrap_off;
-      EXPECT_EQ(term.cursor_column(), cursor.column) << frame;
-      EXPECT_EQ(term.cursor_row(), cursor.row) << frame;
+      // A hidden cursor is left where the drawing ended; a shown one is placed.
+      if (cursor.visible) {
+        EXPECT_EQ(term.cursor_column(), cursor.column) << frame;
+        EXPECT_EQ(term.cursor_row(), cursor.row) << frame;
+      }
       EXPECT_EQ(term.cursor_visible(), cursor.visible) << frame;
     }
   }
@@ -121,7 +128,7 @@ TEST(FrameRenderer, OnlyChangedCellsAndChangedSgrPartsAreSent) {
   cells[CellIndex(12, 5)] = Cell{'C', 0x97};
   cells[CellIndex(1, 25)] = Cell{205, 0x97};
   EXPECT_EQ(renderer.Render(cells, CursorView{1, 1, false}),
-            "\x1b[5;10HA\x1b[44mB\x1b[5mC\x1b[25H\xE2\x95\x90\x1b[1H");
+            "\x1b[5;10HA\x1b[44mB\x1b[5mC\x1b[25H\xE2\x95\x90");
   // The cursor alone moves and appears.
   EXPECT_EQ(renderer.Render(cells, CursorView{3, 22, true}), "\x1b[22;3H\x1b[?25h");
 }
@@ -145,13 +152,259 @@ TEST(FrameRenderer, NoCellByteReachesTheTerminalRaw) {
   for (bool utf8 : {true, false}) {
     FrameRenderer renderer(utf8);
     const std::string bytes = renderer.Render(cells, CursorView{});
+    // Only the renderer's own controls: ESC, and CR, LF and BS as motions.
     for (unsigned char b : bytes) {
-      EXPECT_TRUE(b == 0x1B || (b >= 0x20 && b != 0x7F)) << int(b);
+      EXPECT_TRUE(b == 0x1B || b == '\r' || b == '\n' || b == '\b' || (b >= 0x20 && b != 0x7F))
+          << int(b);
       if (!utf8) {
         EXPECT_LT(b, 0x80);
       }
     }
+    if (utf8) {
+      EmulatedScreen term(80, 25);
+      term.Feed(kAutowrapOff);
+      term.Feed(bytes);
+      EXPECT_EQ(Differences(term, cells), "");
+    }
   }
+}
+
+// The final bytes of every CSI sequence in the stream, in order.
+std::string CsiFinals(const std::string& bytes) {
+  std::string finals;
+  for (size_t i = 0; i + 1 < bytes.size(); ++i) {
+    if (bytes[i] != '\x1b' || bytes[i + 1] != '[') continue;
+    size_t j = i + 2;
+    while (j < bytes.size() && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';' ||
+                                bytes[j] == '?' || bytes[j] == '>' || bytes[j] == '<'))
+      ++j;
+    if (j < bytes.size()) finals += bytes[j];
+    i = j;
+  }
+  return finals;
+}
+
+void PutText(ScreenCells& cells, int column, int row, const char* text, uint8_t attr) {
+  for (int i = 0; text[i] && column + i <= kScreenColumns; ++i)
+    cells[CellIndex(column + i, row)] = Cell{static_cast<uint8_t>(text[i]), attr};
+}
+
+void PutRun(ScreenCells& cells, int column, int row, int count, uint8_t ch, uint8_t attr) {
+  for (int i = 0; i < count && column + i <= kScreenColumns; ++i)
+    cells[CellIndex(column + i, row)] = Cell{ch, attr};
+}
+
+// A screen like the program's: bands, a frame, text rows over blanks.
+ScreenCells ProgramLikeFrame() {
+  ScreenCells cells;
+  cells.fill(Cell{' ', 0x70});
+  PutRun(cells, 1, 1, 80, 205, 0x70);
+  PutText(cells, 32, 1, "\xB5 ORVANTO v1.01 \xC6", 0x70);
+  PutRun(cells, 1, 4, 80, ' ', 0x10);
+  for (int row = 5; row <= 20; ++row) PutRun(cells, 1, row, 80, ' ', 0x07);
+  for (int row = 6; row <= 19; ++row) PutText(cells, 2, row, "File Area # 1:  Uploads", 0x03);
+  PutRun(cells, 2, 6, 78, ' ', 0x1F);
+  PutText(cells, 2, 6, "File Area # 1:  Uploads", 0x1F);
+  PutRun(cells, 1, 25, 80, ' ', 0x07);
+  PutText(cells, 69, 25, "05:04:55 pm", 0x0F);
+  return cells;
+}
+
+struct TrickyFrame {
+  const char* what;
+  void (*change)(ScreenCells&);
+  CursorView cursor;
+  const char* finals;  // the CSI finals the bytes must hold, in order (nullptr: any)
+};
+
+const TrickyFrame kTrickyFrames[] = {
+    {"text turns to blanks of its own background",
+     [](ScreenCells& c) { PutRun(c, 2, 8, 23, ' ', 0x03); }, {1, 1, false}, nullptr},
+    {"blanks change their text colour only: nothing to send",
+     [](ScreenCells& c) { PutRun(c, 30, 10, 40, ' ', 0x0E); }, {1, 1, false}, ""},
+    {"blanks change background, the run reaching column 80",
+     [](ScreenCells& c) { PutRun(c, 30, 12, 51, ' ', 0x47); }, {1, 1, false}, "HmK"},
+    {"blanks change background up to column 79, column 80 stays black",
+     [](ScreenCells& c) { PutRun(c, 30, 12, 50, ' ', 0x47); }, {1, 1, false}, "HmX"},
+    {"a long run of blanks between text in one row",
+     [](ScreenCells& c) {
+       PutRun(c, 2, 14, 78, ' ', 0x30);
+       PutText(c, 2, 14, "LEFT", 0x3E);
+       PutText(c, 70, 14, "RIGHT", 0x3E);
+     },
+     {1, 1, false}, nullptr},
+    {"the last row erased to the screen's last cell",
+     [](ScreenCells& c) { PutRun(c, 1, 25, 80, ' ', 0x20); }, {40, 12, true}, nullptr},
+    {"the last cell alone, then the cursor at the top",
+     [](ScreenCells& c) { c[kScreenCells - 1] = Cell{219, 0x4F}; }, {1, 1, true}, nullptr},
+    {"column 80 of each row, each followed by a cell on the next",
+     [](ScreenCells& c) {
+       for (int row = 5; row <= 20; ++row) {
+         c[CellIndex(80, row)] = Cell{'#', 0x0C};
+         c[CellIndex(3, row + 1)] = Cell{'*', 0x0C};
+       }
+     },
+     {5, 5, true}, nullptr},
+    {"blink switched on for a word and off again",
+     [](ScreenCells& c) {
+       for (int col = 2; col <= 6; ++col) c[CellIndex(col, 7)].attr = 0x83;
+       for (int col = 9; col <= 12; ++col) c[CellIndex(col, 7)].attr = 0x8B;
+     },
+     {1, 1, false}, nullptr},
+    {"blanks that blink, and codes 0 and 255",
+     [](ScreenCells& c) {
+       PutRun(c, 40, 9, 10, ' ', 0xC7);
+       PutRun(c, 50, 9, 5, 0, 0x47);
+       PutRun(c, 55, 9, 5, 255, 0x47);
+     },
+     {1, 1, false}, nullptr},
+    {"cells two apart in the colour of the cells between",
+     [](ScreenCells& c) {
+       for (int col = 2; col <= 20; col += 3) c[CellIndex(col, 11)] = Cell{'x', 0x03};
+     },
+     {1, 1, false}, nullptr},
+    {"cells two apart in another colour than the cells between",
+     [](ScreenCells& c) {
+       for (int col = 2; col <= 20; col += 3) c[CellIndex(col, 11)] = Cell{'x', 0x4E};
+     },
+     {1, 1, false}, nullptr},
+    {"the highlight moves down a row",
+     [](ScreenCells& c) {
+       for (int col = 2; col <= 79; ++col) {
+         c[CellIndex(col, 6)].attr = 0x03;
+         c[CellIndex(col, 7)].attr = 0x1F;
+       }
+     },
+     {2, 7, false}, nullptr},
+    {"a box with a shadow over the list",
+     [](ScreenCells& c) {
+       for (int row = 8; row <= 17; ++row) {
+         PutRun(c, 20, row, 40, ' ', 0x70);
+         c[CellIndex(60, row)].attr = 0x08;
+         c[CellIndex(61, row)].attr = 0x08;
+       }
+       PutRun(c, 20, 8, 40, 205, 0x70);
+       PutText(c, 28, 12, "Now Sorting All Areas", 0x70);
+     },
+     {30, 13, true}, nullptr},
+    {"cursor moves up and left of where drawing ended",
+     [](ScreenCells& c) { PutText(c, 70, 20, "END", 0x0A); }, {3, 18, true}, nullptr},
+};
+
+TEST(FrameRenderer, TrickyFramesLookOnTheTerminalExactlyAsInTheBuffer) {
+  for (bool autowrap_off : {true, false})
+    for (bool utf8 : {true, false})
+      for (const TrickyFrame& tricky : kTrickyFrames) {
+        EmulatedScreen term(80, 25);
+        if (autowrap_off) term.Feed(kAutowrapOff);
+        FrameRenderer renderer(utf8);
+        ScreenCells cells = ProgramLikeFrame();
+        term.Feed(renderer.Render(cells, CursorView{1, 1, false}));
+        tricky.change(cells);
+        const std::string bytes = renderer.Render(cells, tricky.cursor);
+        term.Feed(bytes);
+        SCOPED_TRACE(std::string(tricky.what) + (utf8 ? ", UTF-8" : ", ASCII") +
+                     (autowrap_off ? "" : ", autowrap on"));
+        if (utf8) {
+          EXPECT_EQ(Differences(term, cells), "");
+        } else {
+          // The look-alikes are checked elsewhere; here the colours and blanks.
+          for (int i = 0; i < kScreenCells; ++i) {
+            const EmulatedCell got = term.CellAt(i % 80 + 1, i / 80 + 1);
+            ASSERT_EQ(got.bg, (cells[i].attr >> 4) & 7) << i;
+            ASSERT_EQ(static_cast<char>(got.code_point), Cp437ToAscii(cells[i].ch)) << i;
+          }
+        }
+        if (tricky.cursor.visible) {
+          EXPECT_EQ(term.cursor_column(), tricky.cursor.column);
+          EXPECT_EQ(term.cursor_row(), tricky.cursor.row);
+        }
+        EXPECT_EQ(term.cursor_visible(), tricky.cursor.visible);
+        EXPECT_EQ(term.RowText(1).substr(0, utf8 ? 3 : 1), utf8 ? "\xE2\x95\x90" : "=")
+            << "nothing scrolled\n"
+            << term.Dump();
+        const std::string finals = CsiFinals(bytes);
+        EXPECT_EQ(finals.find('b'), std::string::npos) << "no REP";
+        if (tricky.finals) {
+          EXPECT_EQ(finals, tricky.finals);
+        }
+        // Drawn again from nothing, the frame comes out the same.
+        renderer.Invalidate();
+        term.Feed("\x1b[0m\x1b[H\x1b[2J");
+        term.Feed(renderer.Render(cells, tricky.cursor));
+        if (utf8) {
+          EXPECT_EQ(Differences(term, cells), "") << "after a forced redraw";
+        }
+      }
+}
+
+// Frames made of runs: few characters and colours, so that blank runs,
+// line ends, colour changes and short gaps between changes abound.
+void PaintRuns(ScreenCells& cells, std::mt19937& rng, int runs) {
+  static const uint8_t kChars[] = {' ', ' ', ' ', 0, 'a', 205, 255, 'Z'};
+  static const uint8_t kAttrs[] = {0x07, 0x70, 0x17, 0x1F, 0x03, 0x83, 0xF0, 0x47, 0x0F};
+  for (int r = 0; r < runs; ++r) {
+    const int start = static_cast<int>(rng() % kScreenCells);
+    const int length = 1 + static_cast<int>(rng() % (rng() % 4 == 0 ? 90 : 12));
+    const Cell cell{kChars[rng() % sizeof kChars], kAttrs[rng() % sizeof kAttrs]};
+    for (int i = start; i < std::min(kScreenCells, start + length); ++i) cells[i] = cell;
+  }
+}
+
+TEST(FrameRenderer, FramesOfRunsLookOnTheTerminalAsInTheBuffer) {
+  for (bool autowrap_off : {true, false}) {
+    std::mt19937 rng(autowrap_off ? 1093 : 3280);
+    EmulatedScreen term(80, 25);
+    if (autowrap_off) term.Feed(kAutowrapOff);
+    FrameRenderer renderer;
+    ScreenCells cells;
+    cells.fill(Cell{' ', 0x07});
+    PaintRuns(cells, rng, 200);
+    for (int frame = 0; frame < 300; ++frame) {
+      PaintRuns(cells, rng, 1 + static_cast<int>(rng() % 8));
+      const CursorView cursor{1 + static_cast<int>(rng() % 80), 1 + static_cast<int>(rng() % 25),
+                              rng() % 3 == 0};
+      term.Feed(renderer.Render(cells, cursor));
+      ASSERT_EQ(Differences(term, cells), "") << "frame " << frame << " autowrap off " << autowrap_off;
+      if (cursor.visible) {
+        ASSERT_EQ(term.cursor_column(), cursor.column) << frame;
+        ASSERT_EQ(term.cursor_row(), cursor.row) << frame;
+      }
+      ASSERT_EQ(term.cursor_visible(), cursor.visible) << frame;
+    }
+  }
+}
+
+TEST(FrameRenderer, AHiddenCursorIsPlacedWhenItIsShownAgain) {
+  EmulatedScreen term(80, 25);
+  term.Feed(kAutowrapOff);
+  FrameRenderer renderer;
+  ScreenCells cells = ProgramLikeFrame();
+  term.Feed(renderer.Render(cells, CursorView{10, 10, true}));
+  PutText(cells, 50, 20, "MOVED", 0x0E);
+  term.Feed(renderer.Render(cells, CursorView{10, 10, false}));
+  EXPECT_FALSE(term.cursor_visible());
+  term.Feed(renderer.Render(cells, CursorView{10, 10, true}));
+  EXPECT_TRUE(term.cursor_visible());
+  EXPECT_EQ(term.cursor_column(), 10);
+  EXPECT_EQ(term.cursor_row(), 10);
+}
+
+TEST(FrameRenderer, BlankRunsAreErasedAndMotionsAreShort) {
+  FrameRenderer renderer;
+  ScreenCells cells = ProgramLikeFrame();
+  renderer.Render(cells, CursorView{2, 6, true});
+  // The highlight moves from row 6 to row 7: row 6's blanks reach column 80
+  // in black (EL); row 7's stop before the black column 80 (ECH); the next
+  // row is reached by CR LF and column 1's blank written again in the pen
+  // still set, cheaper than a step right.
+  for (int col = 2; col <= 79; ++col) {
+    cells[CellIndex(col, 6)].attr = 0x03;
+    cells[CellIndex(col, 7)].attr = 0x1F;
+  }
+  EXPECT_EQ(renderer.Render(cells, CursorView{2, 7, false}),
+            "\x1b[?25l\x1b[36mFile Area # 1:  Uploads\x1b[K\r\n \x1b[97;44mFile Area # 1:  "
+            "Uploads\x1b[55X");
 }
 
 TEST(FrameRenderer, AsciiFallbackShowsLookAlikes) {

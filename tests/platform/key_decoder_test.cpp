@@ -234,6 +234,41 @@ TEST(KeyDecoder, Utf8InputBecomesCp437AndOtherCharactersAreDropped) {
             Keys({Chr('a')}));
 }
 
+TEST(KeyDecoder, CharactersWithoutAPrintableCp437FormAreCountedAsRefused) {
+  struct TypedCase {
+    const char* bytes;
+    std::vector<PcKey> keys;
+    int refused;
+  } const cases[] = {
+      {"é╔═ß", {Chr(130), Chr(201), Chr(205), Chr(225)}, 0},
+      {"⌂", {Chr(127)}, 0},  // code 127 is no key of its own: typed as ⌂
+      {"a€b", {Chr('a'), Chr('b')}, 1},
+      {"あ😀", {}, 2},
+      // Glyphs of the control codes would act as CTRL-B, ESC, ENTER, BACKSPACE, CTRL-U.
+      {"☻←♪◘§", {}, 5},
+      // A broken character is no character: dropped without a refusal.
+      {"\xC3"
+       "a",
+       {Chr('a')},
+       0},
+      // The kitty protocol's text keys go the same way.
+      {"\x1b[233u\x1b[8364u\x1b[9787u", {Chr(130)}, 2},
+  };
+  for (const TypedCase& c : cases) {
+    KeyDecoder d;
+    d.Feed(c.bytes);
+    d.Expire();
+    EXPECT_EQ(Keys(Drain(d)), Keys(c.keys)) << c.bytes;
+    EXPECT_EQ(d.TakeRefused(), c.refused) << c.bytes;
+    EXPECT_EQ(d.TakeRefused(), 0) << "counted once: " << c.bytes;
+  }
+  // Latin-1 input: C1 controls and the glyphs of control codes are refused too.
+  KeyDecoder latin1(/*utf8_input=*/false);
+  latin1.Feed("\x85\xFC");
+  EXPECT_EQ(Keys(Drain(latin1)), Keys({Chr(129)}));
+  EXPECT_EQ(latin1.TakeRefused(), 1);
+}
+
 TEST(KeyDecoder, LoneEscWaitsForTheTimeoutThenIsTheEscKey) {
   KeyDecoder d(true, 40);
   d.Feed("\x1b");

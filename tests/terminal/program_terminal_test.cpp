@@ -108,6 +108,23 @@ TEST_F(ProgramInTerminal, ASmallTerminalIsAskedToGrowThenGetsTheScreen) {
   EXPECT_TRUE(term.CookedMode());
 }
 
+TEST_F(ProgramInTerminal, KeysTypedWhileTheTerminalIsTooSmallDoNothing) {
+  PtyTerminal term(70, 20);
+  ASSERT_TRUE(Start(term));
+  ASSERT_TRUE(term.WaitForTextAnywhere("ORVANTO needs a terminal of 80x25.")) << term.Dump();
+  term.Send("\x1bx");  // ALT-X, which would end the program
+  ASSERT_TRUE(term.WaitFor([&] { return term.screen().bells() == 1; })) << term.Dump();
+  term.Send("\x1b[B\r");  // Down and ENTER, which would open area 2
+  ASSERT_TRUE(term.WaitFor([&] { return term.screen().bells() == 2; })) << term.Dump();
+  EXPECT_FALSE(term.exited());
+  term.Resize(80, 25);
+  ASSERT_TRUE(term.WaitForText("- Select An Area To Work On -", 26, 4)) << term.Dump();
+  EXPECT_EQ(term.CellAt(2, 6).bg, 1) << "the bar still on the first area\n" << term.Dump();
+  term.Send("\x1bx");
+  ASSERT_TRUE(term.WaitForExit()) << term.Dump();
+  EXPECT_EQ(term.exit_code(), 0);
+}
+
 TEST_F(ProgramInTerminal, ARunTimeStopReportsBelowTheScreenAndGivesTheTerminalBack) {
   host.WriteNode("", "", 255);
   PtyTerminal term;

@@ -230,6 +230,45 @@ TEST_F(TerminalBackendTest, ATerminalTooSmallShowsAMessageUntilItIsLargeEnough) 
   EXPECT_TRUE(term.CookedMode());
 }
 
+TEST_F(TerminalBackendTest, KeysTypedWhileTooSmallAreDiscardedWithABell) {
+  PtyTerminal term(70, 20);
+  ASSERT_TRUE(term.StartFunction(EchoKeys));
+  ASSERT_TRUE(term.WaitForText("ORVANTO needs a terminal of 80x25.", 1, 1)) << term.Dump();
+  // 'q' would end the child, F2 and 'x' would be counted on row 2.
+  const char* keys[] = {"x", "\x1bOQ", "q"};
+  int bells = 0;
+  for (const char* key : keys) {
+    term.Send(key);
+    ASSERT_TRUE(term.WaitFor([&] { return term.screen().bells() == bells + 1; })) << key;
+    ++bells;
+  }
+  EXPECT_FALSE(term.exited());
+  term.Resize(80, 25);
+  ASSERT_TRUE(term.WaitForText("READY", 1, 1)) << term.Dump();
+  EXPECT_EQ(term.TextAt(1, 2, 3), "   ") << term.Dump();
+  term.Send("a");
+  ASSERT_TRUE(term.WaitForText("KEY 1 97,0", 1, 2)) << "the first key counted\n" << term.Dump();
+  EXPECT_EQ(term.screen().bells(), bells);
+  term.Send("q");
+  ASSERT_TRUE(term.WaitForExit());
+  EXPECT_EQ(term.exit_code(), 0);
+}
+
+TEST_F(TerminalBackendTest, NothingIsDrawnBeforeTheFirstFrame) {
+  PtyTerminal term;
+  StartEcho(term);
+  // The child's first frame already holds READY: no earlier frame without
+  // it, and the screen is cleared once, with that frame.
+  const std::string& out = term.output();
+  const size_t clear = out.find("\x1b[2J");
+  ASSERT_NE(clear, std::string::npos);
+  EXPECT_EQ(out.find("\x1b[2J", clear + 1), std::string::npos);
+  EXPECT_EQ(out.find("HELLO"), out.rfind("HELLO"));
+  EXPECT_LT(out.find("READY"), out.find("HELLO"));
+  term.Send("q");
+  ASSERT_TRUE(term.WaitForExit());
+}
+
 TEST_F(TerminalBackendTest, WithoutAUtf8LocaleGlyphsAreAsciiAndMetaIsAlt) {
   PtyTerminal term;
   ASSERT_TRUE(term.StartFunction(EchoKeys, {"LC_ALL=C"}));

@@ -1,0 +1,97 @@
+#include "files/catalog_files.h"
+
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "editor/description_editor.h"
+#include "files/file_status.h"
+#include "listing/entry_line.h"
+#include "listing/listing.h"
+#include "platform/colours.h"
+#include "platform/dos_dir.h"
+#include "platform/dos_path.h"
+#include "records/current_area.h"
+#include "screen/dialogs.h"
+#include "screen/format.h"
+
+namespace {
+
+constexpr const char* kNoDescription = "[No Description Provided]";
+
+// The description a newly catalogued file starts with, before the operator
+// types one; host_path is the file on the host.
+Text NewEntryDescription(const std::string& host_path) {
+  (void)host_path;
+  return kNoDescription;
+}
+
+// The area's own listing and its backup are never offered.
+bool IsListingFile(std::string_view name) {
+  return SameNameIgnoringCase(name, "SFFILES.BBS") || SameNameIgnoringCase(name, "SFFILES.BAK");
+}
+
+// The name columns of the listed entries, kept up to date as entries are
+// added, so each file is looked up at once however long the listing is.
+// Names compare exactly, case included, as the host compares them.
+class ListedNames {
+ public:
+  ListedNames() {
+    if (ListingEmpty) return;  // the placeholder names no file
+    names_.reserve(static_cast<std::size_t>(Listing.count()));
+    for (int i = 1; i <= Listing.count(); ++i) Add(Listing[i].text);
+  }
+  bool IsListed(const Text& name) const { return names_.count(name.str()) != 0; }
+  void Add(const Text& entry_line) {
+    names_.insert(TrimRight(entry_line.Copy(kNameColumn, kNameWidth)).str());
+  }
+
+ private:
+  std::unordered_set<std::string> names_;
+};
+
+Text NameAndSize(const Text& name, uint64_t size) {
+  return PadRight(name, kNameWidth, ' ') + SizeFieldFor(name, size);
+}
+
+// Puts the new line at the end of the Listing, or in place of the
+// placeholder; the entry's number, or 0 when the Listing is full.
+int AddEntry(const Text& line) {
+  if (ListingEmpty) {
+    Listing[1] = ListingEntry{line, 0};
+    ListingEmpty = false;
+    return 1;
+  }
+  if (!Listing.Append(line)) return 0;
+  return Listing.count();
+}
+
+}  // namespace
+
+void CatalogNewFiles(int16_t entry) {
+  ListedNames listed;
+  // Each name shows once in the DOS view, so the files accepted during the
+  // run never change which of the others are listed: the search itself
+  // leaves out the listed ones and measures only the rest.
+  std::vector<DosDirEntry> files;
+  const auto unlisted = [&listed](std::string_view name) {
+    return !IsListingFile(name) && !listed.IsListed(Text(name));
+  };
+  if (ReadDosDirectory(CurrentAreaPath.view(), files, unlisted) != 0) return;
+  for (const DosDirEntry& file : files) {
+    const Text name(file.name);
+    if (ConfirmBox(kYellow, kBlue, "Catalog ", NameAndSize(name, file.size), false) != 'Y')
+      continue;
+    const std::string host_path = MapDosPath((CurrentAreaPath + name).view()).host;
+    const Text line =
+        NameAndSize(name, file.size) + "  " + ShortDate() + "  " + NewEntryDescription(host_path);
+    const int index = AddEntry(line);
+    if (index == 0) {
+      NoticeBox(CurrentAreaName, "Has Too Many Files To Add More!", entry, ShowFileStatus);
+      return;
+    }
+    ListingChanged = true;
+    listed.Add(line);
+    Listing[index].text = EditDescription(line, entry, true, ShowFileStatus);
+  }
+}

@@ -1,0 +1,83 @@
+// The batch sort goes on past listings it cannot sort and names them: one
+// that is not a regular file (which could never be read to its end) and one
+// with more entries than the Listing holds. Areas without a listing are
+// passed over silently.
+#include <gtest/gtest.h>
+
+#include "listing/listing.h"
+#include "listing/sort_all_areas.h"
+#include "records/area_table.h"
+#include "records/node_record.h"
+#include "support/host_builder.h"
+#include "support/screen_harness.h"
+#include "support/special_files.h"
+
+namespace {
+
+const std::string kZed = EntryLine("ZED.ZIP", 900, "01-02-94", "Last by name");
+const std::string kAlpha = EntryLine("ALPHA.ZIP", 512, "07-03-03", "First by name");
+
+class SortAllSkipsTest : public ScreenHarness {
+ protected:
+  void SetUp() override {
+    ScreenHarness::SetUp();
+    host.MapDrive('C');
+    host.WriteNode("", "C:\\CDLISTS\\");
+    host.Enter();
+  }
+  HostBuilder host;
+};
+
+}  // namespace
+
+TEST_F(SortAllSkipsTest, WhatCannotBeSortedIsSkippedNamedAndTheRestSorted) {
+  host.WriteAreas({{"Fifo", "C:\\FIFO\\"},
+                   {"Sorted", "C:\\OK1\\"},
+                   {"Zero", "C:\\ZERO\\"},
+                   {"Socket", "C:\\SOCK\\"},
+                   {"Dir", "C:\\DIR\\"},
+                   {"Huge", "C:\\HUGE\\"},
+                   {"Free", "C:\\FREE\\", false, true},
+                   {"Gone", "C:\\GONE\\"},
+                   {"Sorted too", "C:\\OK2\\"}});
+  for (const char* dir : {"C:\\FIFO", "C:\\ZERO", "C:\\SOCK", "C:\\DIR\\SFFILES.BBS", "C:\\FREE"})
+    host.MakeDir(dir);
+  MakeFifo(host.HostPath("C:\\FIFO\\SFFILES.BBS"));
+  MakeSymlink(host.HostPath("C:\\ZERO\\SFFILES.BBS"), "/dev/zero");
+  MakeSocket(host.HostPath("C:\\SOCK\\SFFILES.BBS"));
+  std::string huge;
+  for (int i = 0; i <= ListingTable::kCapacity; ++i) huge += kZed + "\r\n";
+  host.WriteFile("C:\\HUGE\\SFFILES.BBS", huge);
+  host.WriteListing("C:\\OK1\\SFFILES.BBS", {"Banner"}, {kZed, kAlpha});
+  host.WriteListing("C:\\OK2\\SFFILES.BBS", {}, {kZed, kAlpha});
+  ReadNodeRecord();
+  LoadAreaTable();
+
+  std::vector<SkippedArea> skipped = SortAllAreas();
+
+  EXPECT_EQ(host.ReadFile("C:\\OK1\\SFFILES.BBS"), "Banner\r\n" + kAlpha + "\r\n" + kZed + "\r\n");
+  EXPECT_EQ(host.ReadFile("C:\\OK2\\SFFILES.BBS"), kAlpha + "\r\n" + kZed + "\r\n");
+  EXPECT_EQ(host.ReadFile("C:\\HUGE\\SFFILES.BBS"), huge);
+  for (const char* dir : {"C:\\FIFO\\", "C:\\ZERO\\", "C:\\SOCK\\", "C:\\DIR\\", "C:\\HUGE\\",
+                          "C:\\FREE\\"})
+    EXPECT_FALSE(host.Exists(std::string(dir) + "SFFILES.BAK")) << dir;
+  EXPECT_EQ(SkippedAreasReport(skipped),
+            "orvanto: area 1 skipped: C:\\FIFO\\SFFILES.BBS is not a regular file\n"
+            "orvanto: area 3 skipped: C:\\ZERO\\SFFILES.BBS is not a regular file\n"
+            "orvanto: area 4 skipped: C:\\SOCK\\SFFILES.BBS is not a regular file\n"
+            "orvanto: area 5 skipped: C:\\DIR\\SFFILES.BBS is not a regular file\n"
+            "orvanto: area 6 skipped: C:\\HUGE\\SFFILES.BBS holds more than 32767 entries\n");
+  ASSERT_EQ(skipped.size(), 5u);
+  EXPECT_EQ(skipped[4].reason, SkippedArea::Reason::kTooManyEntries);
+  EXPECT_EQ(::Listing.count(), 0);
+}
+
+TEST_F(SortAllSkipsTest, EachRunReportsOnlyItsOwnSkips) {
+  host.WriteAreas({{"Fifo", "C:\\FIFO\\"}});
+  host.MakeDir("C:\\FIFO");
+  MakeFifo(host.HostPath("C:\\FIFO\\SFFILES.BBS"));
+  LoadAreaTable();
+  EXPECT_EQ(SortAllAreas().size(), 1u);
+  host.Remove("C:\\FIFO\\SFFILES.BBS");
+  EXPECT_TRUE(SortAllAreas().empty());
+}
