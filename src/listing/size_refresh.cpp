@@ -7,14 +7,10 @@
 #include "listing/listing.h"
 #include "platform/dir_index.h"
 
-namespace {
-
-constexpr const char* kOfflineField = "  OFFLINE";
-
-}  // namespace
-
 Text ResizedEntry(const Text& entry_text, std::optional<uint64_t> size) {
-  Text field = size ? SizeFieldText(*size) : Text(kOfflineField);
+  // The field keeps a hyphenated name's line an entry line.
+  const Text name = EntryName(entry_text);
+  Text field = size ? SizeFieldFor(name, *size) : OfflineFieldFor(name);
   return entry_text.Copy(kNameColumn, kNameWidth) + field +
          entry_text.Copy(kSizeColumn + kSizeWidth, Text::kMaxLength);
 }

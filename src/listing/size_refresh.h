@@ -9,7 +9,8 @@
 #include "platform/text.h"
 
 // The entry with its size field replaced: columns 1-12 kept, the field for
-// size (OFFLINE when there is none), then the text from column 22 on.
+// size (OFFLINE when there is none) as the size-field rule writes it for
+// the entry's name, then the text from column 22 on.
 Text ResizedEntry(const Text& entry_text, std::optional<uint64_t> size);
 
 // Rewrites the size field of entries 1..count from the files in directory

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "files/resize_area.h"
+#include "listing/entry_line.h"
 #include "listing/listing.h"
 #include "platform/console.h"
 #include "records/current_area.h"
@@ -33,6 +34,9 @@ TEST_F(ResizeAreaTest, SizesFollowTheDiskAndOnlyTheSizeFieldChanges) {
       {"LOWER.ZIP", "lower.zip", 77, false, "     0,77"},
       {"mixed.zip", "MIXED.ZIP", 1, false, "      0,1"},
       {"EMPTY.TXT", "EMPTY.TXT", 0, false, "      0,0"},
+      // A hyphen in the name: the field's comma keeps the line an entry.
+      {"MY-FILE.ZIP", "MY-FILE.ZIP", 42, false, "    0,042"},
+      {"MY-GONE.ZIP", "", 0, false, " OFFL,INE"},
   };
   std::vector<std::string> lines;
   for (const Case& c : cases) {
@@ -57,6 +61,7 @@ TEST_F(ResizeAreaTest, SizesFollowTheDiskAndOnlyTheSizeFieldChanges) {
     EXPECT_EQ(saved[i].substr(12, 9), cases[i].field);
     EXPECT_EQ(saved[i].substr(0, 12), lines[i].substr(0, 12));
     EXPECT_EQ(saved[i].substr(21), lines[i].substr(21));
+    EXPECT_TRUE(IsEntryLine(Text(saved[i])));
   }
 }
 
