@@ -3,6 +3,7 @@
 
 #include "areas/area_selector.h"
 #include "files/move_entries.h"
+#include "records/current_area.h"
 #include "support/file_commands_harness.h"
 
 namespace {
@@ -59,6 +60,11 @@ TEST_F(MoveEntriesTest, OnOneDriveTheFileIsRenamedAndItsLineStartsTheTargetListi
   ChooseArea(2);
   ExpectPage({"A.ZIP", "C.ZIP"});
   keys.AddCheck([] {
+    EXPECT_EQ(CurrentAreaIndex, 0);
+    EXPECT_EQ(CurrentAreaPath, "C:\\A1\\");
+    EXPECT_EQ(CurrentAreaName, "Area 1");
+    EXPECT_FALSE(CurrentAreaCdRom);
+    EXPECT_EQ(RememberedArea, 1);
     EXPECT_EQ(ScreenText(21, 2, 79), CentreExpect("Area 1")) << "still the current area";
     EXPECT_EQ(ScreenText(23, 2, 79), CentreExpect("File # 1 of 2    Tagged : 0"));
   });
@@ -286,6 +292,9 @@ TEST_F(MoveEntriesTest, TheTargetChoiceRefusesTheBatchSortAndKeepsItsOtherKeys) 
   keys.AddCheck([] { EXPECT_NE(ScreenDump().find("DOS Version"), std::string::npos) << ScreenDump(); });
   keys.AddChar(' ');
   keys.AddCheck([] { EXPECT_EQ(ScreenText(4), CentreExpect(kMoveTitle, 80)); });
+  keys.AddExtended(scan::kAltS);
+  keys.AddChar('d');
+  keys.AddCheck([] { EXPECT_EQ(ScreenText(2, 2, 79), CentreExpect("Sort Type: DATE ")); });
   keys.AddChar(27);
   ExpectPage({"B.ZIP", "A.ZIP"});
   EXPECT_EQ(Run(), kScriptEnded);
@@ -293,6 +302,7 @@ TEST_F(MoveEntriesTest, TheTargetChoiceRefusesTheBatchSortAndKeepsItsOtherKeys) 
   EXPECT_FALSE(host.Exists(AreaDir(1) + "SFFILES.BAK"));
   EXPECT_FALSE(host.Exists(AreaDir(2) + "SFFILES.BAK"));
   EXPECT_EQ(EntriesOf(ListingOf(2)), (std::vector<std::string>{LineFor("Z.ZIP"), LineFor("Y.ZIP")}));
+  EXPECT_EQ(host.ReadFile("CONFS.DAT").substr(0, 1), std::string(1, '\x01'));
 }
 
 TEST_F(MoveEntriesTest, MoveTaggedWalksAdjacentEntriesAndMovesFailedLinesAnyway) {

@@ -14,6 +14,9 @@
 #include <functional>
 #include <map>
 
+#include "areas/area_selector.h"
+#include "files/file_list.h"
+#include "listing/listing.h"
 #include "platform/file_ops.h"
 #include "support/file_commands_harness.h"
 #include "support/in_child.h"
@@ -103,6 +106,58 @@ TEST_F(MoveFaultsTest, AFullDestinationLosesNothingAndSaysSo) {
   EXPECT_EQ(host.ReadFile(AreaDir(1) + "MORE.ZIP"), big);
   EXPECT_EQ(VisibleNames("D:\\A2"), std::vector<std::string>{"SFFILES.BBS"});
   EXPECT_EQ(VisibleNames(AreaDir(1)), (std::vector<std::string>{"BIG.ZIP", "MORE.ZIP", "SFFILES.BBS"}));
+}
+
+// Every file operation of a move by copy failing in turn: the move is
+// refused with a notice or the program stops, and either way the file is
+// whole in the source or the target and no partial copy is left.
+TEST_F(MoveFaultsTest, EachFailingStepOfACopyLeavesNoPartialFile) {
+  if (!Areas(true)) GTEST_SKIP() << "no second file system";
+  const std::string big = Big("BIG.ZIP", 3 << 20);
+  auto reset = [&] {
+    host.Remove(AreaDir(1));
+    host.Remove(target_);
+    host.MakeDir(target_);
+    host.WriteFile(AreaDir(1) + "BIG.ZIP", big);
+    host.WriteListing(ListingOf(1), {"Banner"}, {EntryLine("BIG.ZIP", big.size(), "01-01-96", "b")});
+  };
+  auto script = [&](long n) {
+    // Each run is a fresh start of the program.
+    RememberedArea = 0;
+    TaggedCount = 0;
+    Listing.Clear();
+    ListingEmpty = false;
+    keys = HeadlessBackend();
+    OpenArea(1);
+    keys.AddCheck([n] { file_faults::FailNth(n, EIO); });
+    keys.AddChar('m');
+    ChooseArea(2);
+    keys.AddChar(' ');  // closes a notice, when there is one
+  };
+  reset();
+  script(0);
+  ASSERT_EQ(Run(), kScriptEnded);
+  long operations = file_faults::Count();
+  file_faults::Reset();
+  ASSERT_TRUE(host.Exists("D:\\A2\\BIG.ZIP"));
+  int stops = 0;
+  for (long n = 1; n <= operations; ++n) {
+    SCOPED_TRACE("operation " + std::to_string(n));
+    reset();
+    script(n);
+    int code = Run();
+    file_faults::Reset();
+    if (code != kScriptEnded) ++stops;
+    bool in_source = host.Exists(AreaDir(1) + "BIG.ZIP");
+    bool in_target = host.Exists("D:\\A2\\BIG.ZIP");
+    EXPECT_TRUE(in_source || in_target);
+    if (in_source) EXPECT_TRUE(host.ReadFile(AreaDir(1) + "BIG.ZIP") == big);
+    if (in_target) EXPECT_TRUE(host.ReadFile("D:\\A2\\BIG.ZIP") == big);
+    for (const auto& e : std::filesystem::directory_iterator(host.HostPath("D:\\A2")))
+      EXPECT_TRUE(e.path().filename() == "BIG.ZIP" || e.path().filename() == "SFFILES.BBS")
+          << e.path();
+  }
+  EXPECT_GT(stops, 0);
 }
 
 class MoveKillsTest : public MoveFaultsTest, public ::testing::WithParamInterface<bool> {
