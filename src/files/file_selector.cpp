@@ -61,10 +61,6 @@ void CatalogThenFirstPage(FileListView& view) {
   FirstPage(view);
 }
 
-// The keys whose commands are still to come do nothing yet; they are the
-// rows that name this function.
-void NotBuiltYet(FileListView&) {}
-
 // What stops a key before its command runs. A CD-ROM notice, when the row
 // has one, is checked first; then the row's condition.
 enum class Needs : uint8_t {
