@@ -1,9 +1,11 @@
-# The two commands of the README: `make run` and `make test`.
+# The two commands of the README, `make run` and `make test`, and `make install`.
 BUILD   ?= build
+PREFIX  ?= /usr/local
+DESTDIR ?=
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 SAMPLE  := $(BUILD)/sample
 
-.PHONY: deps build run test bench sample clean
+.PHONY: deps build run test bench sample install clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -23,6 +25,10 @@ run: sample
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure
+
+# bin/orvanto and share/man/man1/orvanto.1 under $(DESTDIR)$(PREFIX).
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 bench: build
 	@for b in $(BUILD)/bench/*; do echo "== $$b"; $$b; done

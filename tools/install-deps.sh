@@ -13,7 +13,10 @@ have_cmd make || need+=(make)
 have_cmd pkg-config || need+=(pkg-config)
 have_cmd tmux || need+=(tmux)
 have_cmd clang++ || need+=(clang)
-for p in libgtest-dev libgmock-dev libvterm-dev libclang-rt-14-dev; do
+have_cmd groff || need+=(groff-base)
+for p in libgtest-dev libgmock-dev libvterm-dev libarchive-dev libclang-rt-14-dev \
+  libacl1-dev libzstd-dev liblz4-dev libxml2-dev libicu-dev nettle-dev libbz2-dev liblzma-dev \
+  zlib1g-dev; do
   have_pkg "$p" || need+=("$p")
 done
 

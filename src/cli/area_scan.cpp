@@ -31,21 +31,29 @@ ListingLines ReadAreaListing(int area_index) {
     reader.Stop(e, "cannot open");
   }
   lines.present = true;
-  lines.read_as = StampOf(reader.host_path());
-  bool at_end = false;
-  std::string raw;
-  int number = 0;
-  do {
-    if (int e = reader.ReadLine(raw, at_end)) reader.Stop(e, "cannot read");
-    ++number;
-    Text line(raw);
-    if (IsEntryLine(line))
-      lines.entries.push_back(line);
-    else if (lines.entries.empty())
-      lines.header.push_back(line);
-    else
-      lines.dropped.emplace_back(number, line);
-  } while (!at_end);
+  auto read = [&]() -> int {
+    bool at_end = false;
+    std::string raw;
+    int number = 0;
+    do {
+      if (int e = reader.ReadLine(raw, at_end)) return e;
+      ++number;
+      Text line(raw);
+      if (IsEntryLine(line))
+        lines.entries.push_back(line);
+      else if (lines.entries.empty())
+        lines.header.push_back(line);
+      else
+        lines.dropped.emplace_back(number, line);
+    } while (!at_end);
+    return 0;
+  };
+  auto reset = [&] {
+    lines.header.clear();
+    lines.entries.clear();
+    lines.dropped.clear();
+  };
+  if (int e = ReadStamped(reader, read, reset, lines.read_as)) reader.Stop(e, "cannot read");
   if (int e = reader.Close()) reader.Stop(e, "cannot close");
   return lines;
 }

@@ -15,7 +15,7 @@
 struct ListingLines {
   bool present = false;       // false: no listing (a free slot, a removed directory)
   bool not_regular = false;   // a FIFO, device, socket or directory in its place
-  FileStamp read_as;          // the file as it was read
+  ReadStamp read_as;          // the file as it was read
   std::vector<Text> header;   // the lines before the first entry line
   std::vector<Text> entries;  // the entry lines
   // Lines after the first entry line that are not entry lines: a save drops

@@ -136,6 +136,8 @@ int RunCommandLine(int argc, char** argv) {
                  error.c_str());
     return 2;
   }
+  // The option stands for the variable, so the screens read it as well.
+  if (!options.dosbox_conf.empty()) setenv("ORVANTO_DOSBOX_CONF", options.dosbox_conf.c_str(), 1);
   switch (options.command) {
     case Command::kHelp:
       std::fputs(UsageText(), stdout);
@@ -153,6 +155,7 @@ int RunCommandLine(int argc, char** argv) {
   static HeadlessBackend no_display;
   SetBackend(&no_display);
   InstallOutOfMemoryStop();
+  LoadDosboxConfFromEnvironment();
   // Only read: a read-only area file will do.
   if (!FileReadable("SFFAREA.DAT")) {
     std::fprintf(stderr, "orvanto: no SFFAREA.DAT in %s; start it from the host's directory\n",

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "cli/area_scan.h"
+#include "listing/archive_entry.h"
 #include "listing/entry_line.h"
 #include "listing/listing.h"
 #include "listing/listing_save.h"
@@ -15,6 +16,7 @@
 #include "platform/directory_lock.h"
 #include "platform/dos_path.h"
 #include "records/area_table.h"
+#include "records/system_record.h"
 #include "screen/format.h"
 
 namespace {
@@ -34,10 +36,11 @@ struct Tally {
   int changes = 0, areas_changed = 0, left_alone = 0;
 };
 
-// A new entry for a catalogued file, as F8 makes it before the editor opens.
-Text NewEntryLine(const Text& name, uint64_t size, const Text& date, const std::string&) {
-  return PadRight(name, 12, ' ') + SizeFieldFor(name, size) + "  " + date +
-         "  [No Description Provided]";
+// A new entry for a catalogued file (host path `host`), as F8 makes it
+// before the editor opens: with the description its archive brings along.
+Text NewEntryLine(const Text& name, uint64_t size, const Text& date, const std::string& host) {
+  return PadRight(name, 12, ' ') + SizeFieldFor(name, size) + "  " + date + "  " +
+         NewEntryDescription(host, DescriptionLineCount());
 }
 
 // The area's file of that entry name, or null: names that could reach
@@ -55,17 +58,25 @@ bool IsOnline(const DirectoryScan& scan, const Text& name) {
 }
 
 // Puts the new entries in place of the area's listing, keeping its header.
-// False when the host wrote to the listing after it was read.
-bool Rewrite(int area_index, const ListingLines& lines, const std::vector<Text>& entries) {
+// False when the host wrote to the listing after it was read; on the last
+// attempt what it appended goes at the end instead. What it appends while
+// the new file goes in place is carried over at the end.
+bool Rewrite(int area_index, const ListingLines& lines, const std::vector<Text>& entries,
+             bool last_attempt) {
   const FileArea& area = AreaTable[static_cast<std::size_t>(area_index)];
   Listing.Clear();
   for (const Text& e : entries) Listing.Append(e);
-  NewListing written =
-      WriteNewListing(ListingFileName(area_index), area.path + "SFFILES.BAK", lines.header, true);
-  written.read_as = lines.read_as;
+  std::vector<NewListing> written;
+  written.push_back(
+      WriteNewListing(ListingFileName(area_index), area.path + "SFFILES.BAK", lines.header, true));
+  written.front().read_as = lines.read_as;
   Listing.Clear();
-  ForceToDisk({written});
-  return PutInPlace(written);
+  ForceToDisk(written);
+  if (!PutInPlace(written.front(), last_attempt ? Meanwhile::kCarryOver : Meanwhile::kReadAgain))
+    return false;
+  SyncPlaced(written);
+  CarryLateAppends(written);
+  return true;
 }
 
 int RunOnAreas(const char* command, const AreaChoice& choice, bool refuse_cd_rom,
@@ -75,7 +86,8 @@ int RunOnAreas(const char* command, const AreaChoice& choice, bool refuse_cd_rom
   for (int index : choice.areas) {
     const FileArea& area = AreaTable[static_cast<std::size_t>(index)];
     const int number = index + 1;
-    if (refuse_cd_rom && area.cd_rom != 0) {
+    // An area on a drive that DOSBox mounts as a CD-ROM is one as well.
+    if (refuse_cd_rom && (area.cd_rom != 0 || IsOnCdRomDrive(area.path.view()))) {
       // Every area: CD-ROM areas are simply not this command's; one named
       // on purpose is refused aloud.
       if (choice.named) {
@@ -114,7 +126,7 @@ int RunOnAreas(const char* command, const AreaChoice& choice, bool refuse_cd_rom
         ++tally.left_alone;
       }
       if (!usable || changes.empty()) break;
-      if (!dry_run && !Rewrite(index, lines, entries) && attempt < 10) continue;
+      if (!dry_run && !Rewrite(index, lines, entries, attempt == 10)) continue;
       for (const Change& c : changes)
         std::printf("%d\t%s\t%s\n", number, c.what, VisibleText(c.entry).c_str());
       tally.changes += static_cast<int>(changes.size());

@@ -6,25 +6,18 @@
 
 #include "editor/description_editor.h"
 #include "files/file_status.h"
+#include "listing/archive_entry.h"
 #include "listing/entry_line.h"
 #include "listing/listing.h"
 #include "platform/colours.h"
 #include "platform/dos_dir.h"
 #include "platform/dos_path.h"
 #include "records/current_area.h"
+#include "records/system_record.h"
 #include "screen/dialogs.h"
 #include "screen/format.h"
 
 namespace {
-
-constexpr const char* kNoDescription = "[No Description Provided]";
-
-// The description a newly catalogued file starts with, before the operator
-// types one; host_path is the file on the host.
-Text NewEntryDescription(const std::string& host_path) {
-  (void)host_path;
-  return kNoDescription;
-}
 
 // The area's own listing and its backup are never offered.
 bool IsListingFile(std::string_view name) {
@@ -83,8 +76,10 @@ void CatalogNewFiles(int16_t entry) {
     if (ConfirmBox(kYellow, kBlue, "Catalog ", NameAndSize(name, file.size), false) != 'Y')
       continue;
     const std::string host_path = MapDosPath((CurrentAreaPath + name).view()).host;
-    const Text line =
-        NameAndSize(name, file.size) + "  " + ShortDate() + "  " + NewEntryDescription(host_path);
+    // The description its archive brings along, or the placeholder; the
+    // editor then opens on it, and ESC keeps it.
+    const Text line = NameAndSize(name, file.size) + "  " + ShortDate() + "  " +
+                      NewEntryDescription(host_path, DescriptionLineCount());
     const int index = AddEntry(line);
     if (index == 0) {
       NoticeBox(CurrentAreaName, "Has Too Many Files To Add More!", entry, ShowFileStatus);

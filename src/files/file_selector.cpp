@@ -15,6 +15,7 @@
 #include "platform/colours.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "records/area_table.h"
 #include "records/current_area.h"
 #include "screen/dialogs.h"
 #include "screen/keys.h"
@@ -165,7 +166,14 @@ bool ConfirmLeaving(FileListView& view) {
   if (!ListingChanged) return true;
   int answer = ConfirmBox(kWhite, kRed, CurrentAreaName, "Has Been Changed. Save? ", true);
   if (answer == 'Y') {
-    SaveListing(CurrentAreaPath, CurrentAreaIndex + 1, CurrentAreaCdRom);
+    if (SaveListing(CurrentAreaPath, CurrentAreaIndex + 1, CurrentAreaCdRom)) {
+      // The host rewrote the file while the area was open: the operator's
+      // version stands, the host's is kept as the backup.
+      Text listing = ListingFileNameFor(CurrentAreaPath, CurrentAreaIndex + 1, CurrentAreaCdRom)
+                         .Copy(CurrentAreaPath.size() + 1, 12);
+      NoticeBox(listing + " Was Changed Meanwhile", "SFFILES.BAK Holds That Version",
+                view.current, ShowFileStatus);
+    }
     return true;
   }
   if (answer == 'N') return true;

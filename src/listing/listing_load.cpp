@@ -2,6 +2,7 @@
 
 #include "listing/listing.h"
 #include "listing/listing_file.h"
+#include "listing/listing_save.h"
 #include "platform/console.h"
 #include "platform/dos_file.h"
 #include "records/area_table.h"
@@ -42,7 +43,11 @@ LoadResult LoadListing(int area_index) {
   SetListWindow();
   ClrScr();
   bool too_many = false;
-  if (int e = ReadListingLines(reader, nullptr, &Listing, too_many)) reader.Stop(e, "cannot read");
+  // What was read is stamped, so that a save can carry over what the host
+  // appends while the area is open.
+  ListingReadAs = ListingSource{reader.host_path(), {}};
+  if (int e = ReadListingStamped(reader, nullptr, &Listing, too_many, ListingReadAs.stamp))
+    reader.Stop(e, "cannot read");
   if (int e = reader.Close()) reader.Stop(e, "cannot close");
   if (too_many) {
     // Holding part of the file would let a save drop the rest.

@@ -1,276 +1,386 @@
 #include "listing/listing_save.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 
+#include "listing/entry_line.h"
 #include "listing/listing.h"
 #include "listing/listing_file.h"
 #include "platform/dos_dir.h"
 #include "platform/dos_errors.h"
-#include "platform/dos_file.h"
 #include "platform/dos_path.h"
 #include "platform/file_ops.h"
 #include "platform/runtime_stop.h"
 #include "records/area_table.h"
 
+ListingSource ListingReadAs;
+
 namespace {
 
-constexpr std::size_t kCopyBuffer = 64 * 1024;
-// Temporary names start with a dot, so no DOS directory search shows them.
-constexpr std::string_view kTempPrefix = ".orvanto-";
-
-// Every temporary file that exists now. A failure removes them all before
-// the run-time stop, so none outlives the program, not even a failed one.
-std::vector<std::string> g_temps;
-
-void Track(const std::string& path) { g_temps.push_back(path); }
-
-void Untrack(const std::string& path) {
-  for (auto it = g_temps.begin(); it != g_temps.end(); ++it)
-    if (*it == path) {
-      g_temps.erase(it);
-      return;
-    }
-}
+constexpr std::size_t kWriteBlock = 64 * 1024;
+constexpr char kCtrlZ = 26;
+constexpr std::size_t kMaxLineLength = 255;
+// Reads of a listing that the host keeps writing to before it is taken as
+// it was last read, without a stamp.
+constexpr int kReadTries = 20;
+// Looks at an appended line that has no line end yet, for a writer that
+// is still writing it.
+constexpr int kUnfinishedLineLooks = 5;
 
 [[noreturn]] void Stop(int code, std::string_view what, std::string_view dos_path,
                        const std::string& host_path) {
   StopRewrites(code, what, dos_path, host_path);
 }
 
-std::string ParentOf(const std::string& host_path) {
-  std::size_t slash = host_path.rfind('/');
-  if (slash == std::string::npos) return std::string();
-  return host_path.substr(0, slash + 1);
-}
-
-// A name beside the listing that no DOS search shows (it is no 8.3 name).
-std::string TempNameIn(const std::string& dir, const char* kind) {
-  static unsigned serial = 0;
-  return dir + std::string(kTempPrefix) + kind + "-" + std::to_string(getpid()) + "-" +
-         std::to_string(++serial);
-}
-
-// Temporary files left by a rewrite that was killed: their process is gone.
-void RemoveStaleTemps(const std::string& dir) {
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return;
-  std::vector<std::string> stale;
-  while (dirent* e = readdir(d)) {
-    std::string_view name(e->d_name);
-    if (name.substr(0, kTempPrefix.size()) != kTempPrefix) continue;
-    // .orvanto-<kind>-<pid>-<serial>
-    std::size_t first = name.find('-', kTempPrefix.size());
-    if (first == std::string_view::npos) continue;
-    long pid = std::strtol(std::string(name.substr(first + 1)).c_str(), nullptr, 10);
-    if (pid > 0 && pid != getpid() && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
-      stale.push_back(dir + std::string(name));
+void SleepMs(int ms) {
+  timespec t{0, static_cast<long>(ms) * 1000000L};
+  while (nanosleep(&t, &t) != 0 && errno == EINTR) {
   }
-  closedir(d);
-  for (const std::string& path : stale) file_ops::Unlink(path.c_str());
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
-}
-
-// Copies from into the new file to and forces it to disk; 0 or a DOS code.
-int CopyToNewFile(const std::string& from, const std::string& to) {
-  int in = file_ops::Open(from.c_str(), O_RDONLY);
-  if (in < 0) return DosErrorFromErrno(errno);
-  int out = file_ops::Open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL);
-  if (out < 0) {
-    int code = DosErrorFromErrno(errno);
-    close(in);
-    return code;
+// Lines collected in memory and written to fd in large blocks.
+class LineSink {
+ public:
+  explicit LineSink(int fd) : fd_(fd) {}
+  // 0 or an errno.
+  int Line(std::string_view line) {
+    buffer_.append(line);
+    buffer_.append("\r\n");
+    return buffer_.size() >= kWriteBlock ? Flush() : 0;
   }
-  std::string buffer(kCopyBuffer, '\0');
-  int code = 0;
-  for (;;) {
-    ssize_t n = file_ops::Read(in, buffer.data(), buffer.size());
-    if (n < 0) {
-      code = DosErrorFromErrno(errno);
-      break;
-    }
-    if (n == 0) break;
-    if (file_ops::Write(out, buffer.data(), static_cast<std::size_t>(n)) < 0) {
-      code = dos_error::kWriteFailure;
-      break;
-    }
+  int Flush() {
+    if (buffer_.empty()) return 0;
+    ssize_t n = file_ops::Write(fd_, buffer_.data(), buffer_.size());
+    buffer_.clear();
+    return n < 0 ? errno : 0;
   }
-  if (code == 0 && file_ops::Fsync(out) != 0) code = dos_error::kWriteFailure;
-  if (file_ops::Close(out) != 0 && code == 0) code = dos_error::kWriteFailure;
-  file_ops::Close(in);
-  return code;
+
+ private:
+  int fd_;
+  std::string buffer_;
+};
+
+bool EndsInLineEnd(std::string_view bytes) {
+  return !bytes.empty() && (bytes.back() == '\r' || bytes.back() == '\n' || bytes.back() == kCtrlZ);
 }
 
-// The new file takes the old one's permissions and, where the system lets
-// us, its owner and group: the host and its other tools must go on reading
-// and writing the listing exactly as before.
-void KeepOwnershipOf(const std::string& old_host, const std::string& new_host) {
+// Compares the old file of a rewrite with the stamp; a failure stops.
+void Compare(const NewListing& w, const ReadStamp& stamp, SinceRead& since,
+             std::string& appended, ReadStamp& now) {
+  if (int e = CompareWithStamp(w.watch.fd(), stamp, since, appended, now))
+    Stop(DosErrorFromErrno(e), "cannot read", w.listing_name.view(), w.target_host);
+}
+
+// Writes the lines at the end of the new file, still under its temporary
+// name, and forces it to disk again.
+void CarryIntoNewFile(NewListing& w, const std::vector<Text>& lines) {
+  if (lines.empty()) return;
+  LineSink sink(w.temp.fd());
+  for (const Text& line : lines)
+    if (sink.Line(line.view()) != 0) Stop(dos_error::kWriteFailure, "cannot write", w.listing_name.view(), w.temp.path());
+  if (sink.Flush() != 0 || file_ops::Fsync(w.temp.fd()) != 0)
+    Stop(dos_error::kWriteFailure, "cannot write", w.listing_name.view(), w.temp.path());
+}
+
+// Appends the lines to the new listing in place, as the host appends.
+void AppendToPlacedListing(const NewListing& w, const std::vector<Text>& lines) {
+  if (lines.empty()) return;
+  int fd = file_ops::Open(w.target_host.c_str(), O_WRONLY | O_APPEND);
+  if (fd < 0) Stop(DosErrorFromErrno(errno), "cannot append to", w.listing_name.view(), w.target_host);
+  std::string bytes;
+  for (const Text& line : lines) {
+    bytes.append(line.view());
+    bytes.append("\r\n");
+  }
+  // One write, so that it cannot interleave with a writer's line.
+  if (file_ops::Write(fd, bytes.data(), bytes.size()) < 0 || file_ops::Fsync(fd) != 0) {
+    file_ops::Close(fd);
+    Stop(dos_error::kWriteFailure, "cannot write", w.listing_name.view(), w.target_host);
+  }
+  if (file_ops::Close(fd) != 0)
+    Stop(dos_error::kWriteFailure, "cannot close", w.listing_name.view(), w.target_host);
+}
+
+// DOS refuses to erase a read-only file; the backup is replaced only where
+// DOS could erase it.
+void RefuseReadOnlyBackup(const Text& backup_name, const std::string& backup_host) {
   struct stat st;
-  if (stat(old_host.c_str(), &st) != 0) return;
-  if (chown(new_host.c_str(), st.st_uid, st.st_gid) != 0 && getuid() != 0) {
-    // Not allowed to give it away; keep at least the group where we may.
-    int ignored = chown(new_host.c_str(), static_cast<uid_t>(-1), st.st_gid);
-    (void)ignored;
+  if (file_ops::Stat(backup_host.c_str(), &st) != 0) {
+    if (errno == ENOENT) return;
+    Stop(DosErrorFromErrno(errno), "cannot open", backup_name.view(), backup_host);
   }
-  chmod(new_host.c_str(), st.st_mode & 07777);
+  if (!S_ISREG(st.st_mode)) return;
+  if ((st.st_mode & 0222) == 0)
+    Stop(dos_error::kAccessDenied, "cannot erase", backup_name.view(), backup_host);
+  if (file_ops::Access(backup_host.c_str(), W_OK) != 0)
+    Stop(DosErrorFromErrno(errno), "cannot erase", backup_name.view(), backup_host);
 }
 
-bool NoLinksHere(int err) {
-  return err == EPERM || err == EOPNOTSUPP || err == EMLINK || err == ENOSYS || err == EXDEV;
+// The DOS code of a failed copy: a failed write is a write failure.
+int CopyCode(CopyFailure failure, int err) {
+  if (failure == CopyFailure::kWrite || failure == CopyFailure::kNoSpace) return dos_error::kWriteFailure;
+  return DosErrorFromErrno(err);
 }
 
-// Gives the file at listing_host a name of its own again where an
-// interrupted rewrite left it and the backup as two links of one file.
-void SeparateFromBackup(const Text& listing_name, const std::string& listing_host,
-                        const std::string& backup_host) {
-  if (!SameFile(listing_host, backup_host)) return;
-  std::string temp = TempNameIn(ParentOf(listing_host), "copy");
-  Track(temp);
-  if (int e = CopyToNewFile(listing_host, temp)) Stop(e, "cannot copy", listing_name.view(), temp);
-  KeepOwnershipOf(listing_host, temp);
-  if (file_ops::Rename(temp.c_str(), listing_host.c_str(), true) != 0)
-    Stop(DosErrorFromErrno(errno), "cannot rename", listing_name.view(), listing_host);
-  Untrack(temp);
+void Sync(const std::string& host_path, const Text& name) {
+  bool opened = true;
+  if (int e = SyncDirectoryOf(host_path, &opened))
+    Stop(opened ? dos_error::kWriteFailure : DosErrorFromErrno(e), "cannot write", name.view(), host_path);
+}
+
+void CloseWatch(NewListing& w) {
+  if (w.watch.Close() != 0)
+    Stop(dos_error::kWriteFailure, "cannot close", w.listing_name.view(), w.target_host);
 }
 
 }  // namespace
 
+std::vector<Text> EntryLinesIn(std::string_view bytes) {
+  std::size_t stop = bytes.find(kCtrlZ);
+  if (stop != std::string_view::npos) bytes = bytes.substr(0, stop);
+  const char end = bytes.find('\r') != std::string_view::npos ? '\r' : '\n';
+  std::vector<Text> lines;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    std::size_t next = bytes.find(end, at);
+    std::string_view line = bytes.substr(at, next == std::string_view::npos ? bytes.size() - at : next - at);
+    Text text(std::string(line.substr(0, std::min(line.size(), kMaxLineLength))));
+    if (IsEntryLine(text)) lines.push_back(text);
+    if (next == std::string_view::npos) break;
+    at = next + 1;
+    if (end == '\r' && at < bytes.size() && bytes[at] == '\n') ++at;
+  }
+  return lines;
+}
+
+int ReadStamped(TextReader& reader, const std::function<int()>& read,
+                const std::function<void()>& reset, ReadStamp& stamp) {
+  const std::string dos_path(reader.dos_path());
+  for (int attempt = 1;; ++attempt) {
+    ReadStamp before;
+    if (int e = StampOpenFile(reader.fd(), before)) return DosErrorFromErrno(e);
+    if (int e = read()) return e;
+    SinceRead since;
+    std::string appended;
+    ReadStamp after;
+    if (int e = CompareWithStamp(reader.fd(), before, since, appended, after))
+      return DosErrorFromErrno(e);
+    if (since == SinceRead::kSame) {
+      stamp = before;
+      return 0;
+    }
+    if (attempt == kReadTries) {
+      stamp = ReadStamp();
+      return 0;
+    }
+    // The host wrote while we read: read it all again.
+    reset();
+    if (int e = reader.Close()) return e;
+    if (int e = reader.Open(dos_path)) return e;
+  }
+}
+
+int ReadListingStamped(TextReader& reader, std::vector<Text>* header, ListingTable* entries,
+                       bool& too_many, ReadStamp& stamp) {
+  const int first_new = entries ? entries->count() + 1 : 0;
+  return ReadStamped(
+      reader, [&] { return ReadListingLines(reader, header, entries, too_many); },
+      [&] {
+        if (header) header->clear();
+        if (entries)
+          while (entries->count() >= first_new) entries->Remove(entries->count());
+      },
+      stamp);
+}
+
 NewListing WriteNewListing(const Text& listing_name, const Text& backup_name,
                            const std::vector<Text>& header, bool write_entries) {
-  NewListing written{listing_name, backup_name, {}, {}, {}};
+  NewListing written;
+  written.listing_name = listing_name;
+  written.backup_name = backup_name;
   MappedPath listing = MapDosPath(listing_name.view());
   if (listing.error) Stop(listing.error, "cannot open", listing_name.view(), listing.host);
   MappedPath backup = MapDosPath(backup_name.view());
   if (backup.error) Stop(backup.error, "cannot open", backup_name.view(), backup.host);
   written.listing_host = listing.host;
   written.backup_host = backup.host;
+  // A listing that is a symbolic link is rewritten where it leads.
+  if (int e = ResolveRewriteTarget(listing.host, written.target_host))
+    Stop(DosErrorFromErrno(e), "cannot open", listing_name.view(), listing.host);
+  RefuseReadOnlyBackup(backup_name, backup.host);
 
-  RemoveStaleTemps(ParentOf(listing.host));
-  written.temp_host = TempNameIn(ParentOf(listing.host), "new");
-  const std::string& temp = written.temp_host;
-  TextWriter writer;
-  if (int e = writer.CreateNewHost(temp, listing_name.view()))
-    Stop(e, "cannot create", listing_name.view(), temp);
-  Track(temp);
+  const std::string dir = DirectoryPartOf(written.target_host);
+  if (int e = SweepStaleTemps(dir)) Stop(DosErrorFromErrno(e), "cannot read", listing_name.view(), dir);
+  if (DirectoryPartOf(backup.host) != dir) SweepStaleTemps(DirectoryPartOf(backup.host));
+  if (int e = written.temp.Create(dir, "new"))
+    Stop(DosErrorFromErrno(e), "cannot create", listing_name.view(), dir);
+  const std::string& temp = written.temp.path();
+  LineSink sink(written.temp.fd());
   for (const Text& line : header)
-    if (int e = writer.WriteLine(line.view())) Stop(e, "cannot write", listing_name.view(), temp);
+    if (sink.Line(line.view())) Stop(dos_error::kWriteFailure, "cannot write", listing_name.view(), temp);
   if (write_entries)
     for (int i = 1; i <= Listing.count(); ++i)
-      if (int e = writer.WriteLine(Listing[i].text.view()))
-        Stop(e, "cannot write", listing_name.view(), temp);
-  if (int e = writer.Close()) Stop(e, "cannot close", listing_name.view(), temp);
-  KeepOwnershipOf(listing.host, temp);
+      if (sink.Line(Listing[i].text.view()))
+        Stop(dos_error::kWriteFailure, "cannot write", listing_name.view(), temp);
+  if (sink.Flush()) Stop(dos_error::kWriteFailure, "cannot write", listing_name.view(), temp);
+  // The host and its other tools go on reading and writing the listing
+  // exactly as before.
+  if (int e = KeepOwnershipOf(written.target_host, written.temp.fd()))
+    Stop(DosErrorFromErrno(e), "cannot write", listing_name.view(), temp);
   return written;
 }
 
-void ForceToDisk(const std::vector<NewListing>& written) {
+void ForceToDisk(std::vector<NewListing>& written) {
   // One file: its own fsync. Several: one sync of each file system they
   // lie on, far cheaper than one fsync per file and as safe.
   if (written.size() == 1) {
-    const NewListing& one = written.front();
-    // Read-only is enough for fsync, and the new file may already carry a
-    // read-only listing's permissions.
-    int fd = file_ops::Open(one.temp_host.c_str(), O_RDONLY);
-    if (fd < 0) Stop(DosErrorFromErrno(errno), "cannot write", one.listing_name.view(), one.temp_host);
-    if (file_ops::Fsync(fd) != 0) {
-      close(fd);
-      Stop(dos_error::kWriteFailure, "cannot write", one.listing_name.view(), one.temp_host);
-    }
-    if (file_ops::Close(fd) != 0)
-      Stop(dos_error::kWriteFailure, "cannot close", one.listing_name.view(), one.temp_host);
+    NewListing& one = written.front();
+    if (file_ops::Fsync(one.temp.fd()) != 0)
+      Stop(dos_error::kWriteFailure, "cannot write", one.listing_name.view(), one.temp.path());
     return;
   }
   std::vector<dev_t> synced;
-  for (const NewListing& each : written) {
+  for (NewListing& each : written) {
     struct stat st;
-    if (stat(each.temp_host.c_str(), &st) != 0)
-      Stop(DosErrorFromErrno(errno), "cannot write", each.listing_name.view(), each.temp_host);
+    if (file_ops::Fstat(each.temp.fd(), &st) != 0)
+      Stop(DosErrorFromErrno(errno), "cannot write", each.listing_name.view(), each.temp.path());
     if (std::find(synced.begin(), synced.end(), st.st_dev) != synced.end()) continue;
-    int fd = file_ops::Open(each.temp_host.c_str(), O_RDONLY);
-    if (fd < 0) Stop(DosErrorFromErrno(errno), "cannot write", each.listing_name.view(), each.temp_host);
-    if (file_ops::SyncFs(fd) != 0) {
-      close(fd);
-      Stop(dos_error::kWriteFailure, "cannot write", each.listing_name.view(), each.temp_host);
-    }
-    file_ops::Close(fd);
+    if (file_ops::SyncFs(each.temp.fd()) != 0)
+      Stop(dos_error::kWriteFailure, "cannot write", each.listing_name.view(), each.temp.path());
     synced.push_back(st.st_dev);
   }
 }
 
-FileStamp StampOf(const std::string& host_path) {
-  FileStamp stamp;
-  struct stat st;
-  if (stat(host_path.c_str(), &st) != 0) return stamp;
-  stamp.taken = true;
-  stamp.device = st.st_dev;
-  stamp.inode = st.st_ino;
-  stamp.size = st.st_size;
-  stamp.modified_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  return stamp;
+bool PutInPlace(NewListing& w, Meanwhile policy) {
+  const Text& name = w.listing_name;
+  // Held open (and, where the system grants it, leased) from here until
+  // the last writer of the old file has closed it.
+  if (int e = w.watch.Open(w.target_host))
+    Stop(DosErrorFromErrno(e), "cannot open", name.view(), w.target_host);
+  if (w.read_as.taken) {
+    SinceRead since;
+    std::string appended;
+    ReadStamp now;
+    Compare(w, w.read_as, since, appended, now);
+    // A line still being written is waited for where no lease tells us
+    // that nobody writes.
+    for (int look = 1; since == SinceRead::kAppended && !w.watch.exact() &&
+                       !EndsInLineEnd(appended) && look < kUnfinishedLineLooks;
+         ++look) {
+      SleepMs(kWriterGraceMs);
+      Compare(w, w.read_as, since, appended, now);
+    }
+    if (since != SinceRead::kSame && policy == Meanwhile::kReadAgain) {
+      CloseWatch(w);
+      w.temp.Discard();
+      return false;
+    }
+    if (since == SinceRead::kAppended) CarryIntoNewFile(w, EntryLinesIn(appended));
+    if (since == SinceRead::kChanged) w.changed_meanwhile = true;
+    w.expect = now;
+  } else if (int e = StampOpenFile(w.watch.fd(), w.expect)) {
+    Stop(DosErrorFromErrno(e), "cannot read", name.view(), w.target_host);
+  }
+
+  // The backup becomes the previous file in one step; where an interrupted
+  // rewrite left both names on one file it already is.
+  int err = 0;
+  CopyFailure copy = CopyFailure::kNone;
+  switch (MakeBackup(w.target_host, w.backup_host, err, copy)) {
+    case BackupFailure::kNone: break;
+    case BackupFailure::kLink: Stop(DosErrorFromErrno(err), "cannot rename", name.view(), w.backup_host);
+    case BackupFailure::kCopy: Stop(CopyCode(copy, err), "cannot copy", name.view(), w.target_host);
+    case BackupFailure::kRename:
+      Stop(DosErrorFromErrno(err), "cannot rename", w.backup_name.view(), w.backup_host);
+  }
+  if (int e = w.temp.RenameOver(w.target_host)) {
+    // A failed close comes after the rename: the new file is in place.
+    if (w.temp.is_open()) Stop(DosErrorFromErrno(e), "cannot rename", name.view(), w.target_host);
+    Stop(dos_error::kWriteFailure, "cannot close", name.view(), w.target_host);
+  }
+  return true;
 }
 
-bool PutInPlace(NewListing& written) {
-  if (written.read_as.taken && StampOf(written.listing_host) != written.read_as) {
-    // The host wrote to the listing after it was read: what it wrote would
-    // survive only in the backup. Leave the listing alone.
-    file_ops::Unlink(written.temp_host.c_str());
-    Untrack(written.temp_host);
-    return false;
+void SyncPlaced(std::vector<NewListing>& placed) {
+  if (placed.size() == 1) {
+    const NewListing& one = placed.front();
+    Sync(one.target_host, one.listing_name);
+    if (DirectoryPartOf(one.backup_host) != DirectoryPartOf(one.target_host))
+      Sync(one.backup_host, one.backup_name);
+    return;
   }
-  const Text& name = written.listing_name;
-  // The backup becomes the previous file in one step: a link (or a copy)
-  // under a temporary name, renamed over the old backup. Where an
-  // interrupted rewrite left both names on one file it already is.
-  if (!SameFile(written.listing_host, written.backup_host)) {
-    std::string temp = TempNameIn(ParentOf(written.backup_host), "bak");
-    if (file_ops::Link(written.listing_host.c_str(), temp.c_str()) != 0) {
-      int err = errno;
-      if (!NoLinksHere(err)) Stop(DosErrorFromErrno(err), "cannot rename", name.view(), temp);
-      Track(temp);
-      if (int e = CopyToNewFile(written.listing_host, temp))
-        Stop(e, "cannot copy", name.view(), written.listing_host);
-    } else {
-      Track(temp);
+  std::vector<dev_t> synced;
+  for (NewListing& each : placed) {
+    struct stat st;
+    if (each.watch.fd() < 0) continue;
+    if (file_ops::Fstat(each.watch.fd(), &st) != 0)
+      Stop(DosErrorFromErrno(errno), "cannot write", each.listing_name.view(), each.target_host);
+    if (std::find(synced.begin(), synced.end(), st.st_dev) != synced.end()) continue;
+    if (file_ops::SyncFs(each.watch.fd()) != 0)
+      Stop(dos_error::kWriteFailure, "cannot write", each.listing_name.view(), each.target_host);
+    synced.push_back(st.st_dev);
+  }
+}
+
+std::vector<bool> CarryLateAppends(std::vector<NewListing>& placed) {
+  std::vector<bool> carried(placed.size(), false);
+  for (int pass = 1;; ++pass) {
+    bool waiting = false;
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+      NewListing& w = placed[i];
+      if (w.watch.fd() < 0) continue;
+      // An unbroken lease: nobody has opened the old file for writing
+      // since it was compared, so there is nothing to look at.
+      if (w.watch.exact() && w.watch.Settled()) {
+        CloseWatch(w);
+        continue;
+      }
+      SinceRead since;
+      std::string appended;
+      ReadStamp now;
+      Compare(w, w.expect, since, appended, now);
+      if (since == SinceRead::kAppended && !w.watch.exact() && !EndsInLineEnd(appended) &&
+          pass < kUnfinishedLineLooks) {
+        // Let the writer finish its line first.
+        waiting = true;
+        continue;
+      }
+      // Rewritten in place after we read it: the backup holds that version.
+      if (since == SinceRead::kChanged) w.changed_meanwhile = true;
+      if (since == SinceRead::kAppended) {
+        std::vector<Text> lines = EntryLinesIn(appended);
+        AppendToPlacedListing(w, lines);
+        if (!lines.empty()) carried[i] = true;
+      }
+      w.expect = now;
+      if (w.watch.exact()) continue;  // asked again on the next pass
+      if (w.watch.Settled()) {
+        CloseWatch(w);
+      } else {
+        waiting = true;
+      }
     }
-    if (file_ops::Rename(temp.c_str(), written.backup_host.c_str(), true) != 0)
-      Stop(DosErrorFromErrno(errno), "cannot rename", written.backup_name.view(),
-           written.backup_host);
-    Untrack(temp);
+    bool open = std::any_of(placed.begin(), placed.end(),
+                            [](const NewListing& w) { return w.watch.fd() >= 0; });
+    if (!open) break;
+    if (waiting) SleepMs(kWriterGraceMs);
   }
-  if (file_ops::Rename(written.temp_host.c_str(), written.listing_host.c_str(), true) != 0)
-    Stop(DosErrorFromErrno(errno), "cannot rename", name.view(), written.listing_host);
-  Untrack(written.temp_host);
-  return true;
+  return carried;
 }
 
 void StopRewrites(int code, std::string_view what, std::string_view dos_path,
                   const std::string& host_path) {
-  for (const std::string& temp : g_temps) file_ops::Unlink(temp.c_str());
-  g_temps.clear();
+  RemoveAllTemps();
   RunTimeStop(code, what, dos_path, AbsoluteHostPath(host_path));
 }
 
-void ReplaceListingFile(const Text& listing_name, const Text& backup_name,
-                        const std::vector<Text>& header, bool write_entries) {
-  std::vector<NewListing> written{WriteNewListing(listing_name, backup_name, header, write_entries)};
-  ForceToDisk(written);
-  PutInPlace(written.front());
-}
-
-void SaveListing(const Text& directory, int area_number, bool cd_rom) {
+bool SaveListing(const Text& directory, int area_number, bool cd_rom) {
   Text listing_name = ListingFileNameFor(directory, area_number, cd_rom);
   std::vector<Text> header;
   {
@@ -280,7 +390,16 @@ void SaveListing(const Text& directory, int area_number, bool cd_rom) {
     if (int e = ReadListingLines(reader, &header, nullptr, too_many)) reader.Stop(e, "cannot read");
     if (int e = reader.Close()) reader.Stop(e, "cannot close");
   }
-  ReplaceListingFile(listing_name, directory + "SFFILES.BAK", header, !ListingEmpty);
+  std::vector<NewListing> written;
+  written.push_back(WriteNewListing(listing_name, directory + "SFFILES.BAK", header, !ListingEmpty));
+  NewListing& w = written.front();
+  // What the host appended since the area was opened is carried over.
+  if (ListingReadAs.host_path == w.listing_host) w.read_as = ListingReadAs.stamp;
+  ForceToDisk(written);
+  PutInPlace(w, Meanwhile::kCarryOver);
+  SyncPlaced(written);
+  CarryLateAppends(written);
+  return w.changed_meanwhile;
 }
 
 void AppendEntryLine(const Text& directory, const Text& line) {
@@ -288,7 +407,17 @@ void AppendEntryLine(const Text& directory, const Text& line) {
   MappedPath listing = MapDosPath(name.view());
   if (!listing.error) {
     MappedPath backup = MapDosPath((directory + "SFFILES.BAK").view());
-    if (!backup.error) SeparateFromBackup(name, listing.host, backup.host);
+    // Where an interrupted rewrite left the listing and the backup as one
+    // file, the backup gets its own copy: the append must not change it.
+    int err = 0;
+    CopyFailure copy = CopyFailure::kNone;
+    if (!backup.error) switch (SeparateBackup(listing.host, backup.host, err, copy)) {
+        case BackupFailure::kNone: break;
+        case BackupFailure::kCopy: Stop(CopyCode(copy, err), "cannot copy", name.view(), listing.host);
+        case BackupFailure::kLink: Stop(DosErrorFromErrno(err), "cannot copy", name.view(), listing.host);
+        case BackupFailure::kRename:
+          Stop(DosErrorFromErrno(err), "cannot rename", (directory + "SFFILES.BAK").view(), backup.host);
+      }
   }
   TextWriter writer;
   if (int e = writer.OpenAppend(name.view())) {

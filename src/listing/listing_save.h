@@ -1,26 +1,41 @@
 // Writing listings back: the save of the open Listing, the append of one
 // entry line to another area's listing, erasing a file, and the one
 // replacement path every rewrite takes. A rewrite builds the new listing
-// completely in a temporary file beside it and forces it to disk; only then
-// does SFFILES.BAK become the previous file and the new one take the
-// listing's name. At every instant that name holds a complete listing.
+// completely in a temporary file beside the file it replaces and forces it
+// to disk; only then does SFFILES.BAK become the previous file and the new
+// one take the listing's name. At every instant that name holds a complete
+// listing. The host appends uploads to listings while the program runs: a
+// rewrite knows what it read (a ReadStamp) and, right before and right
+// after the new file takes the name, carries over the entry lines the host
+// appended since.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
-
-#include <cstdint>
-#include <string>
 #include <vector>
 
+#include "listing/listing.h"
+#include "platform/dos_file.h"
+#include "platform/durable_files.h"
 #include "platform/text.h"
 
+// The listing file of the open area as LoadListing read it.
+struct ListingSource {
+  std::string host_path;
+  ReadStamp stamp;
+};
+extern ListingSource ListingReadAs;
+
 // Rewrites the area's listing: its header lines kept, then entries
-// 1..count of the Listing (none while ListingEmpty); the previous file is
-// left as directory + "SFFILES.BAK". A missing listing stops the program
-// before anything is written.
-void SaveListing(const Text& directory, int area_number, bool cd_rom);
+// 1..count of the Listing (none while ListingEmpty), then the entry lines
+// the host appended since LoadListing read the file; the previous file is
+// left as directory + "SFFILES.BAK". A missing listing, or an SFFILES.BAK
+// that may not be written, stops the program before anything is written.
+// Answers true when the file had been changed in another way meanwhile:
+// the operator's version is written all the same and SFFILES.BAK holds the
+// other one (the caller says so).
+bool SaveListing(const Text& directory, int area_number, bool cd_rom);
 
 // Appends the line and CR LF to directory + "SFFILES.BBS" (over a trailing
 // Ctrl-Z), creating the file when it cannot be opened for appending.
@@ -29,40 +44,59 @@ void AppendEntryLine(const Text& directory, const Text& line);
 // Deletes the file; a failure is the run-time stop (callers test first).
 void EraseFile(const Text& path);
 
-// Makes listing_name hold the header lines and then, when write_entries,
-// entries 1..count of the Listing, keeping the previous file as
-// backup_name. Every failure removes the temporary files and is the
-// run-time stop; the listing's name then still holds the previous file.
-void ReplaceListingFile(const Text& listing_name, const Text& backup_name,
-                        const std::vector<Text>& header, bool write_entries);
+// Runs read, which reads the open file from its start (0 or a DOS code),
+// and stamps what it read. A file written to while it is read is reopened,
+// reset undoes what read gathered, and it is read again; when the file
+// never holds still the stamp stays untaken. 0 or a DOS code.
+int ReadStamped(TextReader& reader, const std::function<int()>& read,
+                const std::function<void()>& reset, ReadStamp& stamp);
 
-// The same rewrite in three steps, so that a batch can force many new
-// listings to disk at once: write the new file beside the listing, force
-// the written files to disk, then put each in place.
-// What a listing file was when it was read; a batch puts its new file in
-// place only over the file it read.
-struct FileStamp {
-  bool taken = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  int64_t modified_ns = 0;
-  friend bool operator==(const FileStamp&, const FileStamp&) = default;
-};
-FileStamp StampOf(const std::string& host_path);
+// Reads the open listing as ReadListingLines does and stamps what was read.
+// A file written to while it is read is read again (reopened); when it
+// never holds still the stamp stays untaken. 0 or a DOS code.
+int ReadListingStamped(TextReader& reader, std::vector<Text>* header, ListingTable* entries,
+                       bool& too_many, ReadStamp& stamp);
 
+// The entry lines among bytes a writer appended to a listing (CR LF line
+// ends, or LF where no CR occurs; a Ctrl-Z ends them).
+std::vector<Text> EntryLinesIn(std::string_view bytes);
+
+// The rewrite in steps, so that a batch can force many new listings to
+// disk at once: write the new file beside the file it replaces, force the
+// written files to disk, put each in place, then carry over what the host
+// appended to the old files until their last writer closed them.
 struct NewListing {
   Text listing_name, backup_name;
-  std::string listing_host, backup_host, temp_host;
-  FileStamp read_as;  // when taken: the listing as it was read
+  std::string listing_host;  // the listing's name on the host
+  std::string target_host;   // the file replaced: the listing, or where its link leads
+  std::string backup_host;
+  TempFile temp;
+  ReadStamp read_as;  // when taken: the listing as the new file's entries were read
+  // From PutInPlace to CarryLateAppends:
+  WriterWatch watch;
+  ReadStamp expect;              // the old file as the new one was made from it
+  bool changed_meanwhile = false;
 };
 NewListing WriteNewListing(const Text& listing_name, const Text& backup_name,
                            const std::vector<Text>& header, bool write_entries);
-void ForceToDisk(const std::vector<NewListing>& written);
-// Makes the previous file the backup and puts the new one in place. When
-// the listing has changed since it was read (read_as taken), the new file
-// is discarded, nothing else changes and the answer is false.
-bool PutInPlace(NewListing& written);
+void ForceToDisk(std::vector<NewListing>& written);
+
+// What PutInPlace does when the listing was written to since it was read.
+enum class Meanwhile {
+  kCarryOver,  // appended entry lines go at the end of the new file; any
+               // other change is noted (changed_meanwhile) and replaced
+  kReadAgain,  // the new file is discarded and nothing changes
+};
+// Makes the previous file the backup and puts the new one in place; false
+// only when kReadAgain discarded it.
+bool PutInPlace(NewListing& written, Meanwhile policy);
+// Forces the names of the placed files to disk.
+void SyncPlaced(std::vector<NewListing>& placed);
+// After PutInPlace: appends to each new listing the entry lines a writer
+// added to its old file, looking until no writer can still add unseen.
+// Answers, per listing, whether any line was carried.
+std::vector<bool> CarryLateAppends(std::vector<NewListing>& placed);
+
 // The run-time stop for a failure while new listings are pending: their
 // temporary files are removed first.
 [[noreturn]] void StopRewrites(int code, std::string_view what, std::string_view dos_path,

@@ -1,5 +1,8 @@
 #include "listing/sort_all_areas.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <vector>
 
 #include "listing/listing.h"
@@ -41,8 +44,20 @@ const char* KindText(SortKind kind) {
 
 namespace {
 
-// Areas whose new listings are forced to disk together.
-constexpr std::size_t kAreasPerSync = 1000;
+// Areas whose new listings are forced to disk together: up to 1,000, as
+// the open-file limit allows (each holds its locked temporary file open
+// until it is in place, and the old file while it is put there).
+std::size_t AreasPerSync() {
+  constexpr std::size_t kMost = 1000, kLeast = 16, kSpare = 64;
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kMost;
+  std::size_t files = static_cast<std::size_t>(limit.rlim_cur);
+  std::size_t fit = files > kSpare ? (files - kSpare) / 2 : 0;
+  return std::clamp(fit, kLeast, kMost);
+}
+// Times an area whose listing the host keeps changing is read and sorted
+// again; the last time what the host appended goes at the end unsorted.
+constexpr int kSortRounds = 8;
 
 // The areas the run in progress has skipped with a reason to report.
 std::vector<SkippedArea> g_skipped;
@@ -57,6 +72,7 @@ bool WriteSortedListing(int area_index, NewListing& written) {
   const FileArea& area = AreaTable[static_cast<std::size_t>(area_index)];
   Text listing_name = ListingFileName(area_index);
   std::vector<Text> header;
+  ReadStamp read_as;
   {
     TextReader reader;
     if (int e = reader.Open(listing_name.view())) {
@@ -70,10 +86,9 @@ bool WriteSortedListing(int area_index, NewListing& written) {
       }
       StopRewrites(e, "cannot open", reader.dos_path(), reader.host_path());
     }
-    written.read_as = StampOf(reader.host_path());
     bool too_many = false;
     Listing.Clear();
-    if (int e = ReadListingLines(reader, &header, &Listing, too_many))
+    if (int e = ReadListingStamped(reader, &header, &Listing, too_many, read_as))
       StopRewrites(e, "cannot read", reader.dos_path(), reader.host_path());
     if (int e = reader.Close())
       StopRewrites(e, "cannot close", reader.dos_path(), reader.host_path());
@@ -85,7 +100,6 @@ bool WriteSortedListing(int area_index, NewListing& written) {
   }
   int count = Listing.count();
   if (count >= 1) SortByKind(Listing, area.sort_kind, count);
-  FileStamp read_as = written.read_as;
   written = WriteNewListing(listing_name, area.path + "SFFILES.BAK", header, count >= 1);
   written.read_as = read_as;
   FreeListing(count);
@@ -97,23 +111,37 @@ struct Pending {
   std::vector<int> areas;
 };
 
-// A listing the host changed while its new file waited is read and sorted
-// again on its own, so that nothing the host added is lost.
-void PutAllInPlace(Pending& pending) {
+// Puts the pending listings in place. One the host changed while its new
+// file waited is read and sorted again, and so is one the host appended
+// to while it was put in place, so that what the host added is sorted in.
+void PutAllInPlace(Pending& pending, int round = 1) {
   if (pending.listings.empty()) return;
   ForceToDisk(pending.listings);
+  const Meanwhile policy = round < kSortRounds ? Meanwhile::kReadAgain : Meanwhile::kCarryOver;
   std::vector<int> again;
-  for (std::size_t i = 0; i < pending.listings.size(); ++i)
-    if (!PutInPlace(pending.listings[i])) again.push_back(pending.areas[i]);
+  std::vector<NewListing> placed;
+  std::vector<int> placed_areas;
+  for (std::size_t i = 0; i < pending.listings.size(); ++i) {
+    if (!PutInPlace(pending.listings[i], policy)) {
+      again.push_back(pending.areas[i]);
+      continue;
+    }
+    placed.push_back(std::move(pending.listings[i]));
+    placed_areas.push_back(pending.areas[i]);
+  }
   pending.listings.clear();
   pending.areas.clear();
+  SyncPlaced(placed);
+  std::vector<bool> late = CarryLateAppends(placed);
+  for (std::size_t i = 0; i < placed.size(); ++i)
+    if (late[i] && round < kSortRounds) again.push_back(placed_areas[i]);
+  placed.clear();
   for (int area : again) {
     Pending one;
     one.listings.resize(1);
     if (!WriteSortedListing(area, one.listings.front())) continue;
-    one.listings.front().read_as = FileStamp();  // this time it goes in at once
-    ForceToDisk(one.listings);
-    PutInPlace(one.listings.front());
+    one.areas.push_back(area);
+    PutAllInPlace(one, round + 1);
   }
 }
 
@@ -143,6 +171,7 @@ std::vector<SkippedArea> SortAllAreas() {
   WriteCentred(kWorkingRow, "Now Working On");
 
   Pending pending;
+  const std::size_t per_sync = AreasPerSync();
   for (int i = 0; i <= LastAreaIndex && i < static_cast<int>(AreaTable.size()); ++i) {
     WriteCentred(kPathRow, AreaTable[static_cast<std::size_t>(i)].path);
     if (const char* kind = KindText(AreaTable[static_cast<std::size_t>(i)].sort_kind))
@@ -152,15 +181,15 @@ std::vector<SkippedArea> SortAllAreas() {
     // later one reads the earlier one's result.
     std::string listing_host = MapDosPath(ListingFileName(i).view()).host;
     for (const NewListing& each : pending.listings)
-      if (each.listing_host == listing_host) {
+      if (each.listing_host == listing_host || each.target_host == listing_host) {
         PutAllInPlace(pending);
         break;
       }
     NewListing next;
     if (!WriteSortedListing(i, next)) continue;
-    pending.listings.push_back(next);
+    pending.listings.push_back(std::move(next));
     pending.areas.push_back(i);
-    if (pending.listings.size() >= kAreasPerSync) PutAllInPlace(pending);
+    if (pending.listings.size() >= per_sync) PutAllInPlace(pending);
   }
   PutAllInPlace(pending);
 

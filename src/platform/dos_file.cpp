@@ -10,6 +10,7 @@
 
 #include "platform/dos_errors.h"
 #include "platform/dos_path.h"
+#include "platform/durable_files.h"
 #include "platform/file_ops.h"
 #include "platform/runtime_stop.h"
 
@@ -21,6 +22,18 @@ constexpr char kCtrlZ = 26;
 constexpr std::size_t kMaxLineLength = 255;
 // How far back from the end an append looks for the Ctrl-Z that ends a text.
 constexpr off_t kAppendScan = 128;
+
+// A file just created takes the owners every new file of the program gets;
+// when they cannot be given it is removed again. 0 or a DOS code.
+int OwnNewFile(int& fd, const std::string& host_path) {
+  if (int err = GiveNewFileOwnership(fd, host_path)) {
+    file_ops::Close(fd);
+    fd = -1;
+    file_ops::Unlink(host_path.c_str());
+    return DosErrorFromErrno(err);
+  }
+  return 0;
+}
 
 // Whether the file holds a CR anywhere from offset on; 0 or a DOS code.
 int ScanForCr(int fd, off_t offset, bool& found) {
@@ -202,7 +215,8 @@ int TextWriter::Create(std::string_view dos_path) {
 int TextWriter::CreateNew(std::string_view dos_path) {
   buffer_.clear();
   line_end_ = "\r\n";
-  return OpenHost(dos_path, O_WRONLY | O_CREAT | O_EXCL);
+  if (int e = OpenHost(dos_path, O_WRONLY | O_CREAT | O_EXCL)) return e;
+  return OwnNewFile(fd_, host_path_);
 }
 
 int TextWriter::CreateNewHost(const std::string& host_path, std::string_view shown_as) {
@@ -213,7 +227,7 @@ int TextWriter::CreateNewHost(const std::string& host_path, std::string_view sho
   int fd = file_ops::Open(host_path.c_str(), O_WRONLY | O_CREAT | O_EXCL);
   if (fd < 0) return DosErrorFromErrno(errno);
   fd_ = fd;
-  return 0;
+  return OwnNewFile(fd_, host_path_);
 }
 
 int TextWriter::OpenAppend(std::string_view dos_path) {

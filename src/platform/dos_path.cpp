@@ -13,6 +13,12 @@
 
 namespace {
 
+// The drives a DOSBox configuration mounts, indexed by letter - 'A'.
+std::vector<DriveMount>& Mounted() {
+  static std::vector<DriveMount> mounted(26);
+  return mounted;
+}
+
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 std::string Join(const std::string& dir, std::string_view name) {
@@ -46,6 +52,38 @@ bool FindIgnoringCase(const std::string& dir, std::string_view name, std::string
 
 }  // namespace
 
+void SetMountedDrives(const std::vector<DriveMount>& drives) {
+  std::vector<DriveMount>& mounted = Mounted();
+  mounted.assign(26, DriveMount());
+  for (const DriveMount& d : drives) {
+    char letter = UpperAscii(d.letter);
+    if (letter < 'A' || letter > 'Z' || mounted[letter - 'A'].letter) continue;
+    mounted[letter - 'A'] = d;
+    mounted[letter - 'A'].letter = letter;
+  }
+}
+
+std::string DriveDirectory(char letter) {
+  letter = UpperAscii(letter);
+  if (letter < 'A' || letter > 'Z') return std::string();
+  std::string variable = std::string("ORVANTO_DRIVE_") + letter;
+  const char* base = std::getenv(variable.c_str());
+  if (base && *base) return base;
+  return Mounted()[letter - 'A'].host;
+}
+
+bool IsCdRomDrive(char letter) {
+  letter = UpperAscii(letter);
+  if (letter < 'A' || letter > 'Z' || !Mounted()[letter - 'A'].cd_rom) return false;
+  std::string variable = std::string("ORVANTO_DRIVE_") + letter;
+  const char* base = std::getenv(variable.c_str());
+  return !base || !*base;
+}
+
+bool IsOnCdRomDrive(std::string_view dos_path) {
+  return dos_path.size() >= 2 && dos_path[1] == ':' && IsCdRomDrive(dos_path[0]);
+}
+
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
@@ -62,14 +100,12 @@ MappedPath MapDosPath(std::string_view dos_path) {
   std::string dir;
   bool unix_path = false;
   if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
-    std::string variable = std::string("ORVANTO_DRIVE_") + UpperAscii(rest[0]);
-    const char* base = std::getenv(variable.c_str());
-    if (!base || !*base) {
+    dir = DriveDirectory(rest[0]);
+    if (dir.empty()) {
       mapped.error = dos_error::kPathNotFound;
       mapped.host = rest;
       return mapped;
     }
-    dir = base;
     rest.erase(0, 2);
   } else if (!rest.empty() && rest[0] == '/') {
     dir = "/";

@@ -1,5 +1,6 @@
 // DOS paths on the host file system: a drive letter names the directory in
-// ORVANTO_DRIVE_<letter> (read at each use), backslashes separate components,
+// ORVANTO_DRIVE_<letter> (read at each use) or, failing that, the one a
+// DOSBox configuration mounts it on (dosbox_conf.h); backslashes separate components,
 // a path without a drive is relative to the current directory and a Unix
 // absolute path is taken as it is. Components are matched without regard to
 // case, as DOS does; an exact match is always preferred.
@@ -7,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct MappedPath {
   int error = 0;     // 0, or a DOS code: 3 for an unmapped drive or missing directory
@@ -17,6 +19,24 @@ struct MappedPath {
 // a last component that does not exist is given the spelling DOS would
 // create it with (upper case, for a valid 8.3 name), except in a Unix path.
 MappedPath MapDosPath(std::string_view dos_path);
+
+// A drive mounted besides the environment, as a DOSBox configuration does.
+struct DriveMount {
+  char letter = 0;     // upper case
+  std::string host;    // the host directory
+  bool cd_rom = false; // mounted as a CD-ROM
+};
+
+// Replaces the mounted drives (at most one per letter; the first wins).
+void SetMountedDrives(const std::vector<DriveMount>& drives);
+// The host directory drive `letter` maps to: ORVANTO_DRIVE_<letter> when it
+// is set and not empty, else the mounted drive's, else empty (not mapped).
+std::string DriveDirectory(char letter);
+// True when the letter is mounted as a CD-ROM and ORVANTO_DRIVE_<letter>
+// does not map it elsewhere.
+bool IsCdRomDrive(char letter);
+// True when the DOS path names a CD-ROM drive ("D:\FILES\" with D one).
+bool IsOnCdRomDrive(std::string_view dos_path);
 
 // True when a and b (ASCII letters only) differ at most in case.
 bool SameNameIgnoringCase(std::string_view a, std::string_view b);

@@ -96,8 +96,7 @@ int OpenRegularForReading(const std::string& host_path) {
     errno = err;
     return -1;
   }
-  int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  // O_NONBLOCK means nothing to a regular file: it stays set.
   return fd;
 }
 
@@ -105,38 +104,62 @@ int64_t Nanoseconds(const timespec& t) {
   return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-// FNV-1a over 64-bit words (the tail byte by byte): fast, and only ever
-// compared with itself.
-constexpr uint64_t kHashStart = 1469598103934665603ull;
-uint64_t HashMore(uint64_t h, const char* p, std::size_t n) {
-  constexpr uint64_t kPrime = 1099511628211ull;
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, p + i, 8);
-    h = (h ^ word) * kPrime;
-    h ^= h >> 29;
+// FNV-1a over 64-bit words, fed in pieces of any size: the same bytes give
+// the same hash however they were cut. Fast, and only ever compared with
+// itself.
+class Hasher {
+ public:
+  void Add(const char* p, std::size_t n) {
+    if (pending_ > 0) {
+      while (pending_ < 8 && n > 0) {
+        word_[pending_++] = *p++;
+        --n;
+      }
+      if (pending_ < 8) return;
+      Mix(word_);
+      pending_ = 0;
+    }
+    for (; n >= 8; p += 8, n -= 8) Mix(p);
+    std::memcpy(word_, p, n);
+    pending_ = n;
   }
-  for (; i < n; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * kPrime;
-  return h;
-}
+  // The hash of everything added so far; more may be added after.
+  uint64_t Value() const {
+    uint64_t h = h_;
+    for (std::size_t i = 0; i < pending_; ++i) h = (h ^ static_cast<unsigned char>(word_[i])) * kPrime;
+    return h;
+  }
 
-// Hashes bytes [0, size) of fd; with tail, also reads what follows up to
-// the end into it. 0 or an errno (EIO... ; a file shorter than size is
-// ENODATA).
-int HashPrefix(int fd, off_t size, uint64_t& hash, std::string* tail) {
-  std::string buffer(std::min<off_t>(std::max<off_t>(size, 4096), kCopyBlock), '\0');
-  uint64_t h = kHashStart;
+ private:
+  static constexpr uint64_t kPrime = 1099511628211ull;
+  void Mix(const char* p) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    h_ = (h_ ^ word) * kPrime;
+    h_ ^= h_ >> 29;
+  }
+  uint64_t h_ = 1469598103934665603ull;
+  char word_[8] = {};
+  std::size_t pending_ = 0;
+};
+
+// Hashes bytes [0, size) of fd into prefix_hash; with tail, also reads what
+// follows up to the end into it and gives whole_hash over everything. 0 or
+// an errno (a file shorter than size is ENODATA).
+int HashPrefix(int fd, off_t size, uint64_t& prefix_hash, std::string* tail = nullptr,
+               uint64_t* whole_hash = nullptr) {
+  std::string buffer(static_cast<std::size_t>(std::min<off_t>(std::max<off_t>(size, 4096), kCopyBlock)), '\0');
+  Hasher hasher;
   off_t at = 0;
   while (at < size) {
-    std::size_t want = static_cast<std::size_t>(std::min<off_t>(size - at, buffer.size()));
+    std::size_t want = static_cast<std::size_t>(std::min<off_t>(size - at, static_cast<off_t>(buffer.size())));
     ssize_t n = file_ops::PRead(fd, buffer.data(), want, at);
     if (n < 0) return errno;
     if (n == 0) return ENODATA;
-    h = HashMore(h, buffer.data(), static_cast<std::size_t>(n));
+    hasher.Add(buffer.data(), static_cast<std::size_t>(n));
     at += n;
   }
-  hash = h;
+  prefix_hash = hasher.Value();
   if (tail) {
     tail->clear();
     for (;;) {
@@ -146,10 +169,13 @@ int HashPrefix(int fd, off_t size, uint64_t& hash, std::string* tail) {
       tail->append(buffer.data(), static_cast<std::size_t>(n));
       at += n;
     }
+    hasher.Add(tail->data(), tail->size());
+    if (whole_hash) *whole_hash = hasher.Value();
   }
   return 0;
 }
 
+// Called right after the fstat that gave st.
 void FillStamp(const struct stat& st, ReadStamp& stamp) {
   stamp.taken = true;
   stamp.device = st.st_dev;
@@ -157,6 +183,12 @@ void FillStamp(const struct stat& st, ReadStamp& stamp) {
   stamp.size = st.st_size;
   stamp.modified_ns = Nanoseconds(st.st_mtim);
   stamp.changed_ns = Nanoseconds(st.st_ctim);
+  // File times come from the kernel's coarse clock: a write within the
+  // tick of the last change leaves them as they are. Once that clock has
+  // passed the change time, every later write shows.
+  timespec clock{};
+  clock_gettime(CLOCK_REALTIME_COARSE, &clock);
+  stamp.times_tell = Nanoseconds(clock) > stamp.changed_ns;
 }
 
 bool SameTimesAndSize(const struct stat& st, const ReadStamp& stamp) {
@@ -261,14 +293,15 @@ CopyFailure CopyIntoNewFile(const std::string& from_host, const std::string& to_
 
 int RenameNoReplace(const char* from, const char* to) { return file_ops::Rename(from, to, false); }
 
-int SyncDirectoryOf(const std::string& host_path) {
+int SyncDirectoryOf(const std::string& host_path, bool* opened) {
   std::string dir = DirectoryPartOf(host_path);
   int fd = file_ops::Open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (opened) *opened = fd >= 0;
   if (fd < 0) return errno;
   int err = 0;
   // Some file systems cannot sync a directory and need not.
   if (file_ops::Fsync(fd) != 0 && errno != EINVAL && errno != EROFS) err = errno;
-  file_ops::Close(fd);
+  if (file_ops::Close(fd) != 0 && err == 0) err = errno;
   return err;
 }
 
@@ -315,9 +348,21 @@ int TempFile::Create(const std::string& dir, const char* kind) {
     // A sweep elsewhere may have taken the file for stale in the instant
     // before it was locked; then it has no name any more.
     struct stat held, named;
-    if (file_ops::Fstat(fd, &held) != 0 || held.st_nlink == 0 ||
-        lstat(path.c_str(), &named) != 0 || named.st_ino != held.st_ino ||
-        named.st_dev != held.st_dev) {
+    int err = file_ops::Fstat(fd, &held) == 0 ? 0 : errno;
+    bool still_named = false;
+    if (err == 0) {
+      if (file_ops::Lstat(path.c_str(), &named) == 0)
+        still_named = held.st_nlink > 0 && named.st_ino == held.st_ino && named.st_dev == held.st_dev;
+      else if (errno != ENOENT)
+        err = errno;
+    }
+    if (err) {
+      file_ops::Close(fd);
+      file_ops::Unlink(path.c_str());
+      Untrack(path);
+      return err;
+    }
+    if (!still_named) {
       file_ops::Close(fd);
       Untrack(path);
       continue;
@@ -342,8 +387,9 @@ int TempFile::RenameOver(const std::string& to) {
   if (file_ops::Rename(path_.c_str(), to.c_str(), true) != 0) return errno;
   Untrack(path_);
   path_.clear();
-  if (fd_ >= 0) file_ops::Close(fd_);
+  int fd = fd_;
   fd_ = -1;
+  if (fd >= 0 && file_ops::Close(fd) != 0) return errno;
   return 0;
 }
 
@@ -367,19 +413,24 @@ int SweepStaleTemps(const std::string& dir) {
 }
 
 void RemoveAllTemps() {
-  for (const std::string& temp : g_temps) unlink(temp.c_str());
+  for (const std::string& temp : g_temps) file_ops::Unlink(temp.c_str());
   g_temps.clear();
 }
 
 // ---- The backup
 
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  return file_ops::Stat(a.c_str(), &sa) == 0 && file_ops::Stat(b.c_str(), &sb) == 0 &&
-         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 namespace {
+
+// Whether both names exist and are one file; 0 or an errno (a name that
+// does not exist is no failure).
+int CompareNames(const std::string& a, const std::string& b, bool& same) {
+  same = false;
+  struct stat sa, sb;
+  if (file_ops::Stat(a.c_str(), &sa) != 0) return errno == ENOENT ? 0 : errno;
+  if (file_ops::Stat(b.c_str(), &sb) != 0) return errno == ENOENT ? 0 : errno;
+  same = sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return 0;
+}
 
 bool NoLinksHere(int err) {
   return err == EPERM || err == EOPNOTSUPP || err == EMLINK || err == ENOSYS || err == EXDEV;
@@ -387,19 +438,62 @@ bool NoLinksHere(int err) {
 
 }  // namespace
 
+namespace {
+
+// The copy path of the backup: the file's bytes and permissions under a
+// locked temporary name, forced to disk and renamed over the backup.
+BackupFailure CopyBackup(const std::string& file_host, const std::string& backup_host,
+                         int& errno_out, CopyFailure& copy_failure) {
+  TempFile copy;
+  if (int e = copy.Create(DirectoryPartOf(backup_host), "bak")) {
+    errno_out = e;
+    copy_failure = CopyFailure::kDestinationCreate;
+    return BackupFailure::kCopy;
+  }
+  int in = OpenRegularForReading(file_host);
+  if (in < 0) {
+    errno_out = errno;
+    copy_failure = CopyFailure::kSourceOpen;
+    return BackupFailure::kCopy;
+  }
+  copy_failure = CopyDescriptor(in, copy.fd(), errno_out);
+  file_ops::Close(in);
+  if (copy_failure != CopyFailure::kNone) return BackupFailure::kCopy;
+  if (int e = KeepOwnershipOf(file_host, copy.fd())) {
+    errno_out = e;
+    copy_failure = CopyFailure::kDestinationCreate;
+    return BackupFailure::kCopy;
+  }
+  if (file_ops::Fsync(copy.fd()) != 0) {
+    errno_out = errno;
+    copy_failure = WriteFailure(errno_out);
+    return BackupFailure::kCopy;
+  }
+  if (int e = copy.RenameOver(backup_host)) {
+    errno_out = e;
+    return BackupFailure::kRename;
+  }
+  return BackupFailure::kNone;
+}
+
+}  // namespace
+
 BackupFailure MakeBackup(const std::string& file_host, const std::string& backup_host,
-                         int& errno_out) {
+                         int& errno_out, CopyFailure& copy_failure) {
   errno_out = 0;
-  if (SameFile(file_host, backup_host)) return BackupFailure::kNone;
+  copy_failure = CopyFailure::kNone;
+  bool same = false;
+  if ((errno_out = CompareNames(file_host, backup_host, same))) return BackupFailure::kLink;
+  if (same) return BackupFailure::kNone;
   std::string dir = DirectoryPartOf(backup_host);
   // A link cannot be made under a locked temporary file's name, so the
-  // link gets a name of its own kind; a stale one is only a second name of
-  // an old listing, which a sweep removes like any other.
+  // link gets a name of its own; a stale one is only a second name of an
+  // old listing, which a sweep removes like any other.
   static unsigned serial = 0;
   std::string link_name;
   int err = EEXIST;
   for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
-    link_name = dir + std::string(kTempPrefix) + "bak-" + std::to_string(getpid()) + "-" +
+    link_name = dir + std::string(kTempPrefix) + "link-" + std::to_string(getpid()) + "-" +
                 std::to_string(++serial);
     err = file_ops::Link(file_host.c_str(), link_name.c_str()) == 0 ? 0 : errno;
   }
@@ -418,36 +512,25 @@ BackupFailure MakeBackup(const std::string& file_host, const std::string& backup
     errno_out = err;
     return BackupFailure::kLink;
   }
-  // No links here: a copy, forced to disk, with the file's permissions.
-  TempFile copy;
-  if (int e = copy.Create(dir, "bak")) {
-    errno_out = e;
-    return BackupFailure::kCopy;
-  }
-  int in = OpenRegularForReading(file_host);
-  if (in < 0) {
-    errno_out = errno;
-    return BackupFailure::kCopy;
-  }
-  CopyFailure failure = CopyDescriptor(in, copy.fd(), errno_out);
-  file_ops::Close(in);
-  if (failure != CopyFailure::kNone) return BackupFailure::kCopy;
-  if (int e = KeepOwnershipOf(file_host, copy.fd())) {
-    errno_out = e;
-    return BackupFailure::kCopy;
-  }
-  if (file_ops::Fsync(copy.fd()) != 0) {
-    errno_out = errno;
-    return BackupFailure::kCopy;
-  }
-  if (int e = copy.RenameOver(backup_host)) {
-    errno_out = e;
-    return BackupFailure::kRename;
-  }
-  return BackupFailure::kNone;
+  return CopyBackup(file_host, backup_host, errno_out, copy_failure);
+}
+
+BackupFailure SeparateBackup(const std::string& file_host, const std::string& backup_host,
+                             int& errno_out, CopyFailure& copy_failure) {
+  errno_out = 0;
+  copy_failure = CopyFailure::kNone;
+  bool same = false;
+  if ((errno_out = CompareNames(file_host, backup_host, same))) return BackupFailure::kLink;
+  if (!same) return BackupFailure::kNone;
+  return CopyBackup(file_host, backup_host, errno_out, copy_failure);
 }
 
 // ---- Symbolic links
+
+bool SameFile(const std::string& a, const std::string& b) {
+  bool same = false;
+  return CompareNames(a, b, same) == 0 && same;
+}
 
 int ResolveRewriteTarget(const std::string& host_path, std::string& target) {
   if (file_ops::ResolveLinks(host_path.c_str(), target) != 0) return errno;
@@ -466,18 +549,13 @@ int StampOpenFile(int fd, ReadStamp& stamp) {
   return 0;
 }
 
-bool StampStillHolds(int fd, const ReadStamp& stamp) {
-  struct stat st;
-  return stamp.taken && file_ops::Fstat(fd, &st) == 0 && SameTimesAndSize(st, stamp);
-}
-
 int CompareWithStamp(int fd, const ReadStamp& stamp, SinceRead& since, std::string& appended,
                      ReadStamp& now) {
   appended.clear();
   struct stat st;
   if (file_ops::Fstat(fd, &st) != 0) return errno;
   FillStamp(st, now);
-  if (stamp.taken && SameTimesAndSize(st, stamp)) {
+  if (stamp.taken && stamp.times_tell && SameTimesAndSize(st, stamp)) {
     now.hash = stamp.hash;
     since = SinceRead::kSame;
     return 0;
@@ -487,9 +565,9 @@ int CompareWithStamp(int fd, const ReadStamp& stamp, SinceRead& since, std::stri
     since = SinceRead::kChanged;
     return HashPrefix(fd, now.size, now.hash, nullptr);
   }
-  uint64_t prefix = 0;
+  uint64_t prefix = 0, whole = 0;
   std::string tail;
-  int err = HashPrefix(fd, stamp.size, prefix, &tail);
+  int err = HashPrefix(fd, stamp.size, prefix, &tail, &whole);
   if (err == ENODATA) {
     // Cut while we looked.
     since = SinceRead::kChanged;
@@ -497,7 +575,7 @@ int CompareWithStamp(int fd, const ReadStamp& stamp, SinceRead& since, std::stri
   }
   if (err) return err;
   now.size = stamp.size + static_cast<off_t>(tail.size());
-  now.hash = HashMore(prefix, tail.data(), tail.size());
+  now.hash = whole;
   if (prefix != stamp.hash) {
     since = SinceRead::kChanged;
     return 0;
@@ -541,7 +619,10 @@ namespace {
 // Takes a read lease on fd, waiting while writers have the file open; false
 // when none can be had (not ours, a file system without leases) or the
 // writers stay too long.
+bool g_use_leases = true;
+
 bool TakeLease(int fd) {
+  if (!g_use_leases) return false;
   IgnoreLeaseBreakSignal();
   for (int waited = 0; waited < kWriterWaitMs; ++waited) {
     if (file_ops::SetLease(fd, F_RDLCK) == 0) return true;
@@ -552,6 +633,8 @@ bool TakeLease(int fd) {
 }
 
 }  // namespace
+
+void UseWriterLeases(bool use) { g_use_leases = use; }
 
 int WriterWatch::Open(const std::string& host_path) {
   Close();
@@ -567,23 +650,18 @@ bool WriterWatch::Settled() {
   ++rounds_;
   if (leased_) {
     if (file_ops::GetLease(fd_) == F_RDLCK) return true;
-    // Someone opened it for writing: let the opener go on, then wait
-    // until every writer has closed it again.
     file_ops::SetLease(fd_, F_UNLCK);
     leased_ = TakeLease(fd_);
     return false;
   }
-  // Without a lease a writer that found the old file just before the
-  // rename is given time to finish; two quiet looks in a row settle it.
-  if (rounds_ >= 3) return true;
-  SleepMs(kWriterGraceMs);
-  return false;
+  return rounds_ >= 3;
 }
 
-void WriterWatch::Close() {
-  if (fd_ < 0) return;
+int WriterWatch::Close() {
+  if (fd_ < 0) return 0;
   if (leased_) file_ops::SetLease(fd_, F_UNLCK);
-  file_ops::Close(fd_);
+  int fd = fd_;
   fd_ = -1;
   leased_ = false;
+  return file_ops::Close(fd) != 0 ? errno : 0;
 }

@@ -53,8 +53,9 @@ CopyFailure CopyIntoNewFile(const std::string& from_host, const std::string& to_
 int RenameNoReplace(const char* from, const char* to);
 
 // Forces the directory holding host_path to disk (after a rename or a new
-// name in it). 0 or an errno.
-int SyncDirectoryOf(const std::string& host_path);
+// name in it). 0 or an errno; opened (when given) tells whether the
+// directory could be opened at all.
+int SyncDirectoryOf(const std::string& host_path, bool* opened = nullptr);
 
 // The directory part of host_path with its slash ("" for a bare name).
 std::string DirectoryPartOf(const std::string& host_path);
@@ -83,7 +84,8 @@ class TempFile {
   // Removes the file (when it still exists) and closes it.
   void Discard();
   // Renames it over to (replacing it) and closes it, which frees its lock;
-  // 0 or an errno (it is still a live temporary file then).
+  // 0 or an errno (when the rename failed it is still a live temporary
+  // file; a failed close comes after the rename).
   int RenameOver(const std::string& to);
 
  private:
@@ -103,12 +105,18 @@ void RemoveAllTemps();
 enum class BackupFailure { kNone, kLink, kCopy, kRename };
 
 // Makes backup_host the file now at file_host in one step: a hard link (or,
-// on a file system without links, a copy with the file's permissions) under
-// a temporary name beside the backup, renamed over it. Where the two names
-// already are one file nothing is done. errno_out holds the errno of a
-// failure; the copy's temporary file is never left behind.
+// on a file system without links, a copy with the file's permissions,
+// forced to disk) under a temporary name beside the backup, renamed over
+// it. Where the two names already are one file nothing is done. errno_out
+// holds the errno of a failure, and copy_failure, for kCopy, which part of
+// the copy failed; the temporary name is never left behind.
 BackupFailure MakeBackup(const std::string& file_host, const std::string& backup_host,
-                         int& errno_out);
+                         int& errno_out, CopyFailure& copy_failure);
+// Where file_host and backup_host are one file (a rewrite was interrupted
+// between its two renames), gives the backup a copy of its own, so that
+// the file can be appended to without changing its backup.
+BackupFailure SeparateBackup(const std::string& file_host, const std::string& backup_host,
+                             int& errno_out, CopyFailure& copy_failure);
 
 // True when both names exist and are one file.
 bool SameFile(const std::string& a, const std::string& b);
@@ -132,16 +140,16 @@ struct ReadStamp {
   off_t size = 0;
   int64_t modified_ns = 0, changed_ns = 0;
   uint64_t hash = 0;  // of bytes 0..size-1
+  // When the times alone show every later write (the clock had moved on
+  // from the last change when the stamp was taken); otherwise a comparison
+  // reads the bytes.
+  bool times_tell = false;
   friend bool operator==(const ReadStamp&, const ReadStamp&) = default;
 };
 
 // The stamp of the open file as it is now (fstat, then its bytes hashed).
 // 0 or an errno.
 int StampOpenFile(int fd, ReadStamp& stamp);
-// True when fstat still shows the stamped identity, size and times (a cheap
-// test that nothing was written since).
-bool StampStillHolds(int fd, const ReadStamp& stamp);
-
 enum class SinceRead { kSame, kAppended, kChanged };
 // Compares the open file with the stamp. kAppended: it grew and its first
 // stamp.size bytes are unchanged; appended holds the bytes after them.
@@ -172,13 +180,15 @@ class WriterWatch {
   int Open(const std::string& host_path);
   int fd() const { return fd_; }
   bool exact() const { return leased_; }
-  // After the rename: true once no writer can still add to the old file
-  // unseen (leased and the lease unbroken). Otherwise waits until writers
-  // have closed it (lease) or the grace period has passed (no lease) and
-  // answers false: the caller compares again and asks again.
+  // After the rename, each time the old file has been compared: true once
+  // no writer can still add to it unseen (leased and the lease unbroken;
+  // without a lease, at the third look). A broken lease is given up, so
+  // that the opener goes on, and taken again once every writer has closed
+  // the file; without a lease the caller waits kWriterGraceMs before the
+  // next look.
   bool Settled();
-  // Releases the lease and closes the file.
-  void Close();
+  // Releases the lease and closes the file; 0 or an errno.
+  int Close();
 
  private:
   int fd_ = -1;
@@ -188,3 +198,7 @@ class WriterWatch {
 
 // The grace period after a rename where no lease can be had.
 constexpr int kWriterGraceMs = 20;
+
+// Whether WriterWatch asks for leases (on by default). Off, it behaves as
+// where the system grants none; for tests and measurements.
+void UseWriterLeases(bool use);

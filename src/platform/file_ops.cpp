@@ -274,6 +274,11 @@ int ResolveLinks(const char* path, std::string& final_path) {
   return 0;
 }
 
+int Access(const char* path, int mode) {
+  if (Faulted(FileOp::kStat)) return -1;
+  return access(path, mode);
+}
+
 int Fchown(int fd, uid_t owner, gid_t group) {
   if (Faulted(FileOp::kOwn)) return -1;
   return fchown(fd, owner, group);

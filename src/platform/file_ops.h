@@ -30,7 +30,7 @@ int Open(const char* path, int flags, mode_t mode = 0666);
 // device); the non-blocking flag is cleared once the file is known to be
 // regular. Anything else (a directory, FIFO, device, socket) is closed again
 // and answered -1 with errno kNotRegularErrno.
-int OpenRegular(const char* path, int flags, mode_t mode = 0644);
+int OpenRegular(const char* path, int flags, mode_t mode = 0666);
 // The errno OpenRegular gives for a file that is not a regular file.
 constexpr int kNotRegularErrno = ENXIO;
 ssize_t Read(int fd, void* buffer, std::size_t count);
@@ -53,6 +53,8 @@ int Lstat(const char* path, struct stat* st);
 int Fstat(int fd, struct stat* st);
 // The target of the symbolic link at path; -1 with errno on failure.
 int Readlink(const char* path, std::string& target);
+// access(2); counted as a stat.
+int Access(const char* path, int mode);
 int Fchown(int fd, uid_t owner, gid_t group);
 int Fchmod(int fd, mode_t mode);
 int Flock(int fd, int operation);

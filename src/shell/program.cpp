@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "areas/area_selector.h"
@@ -12,6 +13,7 @@
 #include "listing/listing_load.h"
 #include "platform/colours.h"
 #include "platform/console.h"
+#include "platform/dosbox_conf.h"
 #include "platform/headless_backend.h"
 #include "platform/runtime_stop.h"
 #include "platform/terminal_backend.h"
@@ -70,6 +72,13 @@ void RunMainLoop() {
   }
 }
 
+void LoadDosboxConfFromEnvironment() {
+  const char* conf = std::getenv("ORVANTO_DOSBOX_CONF");
+  if (!conf || !*conf) return;
+  std::string error;
+  if (int code = LoadDosboxConf(conf, error)) RunTimeStop(code, error);
+}
+
 void RunStartedProgram() {
   DesqViewVersion();
   // The host's area file is only read: one that can be read will do.
@@ -84,6 +93,7 @@ void RunStartedProgram() {
 int RunProgram(int argc, char** argv) {
   InstallOutOfMemoryStop();
   FirstArgument = argc > 1 ? Text(argv[1]) : Text();
+  LoadDosboxConfFromEnvironment();
   SetBackend(StartBackend());
   RunStartedProgram();
   return 0;

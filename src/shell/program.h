@@ -6,6 +6,11 @@
 // display at all). Never returns: every way out ends the program.
 int RunProgram(int argc, char** argv);
 
+// Maps the drives of the DOSBox configuration that ORVANTO_DOSBOX_CONF
+// names, when it is set and not empty; one that cannot be read is the
+// run-time stop, before anything is drawn.
+void LoadDosboxConfFromEnvironment();
+
 // Start-up, main loop and shutdown on the backend already installed; the
 // tests run it on the headless backend. Ends the program.
 [[noreturn]] void RunStartedProgram();

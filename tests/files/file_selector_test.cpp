@@ -251,3 +251,43 @@ TEST_F(FileSelectorTest, HelpPagesTurnWithEnterAndEscRestores) {
 }
 
 }  // namespace
+
+TEST_F(FileSelectorTest, ASaveKeepsWhatTheHostAppendedWhileTheAreaWasOpen) {
+  OpenListing(2);
+  const std::string upload = EntryLine("NEW.ZIP", 77, "02-02-96", "Uploaded meanwhile");
+  keys.AddCheck([&] {
+    host.WriteFile("C:\\A1\\SFFILES.BBS", host.ReadFile("C:\\A1\\SFFILES.BBS") + upload + "\r\n");
+  });
+  keys.AddExtended(scan::kF4);  // by size: F02, F01
+  keys.AddChar(27);
+  keys.AddChar('y');
+  // No notice: straight back to the areas.
+  keys.AddCheck(
+      [] { EXPECT_EQ(ScreenText(4), CentreExpect("- Select An Area To Work On -", 80)); });
+  EXPECT_EQ(Run(), kScriptEnded);
+  EXPECT_EQ(host.ReadFile("C:\\A1\\SFFILES.BBS"),
+            "Banner\r\n" + entries[1] + "\r\n" + entries[0] + "\r\n" + upload + "\r\n");
+}
+
+TEST_F(FileSelectorTest, ASaveOverAListingTheHostRewroteSaysTheBackupHoldsIt) {
+  OpenListing(2);
+  const std::string rewritten = "Other banner\r\n" + entries[0] + "\r\n";
+  keys.AddCheck([&] { host.WriteFile("C:\\A1\\SFFILES.BBS", rewritten); });
+  keys.AddExtended(scan::kF4);
+  keys.AddChar(27);
+  keys.AddChar('y');
+  keys.AddCheck([] {
+    EXPECT_NE(ScreenText(12, 21, 57).find("SFFILES.BBS Was Changed Meanwhile"), std::string::npos)
+        << ScreenDump();
+    EXPECT_NE(ScreenText(13, 21, 57).find("SFFILES.BAK Holds That Version"), std::string::npos);
+    EXPECT_EQ(ScreenText(23, 2, 79), CentreExpect("File # 1 of 2    Tagged : 0"));
+  });
+  keys.AddChar('x');
+  keys.AddCheck(
+      [] { EXPECT_EQ(ScreenText(4), CentreExpect("- Select An Area To Work On -", 80)); });
+  EXPECT_EQ(Run(), kScriptEnded);
+  // The operator's version, under the header the file has now.
+  EXPECT_EQ(host.ReadFile("C:\\A1\\SFFILES.BBS"),
+            "Other banner\r\n" + entries[1] + "\r\n" + entries[0] + "\r\n");
+  EXPECT_EQ(host.ReadFile("C:\\A1\\SFFILES.BAK"), rewritten);
+}

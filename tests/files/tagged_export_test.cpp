@@ -87,7 +87,7 @@ TEST_F(TaggedExportTest, AnExistingListInAnyCaseIsReplacedWhole) {
 }
 
 // Every file operation of the export failing in turn: the program stops,
-// the old list is whole and no temporary file is left.
+// the list under its name is whole and no temporary file is left.
 TEST_F(TaggedExportTest, AFailureStopsTheProgramAndLeavesTheOldListWhole) {
   host.Enter();
   host.WriteFile("TAGGED.LST", "old list\r\n");
@@ -117,11 +117,14 @@ TEST_F(TaggedExportTest, AFailureStopsTheProgramAndLeavesTheOldListWhole) {
       EXPECT_NE(end.report.find("Tagged.lst"), std::string::npos) << end.report;
     }
     file_faults::Reset();
-    std::string now = host.ReadFile("TAGGED.LST");
+    // The name holds one whole list, old or new (a close that fails once
+    // the new one is in place still stops the program).
+    const std::string now = host.ReadFile("TAGGED.LST");
+    const std::string new_list = "1 tagged files!\r\n\r\n" + LineFor("A.ZIP") + "\r\n";
     if (stopped)
-      EXPECT_EQ(now, "old list\r\n");
+      EXPECT_TRUE(now == "old list\r\n" || (now == new_list && n == operations)) << now;
     else
-      EXPECT_EQ(now, "1 tagged files!\r\n\r\n" + LineFor("A.ZIP") + "\r\n");
+      EXPECT_EQ(now, new_list);
     EXPECT_EQ(RootNames(), (std::vector<std::string>{"SFFAREA.DAT", "TAGGED.LST", "drive_c",
                                                      "sfnode.dat"}));
   }

@@ -191,3 +191,95 @@ TEST_F(ListingSave, TheRewrittenListingKeepsItsPermissionsAndGroup) {
   EXPECT_EQ(st.st_gid, group);
   EXPECT_EQ(host.ReadFile("C:\\FILES\\SFFILES.BBS"), kB + "\r\n");
 }
+
+TEST_F(ListingSave, AListingThatIsASymbolicLinkIsRewrittenWhereItPoints) {
+  host.MakeDir("C:\\REAL");
+  host.WriteFile("C:\\REAL\\LIST.TXT", "Head\r\n" + kA + "\r\n");
+  const std::string link = host.HostPath("C:\\FILES") + "/SFFILES.BBS";
+  ASSERT_EQ(symlink("../REAL/LIST.TXT", link.c_str()), 0);
+  Fill({kB, kC});
+  SaveListing("C:\\FILES\\", 1, false);
+  struct stat st;
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(host.ReadFile("C:\\REAL\\LIST.TXT"), "Head\r\n" + kB + "\r\n" + kC + "\r\n");
+  EXPECT_EQ(host.ReadFile("C:\\FILES\\SFFILES.BAK"), "Head\r\n" + kA + "\r\n");
+  EXPECT_TRUE(OtherFiles(host.HostPath("C:\\REAL"), {"LIST.TXT"}).empty());
+  EXPECT_TRUE(OtherFiles(host.HostPath("C:\\FILES"), {"SFFILES.BBS", "SFFILES.BAK"}).empty());
+}
+
+TEST_F(ListingSave, ALinkPlantedByAnotherUserIsRefusedAsAccessDenied) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to plant a link as another user";
+  host.MakeDir("C:\\ELSEWHERE");
+  host.WriteFile("C:\\ELSEWHERE\\PRECIOUS", "not a listing\r\n");
+  const std::string link = host.HostPath("C:\\FILES") + "/SFFILES.BBS";
+  ASSERT_EQ(symlink(host.HostPath("C:\\ELSEWHERE\\PRECIOUS").c_str(), link.c_str()), 0);
+  // The link belongs to neither the directory's owner (us) nor us.
+  ASSERT_EQ(lchown(link.c_str(), 4321, 4321), 0);
+  Fill({kB});
+  auto end = CatchProgramEnd([] { SaveListing("C:\\FILES\\", 1, false); });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 5);
+  EXPECT_EQ(host.ReadFile("C:\\ELSEWHERE\\PRECIOUS"), "not a listing\r\n");
+  EXPECT_FALSE(host.Exists("C:\\FILES\\SFFILES.BAK"));
+  auto append = CatchProgramEnd([] { AppendEntryLine("C:\\FILES\\", kC); });
+  ASSERT_TRUE(append);
+  EXPECT_EQ(append->code, 5);
+  EXPECT_EQ(host.ReadFile("C:\\ELSEWHERE\\PRECIOUS"), "not a listing\r\n");
+  // The same link in a directory that belongs to its owner is followed.
+  ASSERT_EQ(chown(host.HostPath("C:\\FILES").c_str(), 4321, 4321), 0);
+  SaveListing("C:\\FILES\\", 1, false);
+  EXPECT_EQ(host.ReadFile("C:\\ELSEWHERE\\PRECIOUS"), "not a listing\r\n" + kB + "\r\n");
+}
+
+TEST_F(ListingSave, AListingWithSeveralHardLinksIsReplacedUnderItsOwnName) {
+  host.WriteFile("C:\\FILES\\SFFILES.BBS", "Head\r\n" + kA + "\r\n");
+  host.MakeDir("C:\\COPY");
+  ASSERT_EQ(link(host.HostPath("C:\\FILES\\SFFILES.BBS").c_str(),
+                 host.HostPath("C:\\COPY\\OTHER.BBS").c_str()), 0);
+  Fill({kB});
+  SaveListing("C:\\FILES\\", 1, false);
+  EXPECT_EQ(host.ReadFile("C:\\FILES\\SFFILES.BBS"), "Head\r\n" + kB + "\r\n");
+  // The other name keeps the file it named, which is also the backup.
+  EXPECT_EQ(host.ReadFile("C:\\COPY\\OTHER.BBS"), "Head\r\n" + kA + "\r\n");
+  EXPECT_EQ(host.ReadFile("C:\\FILES\\SFFILES.BAK"), "Head\r\n" + kA + "\r\n");
+}
+
+TEST_F(ListingSave, AReadOnlyBackupStopsTheSaveBeforeAnythingIsWritten) {
+  const std::string listing = "Head\r\n" + kA + "\r\n";
+  host.WriteFile("C:\\FILES\\SFFILES.BBS", listing);
+  host.WriteFile("C:\\FILES\\SFFILES.BAK", "old backup\r\n");
+  const std::string backup = host.HostPath("C:\\FILES\\SFFILES.BAK");
+  ASSERT_EQ(chmod(backup.c_str(), 0444), 0);
+  Fill({kB});
+  auto end = CatchProgramEnd([] { SaveListing("C:\\FILES\\", 1, false); });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 5);
+  EXPECT_EQ(end->report, "Runtime error 5: cannot erase C:\\FILES\\SFFILES.BAK (" + backup + ")");
+  EXPECT_EQ(host.ReadFile("C:\\FILES\\SFFILES.BBS"), listing);
+  EXPECT_EQ(host.ReadFile("C:\\FILES\\SFFILES.BAK"), "old backup\r\n");
+  EXPECT_TRUE(OtherFiles(host.HostPath("C:\\FILES"), {"SFFILES.BBS", "SFFILES.BAK"}).empty());
+  // Writable again, the save goes through.
+  ASSERT_EQ(chmod(backup.c_str(), 0644), 0);
+  SaveListing("C:\\FILES\\", 1, false);
+  EXPECT_EQ(host.ReadFile("C:\\FILES\\SFFILES.BAK"), listing);
+}
+
+TEST_F(ListingSave, AnAppendedListingIsCreatedWithTheBoardsOwnership) {
+  const std::string dir = host.HostPath("C:\\FILES");
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(dir.c_str(), 4321, 5432), 0);
+  }
+  mode_t old = umask(026);
+  AppendEntryLine("C:\\FILES\\", kA);
+  umask(old);
+  struct stat st, d;
+  ASSERT_EQ(stat((dir + "/SFFILES.BBS").c_str(), &st), 0);
+  ASSERT_EQ(stat(dir.c_str(), &d), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(st.st_gid, d.st_gid);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 4321u);
+  }
+}

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -50,6 +52,34 @@ std::vector<std::string> Leftovers(const std::string& dir) {
   return names;
 }
 
+// Failures a rewrite goes on after: a file system without links (the
+// backup is a copy), a change of owner the system refuses (the file stays
+// ours) and a lease that cannot be had (the old file is watched for a
+// grace period instead).
+bool Survivable(FileOp op, int err) {
+  return (err == EPERM && (op == FileOp::kLink || op == FileOp::kOwn)) || op == FileOp::kLease;
+}
+
+// Waits until the clock file times come from has passed the last change
+// of every file in the directories: from then on the times alone show a
+// change, so a rewrite compares without reading and every run of it makes
+// the same operations.
+void SettleTimes(const std::vector<std::string>& dirs) {
+  auto ns = [](const timespec& t) { return t.tv_sec * 1000000000LL + t.tv_nsec; };
+  long long latest = 0;
+  for (const std::string& dir : dirs)
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+      struct stat st;
+      if (stat(e.path().c_str(), &st) == 0) latest = std::max(latest, ns(st.st_ctim));
+    }
+  for (;;) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    if (ns(now) > latest) return;
+    usleep(500);
+  }
+}
+
 int ExpectedCode(FileOp op, int err) {
   switch (op) {
     case FileOp::kWrite:
@@ -72,6 +102,7 @@ class SaveFaults : public ::testing::Test {
     host.Remove("C:\\FILES");
     host.WriteFile("C:\\FILES\\SFFILES.BBS", FileOf(kOldEntries));
     if (with_backup) host.WriteFile("C:\\FILES\\SFFILES.BAK", "an older backup\r\n");
+    SettleTimes({dir});
   }
   // The operations of one successful run of save.
   std::vector<FileOp> Trace(const std::function<void()>& save, bool with_backup) {
@@ -101,8 +132,9 @@ class SaveFaults : public ::testing::Test {
           EXPECT_EQ(code, 0);
         }
         if (code == 0) {
-          // Only a refused link is survived: the backup is then a copy.
-          EXPECT_EQ(trace[n - 1], FileOp::kLink);
+          // Only a refused link (the backup is then a copy), a refused
+          // change of owner or a lease that cannot be had is survived.
+          EXPECT_TRUE(Survivable(trace[n - 1], err));
           EXPECT_EQ(listing, FileOf(kNewEntries));
           EXPECT_EQ(host.ReadFile("C:\\FILES\\SFFILES.BAK"), FileOf(kOldEntries));
         } else {
@@ -138,12 +170,14 @@ TEST_F(SaveFaults, EveryFailingOperationOfTheBatchSortLeavesACompleteListing) {
   std::vector<FileOp> trace = Trace(
       [&] {
         host.WriteFile("C:\\FILES\\SFFILES.BBS", unsorted);
+        SettleTimes({dir});
         BatchSortOneArea();
       },
       true);
   for (std::size_t n = 1; n <= trace.size(); ++n) {
     Reset(true);
     host.WriteFile("C:\\FILES\\SFFILES.BBS", unsorted);
+    SettleTimes({dir});
     int code = InChild([&] {
       file_faults::FailNth(static_cast<long>(n), EACCES);
       BatchSortOneArea();
@@ -175,6 +209,9 @@ struct ThreeAreaBatch {
       host.Remove(dir);
       host.WriteFile(std::string(dir) + "SFFILES.BBS", unsorted);
     }
+    std::vector<std::string> dirs;
+    for (const char* dir : kDirs) dirs.push_back(host.HostPath(dir));
+    SettleTimes(dirs);
   }
   // The file operations of an undisturbed run.
   std::vector<FileOp> TraceOfAGoodRun() {

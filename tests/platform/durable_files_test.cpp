@@ -160,3 +160,89 @@ TEST_F(DurableFiles, RenameNoReplaceKeepsAnExistingName) {
   EXPECT_EQ(host.ReadFile(dir + "C"), "a");
   EXPECT_FALSE(host.Exists(dir + "A"));
 }
+
+TEST_F(DurableFiles, TheStampTellsAppendsFromOtherChanges) {
+  const std::string path = dir + "SFFILES.BBS";
+  host.WriteFile(path, "first line\r\n");
+  int fd = open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ReadStamp read;
+  ASSERT_EQ(StampOpenFile(fd, read), 0);
+  SinceRead since;
+  std::string appended;
+  ReadStamp now;
+  ASSERT_EQ(CompareWithStamp(fd, read, since, appended, now), 0);
+  EXPECT_EQ(since, SinceRead::kSame);
+  // Appends of odd lengths, one after the other: each compared with the
+  // stamp the last comparison gave.
+  for (const std::string& more : {std::string("abc\r\n"), std::string("0123456789abcdef012\r\n"),
+                                  std::string("x")}) {
+    int out = open(path.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_EQ(write(out, more.data(), more.size()), static_cast<ssize_t>(more.size()));
+    close(out);
+    ReadStamp before = now;
+    ASSERT_EQ(CompareWithStamp(fd, before, since, appended, now), 0);
+    EXPECT_EQ(since, SinceRead::kAppended) << more;
+    EXPECT_EQ(appended, more);
+    ReadStamp fresh;
+    ASSERT_EQ(StampOpenFile(fd, fresh), 0);
+    EXPECT_EQ(now.hash, fresh.hash);
+    EXPECT_EQ(now.size, fresh.size);
+  }
+  // The same size with other bytes, a shorter file, another file.
+  int out = open(path.c_str(), O_WRONLY);
+  ASSERT_EQ(pwrite(out, "F", 1, 0), 1);
+  ReadStamp before = now;
+  ASSERT_EQ(CompareWithStamp(fd, before, since, appended, now), 0);
+  EXPECT_EQ(since, SinceRead::kChanged);
+  ASSERT_EQ(ftruncate(out, 3), 0);
+  close(out);
+  before = now;
+  ASSERT_EQ(CompareWithStamp(fd, before, since, appended, now), 0);
+  EXPECT_EQ(since, SinceRead::kChanged);
+  close(fd);
+  host.WriteFile(dir + "OTHER", "Fir");
+  fd = open((dir + "OTHER").c_str(), O_RDONLY);
+  before = now;
+  ASSERT_EQ(CompareWithStamp(fd, before, since, appended, now), 0);
+  EXPECT_EQ(since, SinceRead::kChanged);
+  close(fd);
+}
+
+TEST_F(DurableFiles, TheSweepRemovesTemporaryFilesWhoseLockIsFree) {
+  // Left by killed writers: one with a number no process has, one with
+  // ours (a reused process id proves nothing).
+  host.WriteFile(dir + ".orvanto-new-999999-1", "stale");
+  host.WriteFile(dir + ".orvanto-new-" + std::to_string(getpid()) + "-999", "stale too");
+  host.WriteFile(dir + "SFFILES.BBS", "not ours to sweep");
+  TempFile mine;
+  ASSERT_EQ(mine.Create(dir, "new"), 0);
+  // One held by a writer in another process.
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    TempFile theirs;
+    if (theirs.Create(dir, "copy") != 0) _exit(1);
+    char c = 'r';
+    if (write(ready[1], &c, 1) != 1 || read(done[0], &c, 1) != 1) _exit(2);
+    _exit(0);
+  }
+  char c;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  EXPECT_EQ(SweepStaleTemps(dir), 0);
+  std::vector<std::string> names = Names();
+  ASSERT_EQ(write(done[1], "d", 1), 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+  ASSERT_EQ(names.size(), 3u);
+  EXPECT_EQ(names[0].rfind(".orvanto-copy-" + std::to_string(child) + "-", 0), 0u) << names[0];
+  EXPECT_EQ(dir + names[1], mine.path());
+  EXPECT_EQ(names[2], "SFFILES.BBS");
+  // The child has gone, without removing its file: now it is stale.
+  mine.Discard();
+  EXPECT_EQ(SweepStaleTemps(dir), 0);
+  EXPECT_EQ(Names(), std::vector<std::string>{"SFFILES.BBS"});
+}

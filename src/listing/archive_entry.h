@@ -1,0 +1,27 @@
+// The description a newly catalogued file's entry line receives: the one
+// its archive brings along (FILE_ID.DIZ, DESC.SDI), fitted to the entry
+// line, or the placeholder.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/text.h"
+
+// The description of a new entry whose archive brings none.
+inline constexpr char kNoDescriptionText[] = "[No Description Provided]";
+
+// The longest description an entry line holds: it starts in column 34 and
+// the line ends by column 255.
+constexpr std::size_t kMaxDescriptionLength = Text::kMaxLength - 33;
+
+// The description text (from column 34) made of a description's lines: the
+// first line_count of them (brought into 1..5, the editor's range), blank
+// lines at their end dropped, joined by kDescriptionSeparator and cut to
+// kMaxDescriptionLength, without a separator or spaces left dangling at the
+// cut. Empty when nothing of the text remains.
+Text DescriptionFromLines(const std::vector<std::string>& lines, int line_count);
+
+// The description for a newly catalogued file (a host path): its archive's,
+// as above, or kNoDescriptionText.
+Text NewEntryDescription(const std::string& host_path, int line_count);

@@ -1,0 +1,43 @@
+// The description an uploader packs into an archive (FILE_ID.DIZ, or
+// DESC.SDI), read in place with libarchive: nothing is extracted or written,
+// and a file that is not an archive, or a broken one, is simply no answer.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What a search may cost before it gives up.
+struct ArchiveSearchLimits {
+  std::size_t max_description_bytes = 64 * 1024;
+  long max_milliseconds = 2000;
+};
+
+// Looks inside the file (a host path) for FILE_ID.DIZ, then DESC.SDI, at the
+// archive's top level, in any letter case (the first such entry counts). On
+// success fills `lines` with the description's lines as CP437 bytes (see
+// DescriptionTextLines) and answers true. False, with `lines` emptied, for
+// a file that is not an archive (or not a regular file), a damaged or
+// encrypted one, a description larger than the byte limit or with no text
+// at all, or a search that runs past the time limit. Reads only the entries
+// it must, never writes to disk, never stops the program.
+// The search runs in a child process that is killed when the time is up,
+// so neither an archive that unpacks without end nor a fault in the
+// archive code can hold up or end the program (where no process can be
+// started, it runs in this one).
+bool ReadArchiveDescription(const std::string& host_path, std::vector<std::string>& lines);
+bool ReadArchiveDescription(const std::string& host_path, std::vector<std::string>& lines,
+                            const ArchiveSearchLimits& limits);
+
+// The same search in this process, the clock looked at between blocks and
+// entries only.
+bool SearchArchiveDescription(const std::string& host_path, std::vector<std::string>& lines,
+                              const ArchiveSearchLimits& limits = {});
+
+// A description file's bytes as lines: a line ends at CR LF, LF or a lone
+// CR; a Ctrl-Z (26) ends the text, as it ends every DOS text file (what may
+// follow it, such as a SAUCE record, is not text); every other byte below 32
+// becomes a space; trailing spaces of each line and blank lines at the end
+// are dropped. Bytes from 127 up are kept as they are.
+std::vector<std::string> DescriptionTextLines(std::string_view bytes);

@@ -1,0 +1,192 @@
+#include "platform/dosbox_conf.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/dos_errors.h"
+#include "platform/file_ops.h"
+#include "platform/runtime_stop.h"
+
+namespace {
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+bool SameWord(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+  return true;
+}
+
+std::string_view Trim(std::string_view s) {
+  std::size_t first = s.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
+}
+
+// A command line's words, split at blanks; double quotes group blanks into
+// a word and are dropped.
+std::vector<std::string> Words(std::string_view line) {
+  std::vector<std::string> words;
+  std::string word;
+  bool quoted = false, in_word = false;
+  for (char c : line) {
+    if (c == '"') {
+      quoted = !quoted;
+      in_word = true;
+    } else if (!quoted && (c == ' ' || c == '\t')) {
+      if (in_word) words.push_back(word);
+      word.clear();
+      in_word = false;
+    } else {
+      word += c;
+      in_word = true;
+    }
+  }
+  if (in_word) words.push_back(word);
+  return words;
+}
+
+// "mount", "MOUNT.COM", "Z:\MOUNT".
+bool IsMountCommand(std::string_view word) {
+  std::size_t cut = word.find_last_of(":\\");
+  if (cut != std::string_view::npos) word.remove_prefix(cut + 1);
+  return SameWord(word, "MOUNT") || SameWord(word, "MOUNT.COM");
+}
+
+// Options of MOUNT that take the next word as their value; every other
+// word that starts with '-' stands alone.
+bool TakesValue(std::string_view option) {
+  for (std::string_view o : {"-t", "-label", "-size", "-freesize", "-usecd", "-z", "-o"})
+    if (SameWord(option, o)) return true;
+  return false;
+}
+
+// "c" or "c:" as an upper-case letter, or 0.
+char DriveLetter(std::string_view word) {
+  if (word.empty() || word.size() > 2 || (word.size() == 2 && word[1] != ':')) return 0;
+  char letter = UpperAscii(word[0]);
+  return letter >= 'A' && letter <= 'Z' ? letter : 0;
+}
+
+std::string HostDirectory(std::string path, const std::string& conf_dir) {
+  if (path == "~" || path.compare(0, 2, "~/") == 0) {
+    const char* home = std::getenv("HOME");
+    path = std::string(home ? home : "") + path.substr(1);
+  } else if (path.empty() || path[0] != '/') {
+    if (path == ".") path.clear();
+    else if (path.compare(0, 2, "./") == 0) path.erase(0, 2);
+    std::string base = conf_dir;
+    if (base.empty() || base.back() != '/') base += '/';
+    path = base + path;
+  }
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+struct MountLine {
+  char letter = 0;
+  std::string path;
+  std::string type = "dir";
+  bool unmount = false;
+};
+
+bool ParseMountLine(const std::vector<std::string>& words, MountLine& mount) {
+  std::vector<std::string> positional;
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    const std::string& w = words[i];
+    if (w.size() > 1 && w[0] == '-') {
+      if (SameWord(w, "-u")) mount.unmount = true;
+      if (TakesValue(w)) {
+        if (i + 1 >= words.size()) return false;
+        if (SameWord(w, "-t")) mount.type = words[i + 1];
+        ++i;
+      }
+      continue;
+    }
+    positional.push_back(w);
+  }
+  if (positional.empty()) return false;
+  mount.letter = DriveLetter(positional[0]);
+  if (!mount.letter) return false;
+  if (mount.unmount) return true;
+  // DOSBox takes the second word as the directory and ignores the rest.
+  if (positional.size() < 2 || positional[1].empty()) return false;
+  mount.path = positional[1];
+  return true;
+}
+
+}  // namespace
+
+std::vector<DriveMount> ParseDosboxConf(std::string_view text, const std::string& conf_dir) {
+  std::vector<DriveMount> drives;
+  bool in_autoexec = false;
+  while (!text.empty()) {
+    std::size_t end = text.find('\n');
+    std::string_view line = Trim(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (line.empty() || line[0] == '#') continue;
+    if (line[0] == '[') {
+      std::size_t close = line.find(']');
+      in_autoexec = close != std::string_view::npos && SameWord(Trim(line.substr(1, close - 1)), "autoexec");
+      continue;
+    }
+    if (!in_autoexec) continue;
+    if (line[0] == '@') line = Trim(line.substr(1));
+    std::vector<std::string> words = Words(line);
+    if (words.empty() || !IsMountCommand(words[0])) continue;
+    MountLine mount;
+    if (!ParseMountLine(words, mount)) continue;
+    auto mounted = drives.begin();
+    while (mounted != drives.end() && mounted->letter != mount.letter) ++mounted;
+    if (mount.unmount) {
+      if (mounted != drives.end()) drives.erase(mounted);
+      continue;
+    }
+    if (mounted != drives.end() || SameWord(mount.type, "overlay")) continue;
+    DriveMount drive;
+    drive.letter = mount.letter;
+    drive.host = HostDirectory(mount.path, conf_dir);
+    drive.cd_rom = SameWord(mount.type, "cdrom");
+    drives.push_back(drive);
+  }
+  return drives;
+}
+
+int LoadDosboxConf(const std::string& path, std::string& error) {
+  std::string absolute = AbsoluteHostPath(path);
+  int fd = file_ops::Open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    error = "cannot open DOSBox configuration (" + absolute + ")";
+    return DosErrorFromErrno(errno);
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    file_ops::Close(fd);
+    error = "cannot open DOSBox configuration (" + absolute + ")";
+    return dos_error::kAccessDenied;
+  }
+  std::string text;
+  char block[16384];
+  for (;;) {
+    ssize_t n = file_ops::Read(fd, block, sizeof block);
+    if (n < 0) {
+      int code = DosErrorFromErrno(errno);
+      file_ops::Close(fd);
+      error = "cannot read DOSBox configuration (" + absolute + ")";
+      return code;
+    }
+    if (n == 0) break;
+    text.append(block, static_cast<std::size_t>(n));
+  }
+  file_ops::Close(fd);
+  std::size_t slash = absolute.find_last_of('/');
+  std::string conf_dir = slash == 0 ? "/" : absolute.substr(0, slash);
+  SetMountedDrives(ParseDosboxConf(text, conf_dir));
+  error.clear();
+  return 0;
+}

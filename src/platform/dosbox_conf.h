@@ -1,0 +1,30 @@
+// The drive map of a board that runs under DOSBox: the mount lines of the
+// [autoexec] section of its configuration file ("mount C /srv/bbs",
+// "mount D \"/media/cd rom\" -t cdrom -label BBSCD"), read as DOSBox reads
+// them and handed to the DOS path mapping (ORVANTO_DRIVE_<letter> still wins).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos_path.h"
+
+// The drives the configuration text mounts, in order: the section name and
+// the command are matched without regard to case; "@" and "Z:\" before the
+// command, double quotes around words and the options (-t TYPE, -label X,
+// -freesize N, -size S, -usecd N, -ioctl, -noioctl, -aspi, ...) anywhere on
+// the line are understood. "-t cdrom" makes a CD-ROM drive; an overlay
+// ("-t overlay") maps nothing of its own; "mount -u X" unmounts X again; a
+// letter already mounted is refused, as DOSBox refuses it. A host path
+// starting with "~" is taken from $HOME, a relative one from conf_dir.
+// Lines DOSBox would not accept (no drive, no path) map nothing.
+std::vector<DriveMount> ParseDosboxConf(std::string_view text, const std::string& conf_dir);
+
+// Reads the configuration file (a host path) and makes its drives the
+// mounted drives of the DOS path mapping, in place of any mounted before.
+// 0 on success (also when it mounts nothing), otherwise the DOS code (2 no
+// such file, 3 no such directory, 5 not a regular file or not readable) and
+// `error` set to "cannot open DOSBox configuration (<absolute path>)" or
+// "cannot read ..."; the map is then left as it was.
+int LoadDosboxConf(const std::string& path, std::string& error);
