@@ -84,7 +84,8 @@ void WriteTitleBand(const Text& text) {
 
 bool IsSortAllArgument(const Text& argument) { return argument == "/S" || argument == "/s"; }
 
-int SelectArea(const Text& title) {
+int SelectArea(const Text& title, AreaPurpose purpose) {
+  const bool move_target = purpose == AreaPurpose::kMoveTarget;
   WriteTitleBand(CentreText(title, 80, ' '));
   uint8_t colours = TextAttr();
   TextBackground(kBlack);
@@ -96,7 +97,7 @@ int SelectArea(const Text& title) {
   if (RememberedArea > LastAreaIndex) RememberedArea = LastAreaIndex;
   int index = RememberedArea;
 
-  if (IsSortAllArgument(FirstArgument)) RunBatchSortAndEnd();
+  if (!move_target && IsSortAllArgument(FirstArgument)) RunBatchSortAndEnd();
 
   PaintPageFrom(index);
   int row = 1;
@@ -171,7 +172,10 @@ int SelectArea(const Text& title) {
         SortPreferenceDialog(index);
         break;
       case key::kF2:
-        SortAllAreas();
+        if (move_target)
+          Beep();
+        else
+          SortAllAreas();
         break;
       default:
         break;  // ignored, no sound

@@ -20,7 +20,15 @@ bool IsSortAllArgument(const Text& argument);
 constexpr int kAreaEnd = -1;      // ALT-X
 constexpr int kAreaAborted = -2;  // ESC
 
+// What a choice is for. A move's target is chosen while a listing is open:
+// then F2 (the batch sort, which loads and frees listings of its own) is
+// refused with a beep, and the batch switch is not looked at. The help and
+// the sort preference dialog touch no listing and work as always.
+enum class AreaPurpose { kWorkOn, kMoveTarget };
+
 // Loads the area table, lets the operator choose, and returns the chosen
 // index, kAreaEnd or kAreaAborted. The area table stays loaded on return.
+// The current-area variables are never touched; RememberedArea is set on
+// ENTER and ALT-X, EndRequested on ALT-X, whatever the purpose.
 // Requires the list window as the console window.
-int SelectArea(const Text& title);
+int SelectArea(const Text& title, AreaPurpose purpose = AreaPurpose::kWorkOn);

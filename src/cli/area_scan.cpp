@@ -67,7 +67,6 @@ bool IsListingFileName(const Text& name) {
   return true;
 }
 
-Text EntryName(const Text& entry) { return TrimRight(entry.Copy(1, 12)); }
 
 
 const DirectoryScan::File* DirectoryScan::Find(std::string_view name) const {

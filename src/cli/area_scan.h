@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "listing/entry_file.h"
 #include "listing/listing_save.h"
 #include "platform/dos_dir.h"
 #include "platform/text.h"
@@ -31,9 +32,6 @@ ListingLines ReadAreaListing(int area_index);
 // SFFILES.BAK, a CD-ROM area's SFFILES.<n>), in any case.
 bool IsListingFileName(const Text& name);
 
-// The name field of an entry line: columns 1-12 without trailing spaces
-// and NULs.
-Text EntryName(const Text& entry);
 
 struct DirectoryScan {
   bool readable = false;

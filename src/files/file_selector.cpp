@@ -2,9 +2,13 @@
 
 #include "editor/description_editor.h"
 #include "files/catalog_files.h"
+#include "files/delete_entries.h"
 #include "files/file_help.h"
 #include "files/file_list.h"
 #include "files/file_status.h"
+#include "files/move_entries.h"
+#include "files/resize_area.h"
+#include "files/tagged_export.h"
 #include "listing/listing.h"
 #include "listing/listing_save.h"
 #include "listing/listing_sort.h"
@@ -58,10 +62,6 @@ void CatalogThenFirstPage(FileListView& view) {
   FirstPage(view);
 }
 
-// The keys whose commands are still to come do nothing yet; they are the
-// rows that name this function.
-void NotBuiltYet(FileListView&) {}
-
 // What stops a key before its command runs. A CD-ROM notice, when the row
 // has one, is checked first; then the row's condition.
 enum class Needs : uint8_t {
@@ -110,18 +110,19 @@ constexpr KeyCommand kKeyTable[] = {
     {'E', Needs::kEntries, nullptr, nullptr, true, EditCurrent},
     {key::kF8, Needs::kNothing, "CDROM Areas Can Not ", "Contain New Files", false,
      CatalogThenFirstPage},
-    {key::kF1, Needs::kEntries, "You Can Not Re-Size CDROM Files", "", true, NotBuiltYet},
-    {key::kF10, Needs::kEntriesQuietly, nullptr, nullptr, false, NotBuiltYet},
+    {key::kF1, Needs::kEntries, "You Can Not Re-Size CDROM Files", "", true, ResizeArea},
+    {key::kF10, Needs::kEntriesQuietly, nullptr, nullptr, false,
+     [](FileListView&) { ExportTagged(); }},
     {key::kAltH, Needs::kNothing, nullptr, nullptr, false,
      [](FileListView& v) { ShowFileHelp(static_cast<int16_t>(v.current), ShowFileStatus); }},
     // The delete and move commands check their own conditions, in their
     // own order, and set ListingChanged themselves.
-    {'D', Needs::kNothing, nullptr, nullptr, false, NotBuiltYet},
-    {key::kAltD, Needs::kNothing, nullptr, nullptr, false, NotBuiltYet},
-    {'U', Needs::kNothing, nullptr, nullptr, false, NotBuiltYet},
-    {key::kCtrlU, Needs::kNothing, nullptr, nullptr, false, NotBuiltYet},
-    {'M', Needs::kEntries, "You Can Not Move CDROM Files", "", false, NotBuiltYet},
-    {key::kAltM, Needs::kEntries, "You Can Not Move CDROM Files", "", false, NotBuiltYet},
+    {'D', Needs::kNothing, nullptr, nullptr, false, DeleteCurrentFile},
+    {key::kAltD, Needs::kNothing, nullptr, nullptr, false, DeleteTaggedFiles},
+    {'U', Needs::kNothing, nullptr, nullptr, false, UncatalogCurrent},
+    {key::kCtrlU, Needs::kNothing, nullptr, nullptr, false, UncatalogTagged},
+    {'M', Needs::kEntries, "You Can Not Move CDROM Files", "", false, MoveCurrentFile},
+    {key::kAltM, Needs::kEntries, "You Can Not Move CDROM Files", "", false, MoveTaggedFiles},
 };
 
 const KeyCommand* FindCommand(int code) {

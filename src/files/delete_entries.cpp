@@ -1,0 +1,177 @@
+#include "files/delete_entries.h"
+
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include "files/file_status.h"
+#include "listing/entry_file.h"
+#include "listing/listing_save.h"
+#include "platform/colours.h"
+#include "platform/dir_index.h"
+#include "platform/dos_errors.h"
+#include "platform/dos_path.h"
+#include "platform/file_checks.h"
+#include "platform/file_ops.h"
+#include "platform/runtime_stop.h"
+#include "records/current_area.h"
+#include "screen/dialogs.h"
+
+void RemoveEntry(int i) {
+  if (Listing[i].tagged != 0) --TaggedCount;
+  if (Listing.count() == 1) {
+    Listing[1] = ListingEntry{kEmptyListing, 0};
+    ListingEmpty = true;
+    return;
+  }
+  Listing.Remove(i);
+}
+
+void TaggedWalk::Keep(int i) {
+  if (write_ != i) Listing[write_] = std::move(Listing[i]);
+  ++write_;
+}
+
+bool TaggedWalk::Next() {
+  if (current_ != 0 && !removed_) Keep(current_);
+  current_ = 0;
+  while (next_ <= Listing.count()) {
+    int i = next_++;
+    if (Listing[i].tagged != 0) {
+      current_ = i;
+      removed_ = false;
+      return true;
+    }
+    Keep(i);
+  }
+  return false;
+}
+
+void TaggedWalk::Settle() {
+  int from = current_ != 0 ? current_ : next_;
+  int gap = from - write_;
+  if (gap <= 0) return;
+  for (int i = from; i <= Listing.count(); ++i) Listing[i - gap] = std::move(Listing[i]);
+  for (int k = 0; k < gap; ++k) Listing.Remove(Listing.count());
+  next_ -= gap;
+  if (current_ != 0) current_ -= gap;
+}
+
+void TaggedWalk::Remove() {
+  if (current_ == 0 || removed_) return;
+  if (Listing[current_].tagged != 0) --TaggedCount;
+  removed_ = true;
+}
+
+void TaggedWalk::Finish() {
+  if (finished_) return;
+  finished_ = true;
+  if (current_ != 0 && !removed_) Keep(current_);
+  current_ = 0;
+  while (next_ <= Listing.count()) Keep(next_++);
+  while (Listing.count() > write_ - 1) Listing.Remove(Listing.count());
+  if (Listing.count() == 0) {
+    Listing.Append(kEmptyListing);
+    ListingEmpty = true;
+  }
+}
+
+namespace {
+
+constexpr const char* kDeleteQuestion = "Are you sure you want to delete";
+
+int16_t Entry16(int entry) { return static_cast<int16_t>(entry); }
+
+void Notice(const Text& line1, const Text& line2, int entry) {
+  NoticeBox(line1, line2, Entry16(entry), ShowFileStatus);
+}
+
+void NoticeMissing(const Text& name, int entry) {
+  Notice(name + " Does Not Exist", "Removing From SFFILES", entry);
+}
+
+void NoticeCdRom(int entry) {
+  Notice("CDROM Files Can Not Be Deleted", "Uncatalogging From SFFILES", entry);
+}
+
+void RemoveEveryTagged() {
+  TaggedWalk walk;
+  while (walk.Next()) walk.Remove();
+}
+
+}  // namespace
+
+void DeleteCurrentFile(FileListView& view) {
+  if (ListingEmpty) return;
+  ListingChanged = true;
+  const Text name = EntryName(Listing[view.current].text);
+  if (ConfirmBox(kBlack, kLightGray, kDeleteQuestion, name + " ?", true) != 'Y') return;
+  if (CurrentAreaCdRom) {
+    NoticeCdRom(view.current);
+  } else {
+    const Text path = CurrentAreaPath + name;
+    if (IsAreaFileName(name) && FileExists(path))
+      EraseFile(path);
+    else
+      NoticeMissing(name, view.current);
+  }
+  RemoveEntry(view.current);
+  FirstPage(view);
+}
+
+void DeleteTaggedFiles(FileListView& view) {
+  if (TaggedCount == 0) {
+    Notice("No Files Have Been Tagged!", "", view.current);
+    FirstPage(view);
+    return;
+  }
+  if (ListingEmpty) {
+    FirstPage(view);
+    return;
+  }
+  ListingChanged = true;
+  if (ConfirmBox(kBlack, kLightGray, kDeleteQuestion, "all Tagged Files ?", true) != 'Y') {
+    FirstPage(view);
+    return;
+  }
+  if (CurrentAreaCdRom) {
+    NoticeCdRom(view.current);
+    RemoveEveryTagged();
+    FirstPage(view);
+    return;
+  }
+  // One read of the directory answers for every entry.
+  DirIndex files(CurrentAreaPath);
+  TaggedWalk walk;
+  std::string host_path;
+  uint64_t size = 0;
+  while (walk.Next()) {
+    const Text name = EntryName(walk.Entry().text);
+    if (IsAreaFileName(name) && files.Openable(name.view(), size, &host_path)) {
+      if (file_ops::Unlink(host_path.c_str()) != 0)
+        RunTimeStop(DosErrorFromErrno(errno), "cannot erase", (CurrentAreaPath + name).view(),
+                    AbsoluteHostPath(host_path));
+      files.Forget(host_path);
+    } else {
+      walk.Settle();
+      NoticeMissing(name, walk.Place());
+    }
+    walk.Remove();
+  }
+  walk.Finish();
+  FirstPage(view);
+}
+
+void UncatalogCurrent(FileListView& view) {
+  if (ListingEmpty) return;
+  ListingChanged = true;
+  RemoveEntry(view.current);
+  FirstPage(view);
+}
+
+void UncatalogTagged(FileListView& view) {
+  if (ListingEmpty) return;
+  ListingChanged = true;
+  RemoveEveryTagged();
+  FirstPage(view);
+}

@@ -1,0 +1,16 @@
+// The file an entry line names: its name field, and whether that name may
+// be joined onto the area's directory at all. A hand-edited listing can hold
+// any text there; a name that would reach outside the directory, or name
+// the area's own listing files, is treated as a file that is not there.
+#pragma once
+
+#include "platform/text.h"
+
+// Columns 1-12 of the entry without their trailing spaces and NULs.
+Text EntryName(const Text& entry_text);
+
+// False for an empty name, one holding '\', '/', ':' or a control code,
+// "." and "..", and the listing names SFFILES.BBS, SFFILES.BAK and
+// SFFILES.<number> in any letter case (CD-ROM listings all lie in one
+// directory, which an ordinary area may share).
+bool IsAreaFileName(const Text& name);

@@ -1,0 +1,28 @@
+#include "listing/size_refresh.h"
+
+#include <string>
+
+#include "listing/entry_file.h"
+#include "listing/entry_line.h"
+#include "listing/listing.h"
+#include "platform/dir_index.h"
+
+Text ResizedEntry(const Text& entry_text, std::optional<uint64_t> size) {
+  // The field keeps a hyphenated name's line an entry line.
+  const Text name = EntryName(entry_text);
+  Text field = size ? SizeFieldFor(name, *size) : OfflineFieldFor(name);
+  return entry_text.Copy(kNameColumn, kNameWidth) + field +
+         entry_text.Copy(kSizeColumn + kSizeWidth, Text::kMaxLength);
+}
+
+void RefreshEntrySizes(const Text& directory) {
+  if (ListingEmpty) return;
+  DirIndex files(directory);
+  for (int i = 1; i <= Listing.count(); ++i) {
+    Text& text = Listing[i].text;
+    Text name = EntryName(text);
+    uint64_t size = 0;
+    bool present = IsAreaFileName(name) && files.Openable(name.view(), size);
+    text = ResizedEntry(text, present ? std::optional<uint64_t>(size) : std::nullopt);
+  }
+}

@@ -1,0 +1,391 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "areas/area_selector.h"
+#include "files/move_entries.h"
+#include "records/current_area.h"
+#include "support/file_commands_harness.h"
+
+namespace {
+
+constexpr const char* kMoveTitle = "- Select An Area To Move File To - [ESC] Aborts -";
+constexpr const char* kMoveAllTitle =
+    "- Select An Area To Move All Tagged Files To - [ESC] Aborts -";
+
+class MoveEntriesTest : public FileCommandsHarness {
+ protected:
+  // Areas 1 and 2 on drive C (one file system); area 2 on drive D (another
+  // file system) when other_drive.
+  void TwoAreas(bool other_drive, const std::string& second_dir = "") {
+    host.MapDrive('C');
+    if (other_drive && !MapOtherFileSystem('D')) GTEST_SKIP() << "no second file system";
+    std::string target = !second_dir.empty() ? second_dir : other_drive ? "D:\\A2\\" : AreaDir(2);
+    host.MakeDir(AreaDir(1));
+    std::string made = target;
+    if (made.back() != '\\') made += '\\';
+    host.MakeDir(made);
+    host.WriteAreas({{"Area 1", AreaDir(1)}, {"Area 2", target}});
+    host.WriteNode("C:\\SF\\", "C:\\CD\\");
+    target_ = made;
+  }
+  void ExpectChoice(const char* title) {
+    keys.AddCheck([title] {
+      EXPECT_EQ(ScreenText(4), CentreExpect(title, 80));
+      EXPECT_EQ(ScreenText(6, 2, 22), "File Area # 1:  Area ");
+    });
+  }
+  void MoveIntoDirectoryWithoutBackslash(bool other_drive) {
+    TwoAreas(other_drive, other_drive ? "D:\\A2" : "C:\\A2");
+    if (IsSkipped()) return;
+    WriteEntries(1, {"A.ZIP"});
+    OpenArea(1);
+    keys.AddChar('m');
+    ChooseArea(2);
+    ExpectPage({"[Empty]"});
+    EXPECT_EQ(Run(), kScriptEnded);
+    EXPECT_EQ(host.ReadFile(target_ + "A.ZIP"), Content("A.ZIP"));
+    EXPECT_EQ(host.ReadFile(target_ + "SFFILES.BBS"), LineFor("A.ZIP") + "\r\n");
+    EXPECT_FALSE(host.Exists(AreaDir(1) + "A.ZIP"));
+  }
+  std::string target_;
+};
+
+TEST_F(MoveEntriesTest, OnOneDriveTheFileIsRenamedAndItsLineStartsTheTargetListing) {
+  TwoAreas(false);
+  WriteEntries(1, {"A.ZIP", "B.ZIP", "C.ZIP"});
+  OpenArea(1);
+  keys.AddExtended(scan::kDown);
+  keys.AddChar('m');
+  ExpectChoice(kMoveTitle);
+  ChooseArea(2);
+  ExpectPage({"A.ZIP", "C.ZIP"});
+  keys.AddCheck([] {
+    EXPECT_EQ(CurrentAreaIndex, 0);
+    EXPECT_EQ(CurrentAreaPath, "C:\\A1\\");
+    EXPECT_EQ(CurrentAreaName, "Area 1");
+    EXPECT_FALSE(CurrentAreaCdRom);
+    EXPECT_EQ(RememberedArea, 1);
+    EXPECT_EQ(ScreenText(21, 2, 79), CentreExpect("Area 1")) << "still the current area";
+    EXPECT_EQ(ScreenText(23, 2, 79), CentreExpect("File # 1 of 2    Tagged : 0"));
+  });
+  SaveAndLeave();
+  // The area selector opens on the area chosen last: the target.
+  keys.AddCheck([] {
+    EXPECT_EQ(ScreenText(6, 2, 22), "File Area # 2:  Area ");
+    EXPECT_EQ(AttrAt(2, 6), 0x1B);
+  });
+  EXPECT_EQ(Run(), kScriptEnded);
+  EXPECT_FALSE(host.Exists(AreaDir(1) + "B.ZIP"));
+  EXPECT_EQ(host.ReadFile(AreaDir(2) + "B.ZIP"), Content("B.ZIP"));
+  EXPECT_EQ(host.ReadFile(ListingOf(2)), LineFor("B.ZIP") + "\r\n");
+  EXPECT_EQ(EntriesOf(ListingOf(1)), (std::vector<std::string>{LineFor("A.ZIP"), LineFor("C.ZIP")}));
+}
+
+TEST_F(MoveEntriesTest, AcrossFileSystemsTheFileIsCopiedAndTheSourceErased) {
+  TwoAreas(true);
+  if (IsSkipped()) return;
+  WriteEntries(1, {"A.ZIP", "B.ZIP"});
+  host.WriteListing("D:\\A2\\SFFILES.BBS", {"Target"}, {LineFor("OLD.ZIP")}, true);
+  OpenArea(1);
+  keys.AddChar('m');
+  ChooseArea(2);
+  ExpectPage({"B.ZIP"});
+  EXPECT_EQ(Run(), kScriptEnded);
+  EXPECT_FALSE(host.Exists(AreaDir(1) + "A.ZIP"));
+  EXPECT_EQ(host.ReadFile("D:\\A2\\A.ZIP"), Content("A.ZIP"));
+  // Appended after the Ctrl-Z is cut off.
+  EXPECT_EQ(host.ReadFile("D:\\A2\\SFFILES.BBS"),
+            "Target\r\n" + LineFor("OLD.ZIP") + "\r\n" + LineFor("A.ZIP") + "\r\n");
+}
+
+TEST_F(MoveEntriesTest, ATargetDirectoryWithoutItsBackslashGetsTheRenamedFileAndTheLine) {
+  MoveIntoDirectoryWithoutBackslash(false);
+}
+
+TEST_F(MoveEntriesTest, ATargetDirectoryWithoutItsBackslashGetsTheCopiedFileAndTheLine) {
+  MoveIntoDirectoryWithoutBackslash(true);
+}
+
+TEST_F(MoveEntriesTest, ARefusedRenameKeepsTheEntryAndBothFiles) {
+  TwoAreas(false);
+  WriteEntries(1, {"A.ZIP", "B.ZIP"}, {"B.ZIP"});
+  host.WriteFile(AreaDir(2) + "A.ZIP", "already there");
+  OpenArea(1);
+  keys.AddChar('m');
+  ChooseArea(2);
+  ExpectNotice("ERROR moving File!", "", "File # 1 of 2    Tagged : 0");
+  ExpectPage({"A.ZIP", "B.ZIP"});
+  keys.AddExtended(scan::kDown);
+  keys.AddChar('m');  // B.ZIP is missing
+  ChooseArea(2, 2);
+  ExpectNotice("ERROR moving File!", "", "File # 2 of 2    Tagged : 0");
+  ExpectPage({"A.ZIP", "B.ZIP"});
+  EXPECT_EQ(Run(), kScriptEnded);
+  EXPECT_EQ(host.ReadFile(AreaDir(2) + "A.ZIP"), "already there");
+  EXPECT_EQ(host.ReadFile(AreaDir(1) + "A.ZIP"), Content("A.ZIP"));
+  EXPECT_FALSE(host.Exists(ListingOf(2)));
+}
+
+TEST_F(MoveEntriesTest, AFailedCopyShowsItsNoticeAndKeepsTheEntry) {
+  TwoAreas(true);
+  if (IsSkipped()) return;
+  WriteEntries(1, {"GONE.ZIP", "RO.ZIP", "THERE.ZIP", "OK.ZIP"}, {"GONE.ZIP"});
+  chmod(host.HostPath(AreaDir(1) + "RO.ZIP").c_str(), 0444);
+  host.WriteFile("D:\\A2\\THERE.ZIP", "kept");
+  OpenArea(1);
+  struct Step {
+    const char* line1;
+    const char* line2;
+  } steps[] = {{"C:\\A1\\GONE.ZIP", "Not Found - Aborting"},
+               {"C:\\A1\\RO.ZIP", "Not Found - Aborting"},
+               {"D:\\A2\\THERE.ZIP", "Is Not Valid - Aborting"}};
+  int entry = 1;
+  for (const Step& step : steps) {
+    for (int i = 1; i < entry; ++i) keys.AddExtended(scan::kDown);
+    keys.AddChar('m');
+    ChooseArea(2, entry == 1 ? 1 : 2);
+    ExpectNotice(step.line1, step.line2);
+    ExpectPage({"GONE.ZIP", "RO.ZIP", "THERE.ZIP", "OK.ZIP"});
+    ++entry;
+  }
+  EXPECT_EQ(Run(), kScriptEnded);
+  EXPECT_EQ(host.ReadFile("D:\\A2\\THERE.ZIP"), "kept");
+  EXPECT_EQ(host.ReadFile(AreaDir(1) + "THERE.ZIP"), Content("THERE.ZIP"));
+  EXPECT_EQ(host.ReadFile(AreaDir(1) + "RO.ZIP"), Content("RO.ZIP"));
+  EXPECT_FALSE(host.Exists("D:\\A2\\RO.ZIP"));
+  EXPECT_FALSE(host.Exists("D:\\A2\\SFFILES.BBS"));
+}
+
+TEST_F(MoveEntriesTest, MoveIntoAMissingDirectoryOnAnotherDrive) {
+  TwoAreas(true);
+  if (IsSkipped()) return;
+  host.WriteAreas({{"Area 1", AreaDir(1)}, {"Area 2", "D:\\NONE\\"}});
+  WriteEntries(1, {"A.ZIP"});
+  OpenArea(1);
+  keys.AddChar('m');
+  ChooseArea(2);
+  ExpectNotice("D:\\NONE\\A.ZIP", "Is Not Valid - Aborting");
+  ExpectPage({"A.ZIP"});
+  EXPECT_EQ(Run(), kScriptEnded);
+  EXPECT_EQ(host.ReadFile(AreaDir(1) + "A.ZIP"), Content("A.ZIP"));
+}
+
+TEST_F(MoveEntriesTest, RefusalsBeforeTheChoiceChangeNothing) {
+  TwoAreas(false);
+  WriteEntries(1, {"A.ZIP"});
+  host.WriteListing(ListingOf(2), {"Banner"}, {});
+  OpenArea(1);
+  keys.AddExtended(scan::kAltM);
+  ExpectNotice("No Files Have Been Tagged", "For Moving", "File # 1 of 1    Tagged : 0");
+  keys.AddChar(27);  // nothing changed: no question
+  OpenArea(2);
+  keys.AddChar('m');
+  keys.AddExtended(scan::kAltM);
+  keys.AddChar(27);
+  keys.AddCheck([] { EXPECT_EQ(ScreenText(4), CentreExpect("- Select An Area To Work On -", 80)); });
+  EXPECT_EQ(Run(), kScriptEnded);
+  EXPECT_EQ(keys.beeps(), 2) << "M and ALT-M on an empty listing";
+}
+
+TEST_F(MoveEntriesTest, ACdRomAreaCannotBeMovedFromOrInto) {
+  host.MapDrive('C');
+  host.MakeDir(AreaDir(1));
+  host.MakeDir("C:\\CD\\");
+  host.WriteAreas({{"Area 1", AreaDir(1)}, {"Disc", "C:\\DISC\\", true}});
+  host.WriteNode("C:\\SF\\", "C:\\CD\\");
+  WriteEntries(1, {"A.ZIP", "B.ZIP"});
+  host.WriteListing("C:\\CD\\SFFILES.2", {"Banner"}, {LineFor("CD.ZIP")});
+  host.WriteFile("C:\\CD\\CD.ZIP", Content("CD.ZIP"));
+  OpenArea(1);
+  keys.AddChar('m');
+  ChooseArea(2);
+  ExpectNotice("You cannot Move File", "Into CDROM Area!");
+  ExpectPage({"A.ZIP", "B.ZIP"});
+  // Still an ordinary area: D deletes, and the save writes its own listing.
+  keys.AddChar('d');
+  keys.AddChar('y');
+  SaveAndLeave();
+  keys.AddChar(13);  // the disc (the choice above is remembered)
+  keys.AddChar('m');
+  ExpectNotice("You Can Not Move CDROM Files", "");
+  keys.AddExtended(scan::kAltT);
+  keys.AddExtended(scan::kAltM);
+  ExpectNotice("You Can Not Move CDROM Files", "");
+  keys.AddChar(27);  // no question: nothing changed
+  keys.AddCheck([] { EXPECT_EQ(ScreenText(4), CentreExpect("- Select An Area To Work On -", 80)); });
+  EXPECT_EQ(Run(), kScriptEnded);
+  EXPECT_FALSE(host.Exists(AreaDir(1) + "A.ZIP"));
+  EXPECT_EQ(EntriesOf(ListingOf(1)), std::vector<std::string>{LineFor("B.ZIP")});
+  EXPECT_EQ(host.ReadFile("C:\\CD\\SFFILES.2"), "Banner\r\n" + LineFor("CD.ZIP") + "\r\n");
+}
+
+TEST_F(MoveEntriesTest, OntoItselfIsRefusedByTheTextOfThePath) {
+  TwoAreas(false);
+  WriteEntries(1, {"A.ZIP"});
+  OpenArea(1);
+  keys.AddChar('m');
+  ChooseArea(1);
+  ExpectNotice("You cannot Move File", "Onto Itself!!");
+  ExpectPage({"A.ZIP"});
+  EXPECT_EQ(Run(), kScriptEnded);
+  EXPECT_FALSE(host.Exists(ListingOf(1) + ".x"));
+  EXPECT_EQ(host.ReadFile(ListingOf(1)), "Banner\r\n" + LineFor("A.ZIP") + "\r\n");
+}
+
+TEST_F(MoveEntriesTest, TheSameDirectorySpelledOtherwiseFailsAsARefusedRename) {
+  TwoAreas(false, "c:\\a1");
+  host.Remove(host.root() + "/drive_c/a1");  // the host has the one directory A1
+  WriteEntries(1, {"A.ZIP"});
+  OpenArea(1);
+  keys.AddChar('m');
+  ChooseArea(2);
+  ExpectNotice("ERROR moving File!", "");
+  EXPECT_EQ(Run(), kScriptEnded);
+  EXPECT_EQ(host.ReadFile(AreaDir(1) + "A.ZIP"), Content("A.ZIP"));
+  EXPECT_EQ(host.ReadFile(ListingOf(1)), "Banner\r\n" + LineFor("A.ZIP") + "\r\n");
+}
+
+TEST_F(MoveEntriesTest, EscDuringTheChoiceMovesNothingButCountsAsAChange) {
+  TwoAreas(false);
+  WriteEntries(1, {"A.ZIP", "B.ZIP"});
+  OpenArea(1);
+  keys.AddExtended(scan::kDown);
+  keys.AddChar('m');
+  keys.AddExtended(scan::kDown);
+  keys.AddChar(27);
+  ExpectPage({"A.ZIP", "B.ZIP"});
+  keys.AddChar(27);
+  keys.AddCheck([] { EXPECT_EQ(ScreenText(12, 16, 64), CentreExpect("Has Been Changed. Save? ", 49)); });
+  keys.AddChar('n');
+  keys.AddCheck([] { EXPECT_EQ(ScreenText(6, 2, 22), "File Area # 1:  Area ") << "ESC chose nothing"; });
+  EXPECT_EQ(Run(), kScriptEnded);
+  EXPECT_TRUE(host.Exists(AreaDir(1) + "B.ZIP"));
+  EXPECT_FALSE(host.Exists(ListingOf(2)));
+}
+
+TEST_F(MoveEntriesTest, AltXDuringTheChoiceMovesNothingAndEndsAfterTheSelectorIsLeft) {
+  TwoAreas(false);
+  WriteEntries(1, {"A.ZIP", "B.ZIP"});
+  OpenArea(1);
+  keys.AddChar('m');
+  keys.AddExtended(scan::kAltX);
+  ExpectPage({"A.ZIP", "B.ZIP"});
+  keys.AddCheck([] { EXPECT_TRUE(EndRequested); });
+  keys.AddChar('u');  // the file selector goes on working
+  ExpectPage({"B.ZIP"});
+  keys.AddChar(27);
+  keys.AddChar('y');
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(host.Exists(AreaDir(1) + "A.ZIP"));
+  EXPECT_FALSE(host.Exists(AreaDir(2) + "A.ZIP"));
+  EXPECT_EQ(EntriesOf(ListingOf(1)), std::vector<std::string>{LineFor("B.ZIP")});
+}
+
+TEST_F(MoveEntriesTest, TheTargetChoiceRefusesTheBatchSortAndKeepsItsOtherKeys) {
+  TwoAreas(false);
+  WriteEntries(1, {"B.ZIP", "A.ZIP"});
+  host.WriteListing(ListingOf(2), {"Banner"}, {LineFor("Z.ZIP"), LineFor("Y.ZIP")});
+  OpenArea(1);
+  keys.AddChar('m');
+  keys.AddExtended(scan::kF2);
+  keys.AddExtended(scan::kAltH);
+  keys.AddCheck([] { EXPECT_NE(ScreenDump().find("DOS Version"), std::string::npos) << ScreenDump(); });
+  keys.AddChar(' ');
+  keys.AddCheck([] { EXPECT_EQ(ScreenText(4), CentreExpect(kMoveTitle, 80)); });
+  keys.AddExtended(scan::kAltS);
+  keys.AddChar('d');
+  keys.AddCheck([] { EXPECT_EQ(ScreenText(2, 2, 79), CentreExpect("Sort Type: DATE ")); });
+  keys.AddChar(27);
+  ExpectPage({"B.ZIP", "A.ZIP"});
+  EXPECT_EQ(Run(), kScriptEnded);
+  EXPECT_EQ(keys.beeps(), 1);
+  EXPECT_FALSE(host.Exists(AreaDir(1) + "SFFILES.BAK"));
+  EXPECT_FALSE(host.Exists(AreaDir(2) + "SFFILES.BAK"));
+  EXPECT_EQ(EntriesOf(ListingOf(2)), (std::vector<std::string>{LineFor("Z.ZIP"), LineFor("Y.ZIP")}));
+  EXPECT_EQ(host.ReadFile("CONFS.DAT").substr(0, 1), std::string(1, '\x01'));
+}
+
+TEST_F(MoveEntriesTest, MoveTaggedWalksAdjacentEntriesAndMovesFailedLinesAnyway) {
+  TwoAreas(false);
+  WriteEntries(1, {"A.ZIP", "B.ZIP", "C.ZIP", "D.ZIP"});
+  host.WriteFile(AreaDir(2) + "C.ZIP", "already there");
+  OpenArea(1);
+  keys.AddExtended(scan::kDown);
+  keys.AddChar(' ');
+  keys.AddChar(' ');  // B, C
+  keys.AddExtended(scan::kAltM);
+  ExpectChoice(kMoveAllTitle);
+  ChooseArea(2);
+  // B has gone, C stands in place 2; the notice shows the entry the bar was
+  // on when the command began, whatever the count is now.
+  ExpectNotice("ERROR Moving C.ZIP", "Only Updating SFFILES", "File # 4 of 3    Tagged : 1");
+  ExpectPage({"A.ZIP", "D.ZIP"});
+  ExpectCounter("File # 1 of 2    Tagged : 0");
+  EXPECT_EQ(Run(), kScriptEnded);
+  EXPECT_EQ(host.ReadFile(AreaDir(2) + "B.ZIP"), Content("B.ZIP"));
+  EXPECT_EQ(host.ReadFile(AreaDir(2) + "C.ZIP"), "already there");
+  EXPECT_EQ(host.ReadFile(AreaDir(1) + "C.ZIP"), Content("C.ZIP"));
+  EXPECT_EQ(host.ReadFile(ListingOf(2)), LineFor("B.ZIP") + "\r\n" + LineFor("C.ZIP") + "\r\n");
+}
+
+TEST_F(MoveEntriesTest, MoveTaggedAcrossFileSystemsReportsAFailedCopyTwice) {
+  TwoAreas(true);
+  if (IsSkipped()) return;
+  WriteEntries(1, {"A.ZIP", "B.ZIP", "C.ZIP"}, {"B.ZIP"});
+  OpenArea(1);
+  keys.AddExtended(scan::kAltT);
+  keys.AddExtended(scan::kAltM);
+  ChooseArea(2);
+  ExpectNotice("C:\\A1\\B.ZIP", "Not Found - Aborting");
+  ExpectNotice("Error Moving B.ZIP", "Updating SFFILES");
+  ExpectPage({"[Empty]"});
+  EXPECT_EQ(Run(), kScriptEnded);
+  for (const char* n : {"A.ZIP", "C.ZIP"}) {
+    EXPECT_EQ(host.ReadFile(std::string("D:\\A2\\") + n), Content(n));
+    EXPECT_FALSE(host.Exists(AreaDir(1) + n));
+  }
+  EXPECT_EQ(host.ReadFile("D:\\A2\\SFFILES.BBS"),
+            LineFor("A.ZIP") + "\r\n" + LineFor("B.ZIP") + "\r\n" + LineFor("C.ZIP") + "\r\n");
+}
+
+TEST_F(MoveEntriesTest, MoveTaggedIntoAMissingDirectoryIsRefusedBeforeAnythingMoves) {
+  TwoAreas(false);
+  host.WriteAreas({{"Area 1", AreaDir(1)}, {"Area 2", "C:\\GONE\\"}});
+  WriteEntries(1, {"A.ZIP", "B.ZIP"});
+  OpenArea(1);
+  keys.AddExtended(scan::kAltT);
+  keys.AddExtended(scan::kAltM);
+  ChooseArea(2);
+  ExpectNotice("C:\\GONE\\", "Is Not Valid - Aborting");
+  ExpectPage({"A.ZIP", "B.ZIP"});
+  keys.AddCheck([] { EXPECT_EQ(AttrAt(2, 7), 0x0C) << "still tagged"; });
+  SaveAndLeave();
+  EXPECT_EQ(Run(), kScriptEnded);
+  EXPECT_TRUE(host.Exists(AreaDir(1) + "A.ZIP"));
+  EXPECT_FALSE(host.Exists("C:\\GONE"));
+  EXPECT_EQ(EntriesOf(ListingOf(1)), (std::vector<std::string>{LineFor("A.ZIP"), LineFor("B.ZIP")}));
+}
+
+TEST_F(MoveEntriesTest, AnAreaNumberedAbove255IsATargetLikeAnyOther) {
+  MakeAreas(300);
+  WriteEntries(1, {"A.ZIP"});
+  OpenArea(1);
+  keys.AddChar('m');
+  for (int i = 0; i < 23; ++i) keys.AddExtended(scan::kPgDn);  // index 299
+  keys.AddCheck([] { EXPECT_EQ(ScreenText(6, 2, 23), "File Area #300:  Area "); });
+  keys.AddChar(13);
+  ExpectPage({"[Empty]"});
+  EXPECT_EQ(Run(), kScriptEnded);
+  EXPECT_EQ(host.ReadFile(AreaDir(300) + "A.ZIP"), Content("A.ZIP"));
+  EXPECT_EQ(host.ReadFile(ListingOf(300)), LineFor("A.ZIP") + "\r\n");
+  EXPECT_EQ(RememberedArea, 299);
+}
+
+TEST(MoveDestination, TakesTheNameAfterTheLastBackslashOrColon) {
+  EXPECT_EQ(DestinationIn("C:\\A1\\F.ZIP", "D:\\B"), Text("D:\\B\\F.ZIP"));
+  EXPECT_EQ(DestinationIn("C:\\A1\\F.ZIP", "D:\\B\\"), Text("D:\\B\\F.ZIP"));
+  EXPECT_EQ(DestinationIn("C:F.ZIP", "D:\\"), Text("D:\\F.ZIP"));
+  EXPECT_EQ(WithBackslash(""), Text("\\"));
+}
+
+}  // namespace
