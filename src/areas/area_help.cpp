@@ -95,7 +95,7 @@ void SortPreferenceDialog(int index) {
       return;
     else
       continue;
-    WriteSortKind(index, static_cast<uint8_t>(kind));
+    WriteSortKind(index, static_cast<uint8_t>(kind), LastAreaIndex + 1);
     AreaTable[index].sort_kind = static_cast<uint8_t>(kind);
     return;
   }

@@ -8,7 +8,7 @@
 #include <unordered_set>
 
 #include "cli/area_scan.h"
-#include "listing/archive_entry.h"
+#include "listing/entry_description.h"
 #include "listing/entry_line.h"
 #include "listing/listing.h"
 #include "listing/listing_save.h"

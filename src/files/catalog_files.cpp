@@ -6,7 +6,7 @@
 
 #include "editor/description_editor.h"
 #include "files/file_status.h"
-#include "listing/archive_entry.h"
+#include "listing/entry_description.h"
 #include "listing/entry_line.h"
 #include "listing/listing.h"
 #include "platform/colours.h"

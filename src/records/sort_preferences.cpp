@@ -4,7 +4,6 @@
 
 #include "platform/dos_file.h"
 #include "platform/runtime_stop.h"
-#include "records/area_table.h"
 #include "platform/file_checks.h"
 
 namespace {
@@ -37,12 +36,12 @@ SortKind ReadSortKind(int index) {
   return kind;
 }
 
-void WriteSortKind(int index, SortKind kind) {
+void WriteSortKind(int index, SortKind kind, int area_count) {
   if (!FileExists(kPreferenceFile)) {
     TextWriter created;
     // Never over a file that exists but cannot be opened for writing.
     if (int e = created.CreateNew(kPreferenceFile)) created.Stop(e, "cannot create");
-    std::string zeros(static_cast<std::size_t>(LastAreaIndex + 1 > 0 ? LastAreaIndex + 1 : 0), '\0');
+    std::string zeros(static_cast<std::size_t>(area_count > 0 ? area_count : 0), '\0');
     if (int e = created.WriteBytes(zeros)) created.Stop(e, "cannot write");
     if (int e = created.Close()) created.Stop(e, "cannot close");
   }

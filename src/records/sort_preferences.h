@@ -14,5 +14,6 @@ constexpr SortKind kSortSize = 2;
 // here); a file too short for the area is grown by a 0 byte at that
 // position, unless it is read-only (then the kind is 0 and nothing changes).
 SortKind ReadSortKind(int index);
-// Stores the kind, creating CONFS.DAT first (one 0 per area of the table).
-void WriteSortKind(int index, SortKind kind);
+// Stores the kind, creating CONFS.DAT first (one 0 for each of the
+// area_count areas).
+void WriteSortKind(int index, SortKind kind, int area_count);

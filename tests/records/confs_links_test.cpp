@@ -27,7 +27,7 @@ TEST_F(ConfsFile, ALinkTheSysopMadeIsWrittenWhereItPoints) {
   host.WriteFile("prefs/kinds.dat", std::string("\0\1\0\0", 4));
   ASSERT_EQ(symlink("prefs/kinds.dat", "CONFS.DAT"), 0);
   EXPECT_EQ(ReadSortKind(1), kSortDate);
-  WriteSortKind(2, kSortSize);
+  WriteSortKind(2, kSortSize, LastAreaIndex + 1);
   EXPECT_EQ(host.ReadFile("prefs/kinds.dat"), std::string("\0\1\2\0", 4));
   struct stat st;
   ASSERT_EQ(lstat("CONFS.DAT", &st), 0);
@@ -39,7 +39,7 @@ TEST_F(ConfsFile, ALinkPlantedByAnotherUserIsRefusedAsAccessDenied) {
   host.WriteFile("victim", "untouched");
   ASSERT_EQ(symlink((host.root() + "/victim").c_str(), "CONFS.DAT"), 0);
   ASSERT_EQ(lchown("CONFS.DAT", 4321, 4321), 0);
-  auto end = CatchProgramEnd([] { WriteSortKind(0, kSortSize); });
+  auto end = CatchProgramEnd([] { WriteSortKind(0, kSortSize, LastAreaIndex + 1); });
   ASSERT_TRUE(end);
   EXPECT_EQ(end->code, 5);
   EXPECT_EQ(host.ReadFile("victim"), "untouched");
@@ -51,7 +51,7 @@ TEST_F(ConfsFile, ACreatedFileGetsTheUmaskModeAndTheDirectorysOwners) {
     ASSERT_EQ(chown(host.root().c_str(), 4321, 5432), 0);
   }
   mode_t old = umask(002);
-  WriteSortKind(1, kSortDate);
+  WriteSortKind(1, kSortDate, LastAreaIndex + 1);
   umask(old);
   struct stat st, dir;
   ASSERT_EQ(stat("CONFS.DAT", &st), 0);

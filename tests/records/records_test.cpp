@@ -127,10 +127,10 @@ TEST(SortPreferences, CreatedOnlyWhenSetAndSizedToTheAreas) {
   LoadAreaTable();
   EXPECT_EQ(ReadSortKind(3), 0);
   EXPECT_FALSE(host.Exists("CONFS.DAT"));
-  WriteSortKind(4, kSortSize);
+  WriteSortKind(4, kSortSize, LastAreaIndex + 1);
   EXPECT_EQ(host.ReadFile("CONFS.DAT"), std::string("\0\0\0\0\2\0\0\0\0\0", 10));
   EXPECT_EQ(ReadSortKind(4), 2);
-  WriteSortKind(4, 7);
+  WriteSortKind(4, 7, LastAreaIndex + 1);
   EXPECT_EQ(ReadSortKind(4), 7);
 }
 

@@ -1,4 +1,4 @@
-#include "listing/archive_entry.h"
+#include "listing/entry_description.h"
 
 #include <algorithm>
 
