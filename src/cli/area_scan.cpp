@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 
+#include "listing/entry_file.h"
 #include "listing/entry_line.h"
 #include "platform/cp437.h"
 #include "platform/dos_file.h"
@@ -58,22 +59,15 @@ ListingLines ReadAreaListing(int area_index) {
   return lines;
 }
 
-bool IsListingFileName(const Text& name) {
-  std::string up = UpperDosName(name.view());
-  if (up == "SFFILES.BBS" || up == "SFFILES.BAK") return true;
-  if (up.rfind("SFFILES.", 0) != 0 || up.size() == 8) return false;
-  for (std::size_t i = 8; i < up.size(); ++i)
-    if (up[i] < '0' || up[i] > '9') return false;
-  return true;
-}
-
-
-
 const DirectoryScan::File* DirectoryScan::Find(std::string_view name) const {
   std::string up = UpperDosName(name);
   auto it = std::lower_bound(dos_files.begin(), dos_files.end(), up,
                              [](const File& f, const std::string& n) { return f.name < n; });
   return it != dos_files.end() && it->name == up ? &*it : nullptr;
+}
+
+const DirectoryScan::File* AreaFile(const DirectoryScan& scan, const Text& name) {
+  return IsAreaFileName(name) ? scan.Find(name.view()) : nullptr;
 }
 
 DirectoryScan ScanDirectory(const std::string& host_directory) {

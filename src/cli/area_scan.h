@@ -28,11 +28,6 @@ struct ListingLines {
 // run-time stop.
 ListingLines ReadAreaListing(int area_index);
 
-// True for the names of an area's own listing files (SFFILES.BBS,
-// SFFILES.BAK, a CD-ROM area's SFFILES.<n>), in any case.
-bool IsListingFileName(const Text& name);
-
-
 struct DirectoryScan {
   bool readable = false;
   // The files DOS sees, by upper-case 8.3 name, in name order.
@@ -51,6 +46,10 @@ struct DirectoryScan {
 
 // One read of the host directory.
 DirectoryScan ScanDirectory(const std::string& host_directory);
+
+// The area's file an entry names, or null: names that could reach outside
+// the area or name its own listing files are never looked up.
+const DirectoryScan::File* AreaFile(const DirectoryScan& scan, const Text& name);
 
 // A DOS text with its control bytes made visible for the user's locale
 // (platform/visible_text.h).

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -12,6 +13,9 @@
 #include "cli/area_scan.h"
 #include "cli/maintenance.h"
 #include "cli/options.h"
+#include "listing/entry_file.h"
+#include "listing/size_refresh.h"
+#include "platform/dir_index.h"
 #include "platform/dos_name.h"
 #include "platform/dos_path.h"
 #include "platform/file_checks.h"
@@ -71,15 +75,17 @@ int CheckAreas(const std::vector<int>& areas) {
              "the listing is not a regular file");
     if (!lines.present) continue;
     DirectoryScan scan;
-    if (area.cd_rom == 0) scan = ScanDirectory(MapDosPath(area.path.view()).host);
+    std::optional<DirIndex> files;  // F1's lookups, for what it would mark OFFLINE
+    if (area.cd_rom == 0) {
+      scan = ScanDirectory(MapDosPath(area.path.view()).host);
+      if (scan.readable) files.emplace(area.path);
+    }
     for (const Text& entry : lines.entries) {
       Text name = EntryName(entry);
-      if (scan.readable) {
-        const DirectoryScan::File* file = IsListingFileName(name) ? nullptr : scan.Find(name);
-        if (file == nullptr)
-          report(number, "missing", name.view(), VisibleText((area.path + name).view()));
-        else if (!file->writable)
-          report(number, "missing", name.view(), "read-only: " + VisibleText((area.path + name).view()));
+      if (files && !OnlineSize(*files, name)) {
+        std::string path = VisibleText((area.path + name).view());
+        report(number, "missing", name.view(),
+               AreaFile(scan, name) != nullptr ? "read-only: " + path : path);
       }
       auto [it, first] = listed_in.emplace(UpperDosName(name.view()), number);
       if (!first && it->second != number)
@@ -91,7 +97,7 @@ int CheckAreas(const std::vector<int>& areas) {
     std::unordered_set<std::string> listed;
     for (const Text& entry : lines.entries) listed.insert(EntryName(entry).str());
     for (const DirectoryScan::File& file : scan.dos_files) {
-      if (IsListingFileName(Text(file.name))) continue;
+      if (file.name == "SFFILES.BBS" || file.name == "SFFILES.BAK") continue;
       if (!listed.count(file.name)) report(number, "unlisted", file.name, std::to_string(file.size) + " bytes");
     }
     for (const std::string& name : scan.hidden)

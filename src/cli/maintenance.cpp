@@ -13,6 +13,8 @@
 #include "listing/listing.h"
 #include "listing/listing_save.h"
 #include "listing/listing_sort.h"
+#include "listing/size_refresh.h"
+#include "platform/dir_index.h"
 #include "platform/directory_lock.h"
 #include "platform/dos_path.h"
 #include "records/area_table.h"
@@ -41,20 +43,6 @@ struct Tally {
 Text NewEntryLine(const Text& name, uint64_t size, const Text& date, const std::string& host) {
   return PadRight(name, 12, ' ') + SizeFieldFor(name, size) + "  " + date + "  " +
          NewEntryDescription(host, DescriptionLineCount());
-}
-
-// The area's file of that entry name, or null: names that could reach
-// outside the area or name its own listing files are never looked up.
-const DirectoryScan::File* FileOf(const DirectoryScan& scan, const Text& name) {
-  if (name.empty() || IsListingFileName(name)) return nullptr;
-  return scan.Find(name);
-}
-
-// The entry's file is there and could be opened for reading and writing,
-// as a re-size asks; otherwise the re-size writes OFFLINE.
-bool IsOnline(const DirectoryScan& scan, const Text& name) {
-  const DirectoryScan::File* file = FileOf(scan, name);
-  return file != nullptr && file->writable;
 }
 
 // Puts the new entries in place of the area's listing, keeping its header.
@@ -173,18 +161,15 @@ int ResizeAreas(const AreaChoice& choice) {
   return RunOnAreas("--resize", choice, true,
                     [](int index, const ListingLines& lines, std::vector<Text>& entries,
                        std::vector<Change>& changes, std::string&) {
-                      DirectoryScan scan = ScanArea(index);
-                      if (!scan.readable) return false;
+                      // The same lookups as F1, one read of the directory.
+                      DirIndex files(AreaTable[static_cast<std::size_t>(index)].path);
                       for (const Text& entry : lines.entries) {
-                        Text name = EntryName(entry);
-                        Text field = IsOnline(scan, name)
-                                         ? SizeFieldFor(name, FileOf(scan, name)->size)
-                                         : OfflineFieldFor(name);
-                        Text resized = entry.Copy(1, 12) + field + entry.Copy(22, 255);
+                        Text resized = ResizedEntry(entry, OnlineSize(files, EntryName(entry)));
                         if (!(resized == entry))
-                          changes.push_back({"resized", name.str() + ": " +
+                          changes.push_back({"resized", EntryName(entry).str() + ": " +
                                                             TrimBoth(entry.Copy(13, 9)).str() +
-                                                            " -> " + TrimBoth(field).str()});
+                                                            " -> " +
+                                                            TrimBoth(resized.Copy(13, 9)).str()});
                         entries.push_back(resized);
                       }
                       return true;
@@ -199,7 +184,7 @@ int PurgeOfflineAreas(const AreaChoice& choice) {
                       if (!scan.readable) return false;
                       for (const Text& entry : lines.entries) {
                         Text name = EntryName(entry);
-                        if (FileOf(scan, name) == nullptr)
+                        if (AreaFile(scan, name) == nullptr)
                           changes.push_back({"purged", name.str()});
                         else
                           entries.push_back(entry);

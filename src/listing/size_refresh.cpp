@@ -15,14 +15,17 @@ Text ResizedEntry(const Text& entry_text, std::optional<uint64_t> size) {
          entry_text.Copy(kSizeColumn + kSizeWidth, Text::kMaxLength);
 }
 
+std::optional<uint64_t> OnlineSize(const DirIndex& files, const Text& name) {
+  uint64_t size = 0;
+  if (!IsAreaFileName(name) || !files.Openable(name.view(), size)) return std::nullopt;
+  return size;
+}
+
 void RefreshEntrySizes(const Text& directory) {
   if (ListingEmpty) return;
   DirIndex files(directory);
   for (int i = 1; i <= Listing.count(); ++i) {
     Text& text = Listing[i].text;
-    Text name = EntryName(text);
-    uint64_t size = 0;
-    bool present = IsAreaFileName(name) && files.Openable(name.view(), size);
-    text = ResizedEntry(text, present ? std::optional<uint64_t>(size) : std::nullopt);
+    text = ResizedEntry(text, OnlineSize(files, EntryName(text)));
   }
 }

@@ -13,6 +13,13 @@
 // the entry's name, then the text from column 22 on.
 Text ResizedEntry(const Text& entry_text, std::optional<uint64_t> size);
 
+class DirIndex;
+
+// The size F1 writes for the entry's name: that of its file when the name
+// is an area file name and the file can be opened for reading and writing,
+// none (OFFLINE) otherwise.
+std::optional<uint64_t> OnlineSize(const DirIndex& files, const Text& name);
+
 // Rewrites the size field of entries 1..count from the files in directory
 // (a DOS path ending in a backslash). A file FileExists would refuse (a
 // read-only one, say) and a name that is no file of the area are OFFLINE.
