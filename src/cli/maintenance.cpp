@@ -49,21 +49,24 @@ Text NewEntryLine(const Text& name, uint64_t size, const Text& date, const std::
 // False when the host wrote to the listing after it was read; on the last
 // attempt what it appended goes at the end instead. What it appends while
 // the new file goes in place is carried over at the end.
-bool Rewrite(int area_index, const ListingLines& lines, const std::vector<Text>& entries,
-             bool last_attempt) {
+enum class Rewritten { kDone, kReadAgain, kBusy };
+
+Rewritten Rewrite(int area_index, const ListingLines& lines, const std::vector<Text>& entries,
+                  bool last_attempt) {
   const FileArea& area = AreaTable[static_cast<std::size_t>(area_index)];
   ListingTable table;
   for (const Text& e : entries) table.Append(e);
   std::vector<NewListing> written;
   written.push_back(
       WriteNewListing(ListingFileName(area_index), area.path + "SFFILES.BAK", lines.header, &table));
+  if (written.front().busy) return Rewritten::kBusy;
   written.front().read_as = lines.read_as;
   ForceToDisk(written);
   if (!PutInPlace(written.front(), last_attempt ? Meanwhile::kCarryOver : Meanwhile::kReadAgain))
-    return false;
+    return Rewritten::kReadAgain;
   SyncPlaced(written);
   CarryLateAppends(written);
-  return true;
+  return Rewritten::kDone;
 }
 
 int RunOnAreas(const char* command, const AreaChoice& choice, bool refuse_cd_rom,
@@ -86,16 +89,8 @@ int RunOnAreas(const char* command, const AreaChoice& choice, bool refuse_cd_rom
     }
     MappedPath dir = MapDosPath(area.path.view());
     if (dir.error) continue;  // no directory: nothing to work on, as the batch sort
-    DirectoryLock lock;
-    if (!dry_run && !lock.Acquire(dir.host, LockWaitMs())) {
-      if (errno != EWOULDBLOCK) continue;  // no directory to work in
-      std::fprintf(stderr, "orvanto: area %d (%s) is busy: another ORVANTO is rewriting it\n",
-                   number, VisibleText(area.path.view()).c_str());
-      ++tally.left_alone;
-      continue;
-    }
     // A listing the host changes between the read and the rewrite is read
-    // and worked on again.
+    // and worked on again. The rewrite itself holds the directory's lock.
     for (int attempt = 0;; ++attempt) {
       ListingLines lines = ReadAreaListing(index);
       if (lines.not_regular) {
@@ -113,7 +108,16 @@ int RunOnAreas(const char* command, const AreaChoice& choice, bool refuse_cd_rom
         ++tally.left_alone;
       }
       if (!usable || changes.empty()) break;
-      if (!dry_run && !Rewrite(index, lines, entries, attempt == 10)) continue;
+      if (!dry_run) {
+        Rewritten done = Rewrite(index, lines, entries, attempt == 10);
+        if (done == Rewritten::kReadAgain) continue;
+        if (done == Rewritten::kBusy) {
+          std::fprintf(stderr, "orvanto: area %d (%s) is busy: another ORVANTO is rewriting it\n",
+                       number, VisibleText(area.path.view()).c_str());
+          ++tally.left_alone;
+          break;
+        }
+      }
       for (const Change& c : changes)
         std::printf("%d\t%s\t%s\n", number, c.what, VisibleText(c.entry).c_str());
       tally.changes += static_cast<int>(changes.size());
@@ -135,12 +139,6 @@ DirectoryScan ScanArea(int area_index) {
 }
 
 }  // namespace
-
-int LockWaitMs() {
-  const char* value = std::getenv("ORVANTO_LOCK_WAIT_MS");
-  if (value == nullptr || *value == '\0') return 5000;
-  return std::atoi(value);
-}
 
 int SortAreas(const AreaChoice& choice) {
   return RunOnAreas("--sort", choice, false,

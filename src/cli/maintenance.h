@@ -22,7 +22,3 @@ int SortAreas(const AreaChoice& choice);
 int CatalogAreas(const AreaChoice& choice);
 int ResizeAreas(const AreaChoice& choice);
 int PurgeOfflineAreas(const AreaChoice& choice);
-
-// How long a command waits for another ORVANTO to let go of an area
-// (ORVANTO_LOCK_WAIT_MS, 5 seconds by default).
-int LockWaitMs();

@@ -166,7 +166,15 @@ bool ConfirmLeaving(FileListView& view) {
   if (!ListingChanged) return true;
   int answer = ConfirmBox(kWhite, kRed, CurrentAreaName, "Has Been Changed. Save? ", true);
   if (answer == 'Y') {
-    if (SaveListing(CurrentAreaPath, CurrentAreaIndex + 1, CurrentAreaCdRom)) {
+    SaveResult saved = SaveListing(CurrentAreaPath, CurrentAreaIndex + 1, CurrentAreaCdRom);
+    if (saved == SaveResult::kBusy) {
+      // Another ORVANTO is rewriting there; the operator stays and can
+      // save again in a moment.
+      NoticeBox(CurrentAreaName, "Is Busy - Not Saved, Try Again", view.current, ShowFileStatus);
+      FirstPage(view);
+      return false;
+    }
+    if (saved == SaveResult::kSavedOverAnotherVersion) {
       // The host rewrote the file while the area was open: the operator's
       // version stands, the host's is kept as the backup.
       Text listing = ListingFileNameFor(CurrentAreaPath, CurrentAreaIndex + 1, CurrentAreaCdRom)

@@ -12,6 +12,7 @@
 #include "listing/entry_file.h"
 #include "listing/listing.h"
 #include "listing/listing_save.h"
+#include "platform/directory_lock.h"
 #include "platform/dos_dir.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_path.h"
@@ -120,6 +121,14 @@ bool CopyIntoDir(const Text& source_path, const Text& target_dir, int16_t entry)
     return false;
   }
   const std::string from = MapDosPath(source_path.view()).host;
+  // The hidden copy is this process's until it has its name: no other
+  // ORVANTO clears stale temporary files from the directory meanwhile.
+  DirectoryLock lock;
+  if (!lock.Acquire(DirectoryPartOf(to.host), LockWaitMs())) {
+    Notice(WithBackslash(target_dir), errno == EWOULDBLOCK ? "Is Busy - Aborting" : kNotValid,
+           entry);
+    return false;
+  }
   const std::string copy = CopyNameBeside(to.host);
   int err = 0;
   switch (CopyIntoNewFile(from, copy, err)) {

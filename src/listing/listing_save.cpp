@@ -216,8 +216,17 @@ NewListing WriteNewListing(const Text& listing_name, const Text& backup_name,
   RefuseReadOnlyBackup(backup_name, backup.host);
 
   const std::string dir = DirectoryPartOf(written.target_host);
+  const std::string backup_dir = DirectoryPartOf(backup.host);
+  if (!written.lock.Acquire(dir, LockWaitMs()) ||
+      (backup_dir != dir && !written.backup_lock.Acquire(backup_dir, LockWaitMs()))) {
+    if (errno != EWOULDBLOCK)
+      Stop(DosErrorFromErrno(errno), "cannot open", listing_name.view(), dir);
+    written.lock.Release();
+    written.busy = true;
+    return written;
+  }
   if (int e = SweepStaleTemps(dir)) Stop(DosErrorFromErrno(e), "cannot read", listing_name.view(), dir);
-  if (DirectoryPartOf(backup.host) != dir) SweepStaleTemps(DirectoryPartOf(backup.host));
+  if (backup_dir != dir) SweepStaleTemps(backup_dir);
   if (int e = written.temp.Create(dir, "new"))
     Stop(DosErrorFromErrno(e), "cannot create", listing_name.view(), dir);
   const std::string& temp = written.temp.path();
@@ -380,7 +389,7 @@ void StopRewrites(int code, std::string_view what, std::string_view dos_path,
   RunTimeStop(code, what, dos_path, AbsoluteHostPath(host_path));
 }
 
-bool SaveListing(const Text& directory, int area_number, bool cd_rom) {
+SaveResult SaveListing(const Text& directory, int area_number, bool cd_rom) {
   Text listing_name = ListingFileNameFor(directory, area_number, cd_rom);
   std::vector<Text> header;
   {
@@ -393,13 +402,14 @@ bool SaveListing(const Text& directory, int area_number, bool cd_rom) {
   std::vector<NewListing> written;
   written.push_back(WriteNewListing(listing_name, directory + "SFFILES.BAK", header, ListingEmpty ? nullptr : &Listing));
   NewListing& w = written.front();
+  if (w.busy) return SaveResult::kBusy;
   // What the host appended since the area was opened is carried over.
   if (ListingReadAs.host_path == w.listing_host) w.read_as = ListingReadAs.stamp;
   ForceToDisk(written);
   PutInPlace(w, Meanwhile::kCarryOver);
   SyncPlaced(written);
   CarryLateAppends(written);
-  return w.changed_meanwhile;
+  return w.changed_meanwhile ? SaveResult::kSavedOverAnotherVersion : SaveResult::kSaved;
 }
 
 void AppendEntryLine(const Text& directory, const Text& line) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "listing/listing.h"
+#include "platform/directory_lock.h"
 #include "platform/dos_file.h"
 #include "platform/durable_files.h"
 #include "platform/text.h"
@@ -32,10 +33,16 @@ extern ListingSource ListingReadAs;
 // the host appended since LoadListing read the file; the previous file is
 // left as directory + "SFFILES.BAK". A missing listing, or an SFFILES.BAK
 // that may not be written, stops the program before anything is written.
-// Answers true when the file had been changed in another way meanwhile:
-// the operator's version is written all the same and SFFILES.BAK holds the
-// other one (the caller says so).
-bool SaveListing(const Text& directory, int area_number, bool cd_rom);
+enum class SaveResult {
+  kSaved,
+  // The file had been changed in another way meanwhile: the operator's
+  // version is written all the same and SFFILES.BAK holds the other one
+  // (the caller says so).
+  kSavedOverAnotherVersion,
+  // Another ORVANTO is rewriting in the directory: nothing was written.
+  kBusy,
+};
+SaveResult SaveListing(const Text& directory, int area_number, bool cd_rom);
 
 // Appends the line and CR LF to directory + "SFFILES.BBS" (over a trailing
 // Ctrl-Z), creating the file when it cannot be opened for appending.
@@ -70,6 +77,11 @@ struct NewListing {
   std::string listing_host;  // the listing's name on the host
   std::string target_host;   // the file replaced: the listing, or where its link leads
   std::string backup_host;
+  // Held from the write until the new file is in place: no other ORVANTO
+  // rewrites in these directories meanwhile. busy: another held one, and
+  // nothing was written.
+  DirectoryLock lock, backup_lock;
+  bool busy = false;
   TempFile temp;
   ReadStamp read_as;  // when taken: the listing as the new file's entries were read
   // From PutInPlace to CarryLateAppends:
@@ -78,7 +90,8 @@ struct NewListing {
   bool changed_meanwhile = false;
 };
 // Writes the header lines and then, when entries is given, its entries
-// 1..count.
+// 1..count. When another ORVANTO holds the directory longer than
+// LockWaitMs(), nothing is written and the answer is busy.
 NewListing WriteNewListing(const Text& listing_name, const Text& backup_name,
                            const std::vector<Text>& header, const ListingTable* entries);
 void ForceToDisk(std::vector<NewListing>& written);

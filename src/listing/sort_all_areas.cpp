@@ -46,13 +46,14 @@ namespace {
 
 // Areas whose new listings are forced to disk together: up to 1,000, as
 // the open-file limit allows (each holds its locked temporary file open
-// until it is in place, and the old file while it is put there).
+// until it is in place, its directory's lock, and the old file while it is
+// put there).
 std::size_t AreasPerSync() {
   constexpr std::size_t kMost = 1000, kLeast = 16, kSpare = 64;
   rlimit limit{};
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kMost;
   std::size_t files = static_cast<std::size_t>(limit.rlim_cur);
-  std::size_t fit = files > kSpare ? (files - kSpare) / 2 : 0;
+  std::size_t fit = files > kSpare ? (files - kSpare) / 3 : 0;
   return std::clamp(fit, kLeast, kMost);
 }
 // Times an area whose listing the host keeps changing is read and sorted
@@ -103,6 +104,10 @@ bool WriteSortedListing(int area_index, NewListing& written) {
   if (count >= 1) SortByKind(entries, area.sort_kind, count);
   written = WriteNewListing(listing_name, area.path + "SFFILES.BAK", header,
                             count >= 1 ? &entries : nullptr);
+  if (written.busy) {
+    Skip(area_index, listing_name, SkippedArea::Reason::kBusy);
+    return false;
+  }
   written.read_as = read_as;
   return true;
 }
@@ -213,6 +218,9 @@ std::string SkippedAreasReport(const std::vector<SkippedArea>& skipped) {
         break;
       case SkippedArea::Reason::kTooManyEntries:
         report += " holds more than " + std::to_string(ListingTable::kCapacity) + " entries\n";
+        break;
+      case SkippedArea::Reason::kBusy:
+        report += " is being rewritten by another ORVANTO\n";
         break;
     }
   }

@@ -12,6 +12,7 @@ struct SkippedArea {
   enum class Reason {
     kNotRegularFile,  // a directory, FIFO, device or socket in its place
     kTooManyEntries,  // more entries than the Listing holds
+    kBusy,            // another ORVANTO kept rewriting in its directory
   };
   int area_number;    // index + 1, as the operator counts areas
   Text listing_name;  // the listing's DOS path
@@ -21,7 +22,8 @@ struct SkippedArea {
 // Works through the AreaTable from index 0 to LastAreaIndex. An area whose
 // listing does not exist (a free slot, a removed directory) is passed over
 // silently, without creating anything; one whose listing is not a regular
-// file or holds more entries than the Listing is passed over too and
+// file, holds more entries than the Listing, or lies in a directory another
+// ORVANTO keeps rewriting in is passed over too and
 // answered among the skipped areas, in area order. Every other file failure
 // is the run-time stop. Screen, window, cursor and colours are as before
 // when it returns.

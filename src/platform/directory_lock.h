@@ -1,8 +1,15 @@
-// The advisory lock two ORVANTO processes take on a listing's directory
-// before either rewrites a listing in it, so that no two rewrites of one
-// listing ever overlap. The host does not take it; what it appends
+// The advisory lock ORVANTO takes on a directory before it rewrites a file
+// in it or clears stale temporary files from it, so that no two ORVANTO
+// processes ever rewrite one listing at the same time, and none removes
+// another's temporary files. The host does not take it; what it appends
 // meanwhile is carried over by the rewrite itself.
+//
+// Within one process the lock is shared: a second DirectoryLock on a
+// directory this process already holds counts as held too (a batch rewrites
+// several listings of one directory at once).
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 
@@ -11,15 +18,23 @@ class DirectoryLock {
   DirectoryLock() = default;
   DirectoryLock(const DirectoryLock&) = delete;
   DirectoryLock& operator=(const DirectoryLock&) = delete;
+  DirectoryLock(DirectoryLock&& other) noexcept;
+  DirectoryLock& operator=(DirectoryLock&& other) noexcept;
   ~DirectoryLock() { Release(); }
 
   // Takes the lock on the host directory, waiting up to wait_ms for another
-  // holder to let go. False when it stays taken or the directory cannot be
-  // opened (errno tells which: EWOULDBLOCK for taken).
+  // process to let go. False when it stays taken (errno EWOULDBLOCK) or the
+  // directory cannot be opened (errno says why).
   bool Acquire(const std::string& host_directory, int wait_ms);
   void Release();
-  bool held() const { return fd_ >= 0; }
+  bool held() const { return held_; }
 
  private:
-  int fd_ = -1;
+  bool held_ = false;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
 };
+
+// How long a rewrite waits for another ORVANTO to let go of a directory:
+// ORVANTO_LOCK_WAIT_MS, 5 seconds when unset.
+int LockWaitMs();

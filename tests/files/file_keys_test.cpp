@@ -3,6 +3,9 @@
 // CD-ROM area instead of acting.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include "support/lock_holder.h"
 #include "support/program_harness.h"
 
 namespace {
@@ -116,6 +119,32 @@ TEST_F(FileKeys, CdRomNoticeComesBeforeTheEmptyListingBeep) {
   }
   EXPECT_EQ(Run(), kScriptEnded);
   EXPECT_EQ(keys.beeps(), 0);
+}
+
+TEST_F(FileKeys, ASaveWhileAnotherOrvantoRewritesThereKeepsTheOperatorInTheList) {
+  MakeAreas(1);
+  const std::string unsorted = "Banner\r\n" + EntryLine("B.ZIP", 1, "01-01-96", "B") + "\r\n" +
+                               EntryLine("A.ZIP", 1, "01-01-96", "A") + "\r\n";
+  host.WriteFile("C:\\A1\\SFFILES.BBS", unsorted);
+  setenv("ORVANTO_LOCK_WAIT_MS", "40", 1);
+  LockHolder other(host.HostPath("C:\\A1\\"));
+  ASSERT_TRUE(other.holding());
+  keys.AddChar(13);
+  keys.AddExtended(scan::kF2);  // sorted: the listing has changed
+  keys.AddChar(27);
+  keys.AddChar('y');
+  keys.AddCheck([] {
+    EXPECT_EQ(ScreenText(12, 21, 57), CentreExpect("Area 1", 37));
+    EXPECT_EQ(ScreenText(13, 21, 57), CentreExpect("Is Busy - Not Saved, Try Again", 37));
+  });
+  keys.AddChar(' ');
+  keys.AddCheck([] {
+    EXPECT_EQ(ScreenText(4), CentreExpect("- Select A File To Work On -", 80));
+    EXPECT_EQ(ScreenText(6, 2, 6), "A.ZIP");
+  });
+  EXPECT_EQ(Run(), kScriptEnded);
+  unsetenv("ORVANTO_LOCK_WAIT_MS");
+  EXPECT_EQ(host.ReadFile("C:\\A1\\SFFILES.BBS"), unsorted);
 }
 
 }  // namespace
