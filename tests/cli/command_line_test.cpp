@@ -1,10 +1,7 @@
 // The real binary run the way cron runs it: arguments, standard output,
 // standard error and exit status, and the listings on disk afterwards.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -12,56 +9,12 @@
 
 #include "platform/directory_lock.h"
 #include "support/host_builder.h"
-#include "support/special_files.h"
+#include "support/nonregular_files.h"
+#include "support/run_binary.h"
 
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string ReadAll(int fd) {
-  std::string text;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-  return text;
-}
-
-// Runs the binary in `dir` with the arguments; the environment is ours.
-Outcome RunOrvanto(const std::string& dir, const std::vector<std::string>& args) {
-  int out[2], err[2];
-  EXPECT_EQ(pipe(out), 0);
-  EXPECT_EQ(pipe(err), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    int null = open("/dev/null", O_RDONLY);
-    dup2(null, 0);
-    close(out[0]);
-    close(err[0]);
-    if (chdir(dir.c_str()) != 0) _exit(120);
-    std::vector<char*> argv{const_cast<char*>(ORVANTO_BINARY)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(ORVANTO_BINARY, argv.data());
-    _exit(127);
-  }
-  close(out[1]);
-  close(err[1]);
-  Outcome o;
-  // Standard error is small; read it after standard output.
-  o.out = ReadAll(out[0]);
-  o.err = ReadAll(err[0]);
-  close(out[0]);
-  close(err[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return o;
-}
+using Outcome = BinaryOutcome;
 
 class CommandLine : public ::testing::Test {
  protected:
@@ -74,7 +27,9 @@ class CommandLine : public ::testing::Test {
     host.WriteAreas({{"One", "C:\\ONE\\"}, {"Two", "C:\\TWO\\"}, {"Disc", "D:\\", true}});
     host.WriteNode("C:\\SF\\", "C:\\CD\\");
   }
-  Outcome Run(const std::vector<std::string>& args) { return RunOrvanto(host.root(), args); }
+  Outcome Run(const std::vector<std::string>& args) {
+    return RunBinary(ORVANTO_BINARY, host.root(), args);
+  }
 
   HostBuilder host;
 };

@@ -10,7 +10,7 @@
 #include "records/node_record.h"
 #include "support/host_builder.h"
 #include "support/screen_harness.h"
-#include "support/special_files.h"
+#include "support/nonregular_files.h"
 
 namespace {
 

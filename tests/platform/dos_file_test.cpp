@@ -7,7 +7,7 @@
 
 #include "platform/file_ops.h"
 #include "support/host_builder.h"
-#include "support/special_files.h"
+#include "support/nonregular_files.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "support/host_builder.h"
-#include "support/special_files.h"
+#include "support/nonregular_files.h"
 
 TEST(FileChecks, FileExistsNeedsAFileOpenableForWriting) {
   HostBuilder host;

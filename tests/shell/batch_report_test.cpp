@@ -5,7 +5,7 @@
 #include "support/host_builder.h"
 #include "support/program_harness.h"
 #include "support/run_binary.h"
-#include "support/special_files.h"
+#include "support/nonregular_files.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "support/host_builder.h"
 #include "support/pty_terminal.h"
-#include "support/special_files.h"
+#include "support/nonregular_files.h"
 
 namespace {
 
