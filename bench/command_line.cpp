@@ -1,9 +1,9 @@
-// The unattended check over a board of 1,000 areas of 100 files each, beside
-// `ls -lR` of the same directories (which reads every directory and looks at
-// every file once, as the check must).
-#include <sys/wait.h>
-#include <unistd.h>
-
+// The unattended commands over a board of 1,000 areas of 100 listed files
+// each, ten of the areas also holding an unlisted archive that brings a
+// FILE_ID.DIZ along: the check beside `ls -lR` of the same directories
+// (which reads every directory and looks at every file once, as the check
+// must), and the catalogue's dry run (everything but the writes) and real
+// run (once).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/archive_builder.h"
 #include "support/host_builder.h"
 
 namespace {
@@ -31,7 +32,7 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main() {
-  constexpr int kAreas = 1000, kFiles = 100;
+  constexpr int kAreas = 1000, kFiles = 100, kArchives = 10;
   HostBuilder host;
   host.MapDrive('C');
   host.WriteNode("C:\\SF\\", "C:\\CD\\");
@@ -44,17 +45,22 @@ int main() {
     for (int f = 0; f < kFiles; ++f) {
       char name[16];
       std::snprintf(name, sizeof name, "F%04d%03d.ZIP", a, f);
-      // Every tenth file is missing, every tenth listed one is on disk but
-      // not listed: the check has findings to print.
-      if (f % 10 != 9) host.WriteFile(dir + name, "x");
-      if (f % 10 != 5) entries.push_back(EntryLine(name, 1, "01-01-96", "A file"));
+      host.WriteFile(dir + name, "x");
+      entries.push_back(EntryLine(name, 1, "01-01-96", "A file"));
     }
     host.WriteListing(dir + "SFFILES.BBS", {"Banner"}, entries);
   }
+  for (int n = 0; n < kArchives; ++n) {
+    std::string dir = host.HostPath("C:\\A" + std::to_string(1 + n * (kAreas / kArchives)) + "\\");
+    WriteArchive(dir + "/NEW" + std::to_string(n) + ".ZIP", "zip",
+                 {{"FILE_ID.DIZ", "New upload " + std::to_string(n) + "\r\nSecond line\r\n"},
+                  {"PROGRAM.EXE", std::string(50000, 'p')}});
+  }
   host.WriteAreas(areas);
-  const std::string root = host.root();
-  const std::string check = "cd " + root + " && " + ORVANTO_BINARY_PATH + " --check >/dev/null";
-  const std::string ls = "ls -lR " + root + "/drive_c >/dev/null";
+  const std::string in_root = "cd " + host.root() + " && " + ORVANTO_BINARY_PATH;
+
+  const std::string check = in_root + " --check all >/dev/null";
+  const std::string ls = "ls -lR " + host.root() + "/drive_c >/dev/null";
   std::vector<double> ours, theirs;
   RunSeconds(check);  // warm the caches for both
   RunSeconds(ls);
@@ -63,7 +69,16 @@ int main() {
     theirs.push_back(RunSeconds(ls));
   }
   double a = Median(ours), b = Median(theirs);
-  std::printf("--check over %d areas x %d files: %.1f ms, ls -lR %.1f ms, ratio %.2f (median of 7)\n",
+  std::printf("--check all over %d areas x %d files: %.1f ms, ls -lR %.1f ms, ratio %.2f "
+              "(median of 7)\n",
               kAreas, kFiles, a * 1000, b * 1000, a / b);
+
+  const std::string catalog = in_root + " --catalog all";
+  std::vector<double> dry;
+  for (int i = 0; i < 7; ++i) dry.push_back(RunSeconds(catalog + " --dry-run >/dev/null"));
+  double real = RunSeconds(catalog + " >/dev/null");
+  std::printf("--catalog all, %d unlisted archives: dry run %.1f ms (median of 7), real run "
+              "%.1f ms\n",
+              kArchives, Median(dry) * 1000, real * 1000);
   return 0;
 }
