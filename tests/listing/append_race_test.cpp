@@ -6,24 +6,16 @@
 #include "records/node_record.h"
 #include "support/append_race.h"
 #include "support/host_builder.h"
-#include "support/screen_harness.h"
+#include "support/host_screen.h"
 
 namespace {
 
-class AppendRace : public ScreenHarness {
+class AppendRace : public HostScreenTest {
  protected:
-  void SetUp() override {
-    ScreenHarness::SetUp();
-    host.MapDrive('C');
-    host.WriteNode("", "C:\\CDLISTS\\");
-    host.Enter();
-    ReadNodeRecord();
-  }
   void TearDown() override {
     UseWriterLeases(true);
-    ScreenHarness::TearDown();
+    HostScreenTest::TearDown();
   }
-  HostBuilder host;
 };
 
 }  // namespace

@@ -9,19 +9,15 @@
 #include "records/area_table.h"
 #include "records/node_record.h"
 #include "support/host_builder.h"
-#include "support/screen_harness.h"
+#include "support/host_screen.h"
 
 namespace {
 
-class LfListingTest : public ScreenHarness {
+class LfListingTest : public HostScreenTest {
  protected:
   void SetUp() override {
-    ScreenHarness::SetUp();
-    host.MapDrive('C');
-    host.WriteNode("", "C:\\CDLISTS\\");
+    HostScreenTest::SetUp();
     host.WriteAreas({{"Unix", "C:\\U\\"}});
-    host.Enter();
-    ReadNodeRecord();
     for (int i = 50; i >= 1; --i) {
       char name[16];
       std::snprintf(name, sizeof name, "F%02d.ZIP", i);
@@ -33,7 +29,6 @@ class LfListingTest : public ScreenHarness {
     for (const std::string& line : lines) s += line + end;
     return s;
   }
-  HostBuilder host;
   std::vector<std::string> entries;  // F50 down to F01
 };
 

@@ -10,23 +10,15 @@
 #include "records/area_table.h"
 #include "records/node_record.h"
 #include "support/host_builder.h"
-#include "support/screen_harness.h"
+#include "support/host_screen.h"
 
 namespace {
 
 const std::string kBig = EntryLine("BIG.ZIP", 90000, "01-02-94", "Big");
 const std::string kSmall = EntryLine("SMALL.ZIP", 512, "07-03-96", "Small");
 
-class LinksAndOwners : public ScreenHarness {
+class LinksAndOwners : public HostScreenTest {
  protected:
-  void SetUp() override {
-    ScreenHarness::SetUp();
-    host.MapDrive('C');
-    host.WriteNode("", "C:\\CDLISTS\\");
-    host.Enter();
-    ReadNodeRecord();
-  }
-  HostBuilder host;
 };
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "records/area_table.h"
 #include "records/node_record.h"
 #include "support/host_builder.h"
-#include "support/screen_harness.h"
+#include "support/host_screen.h"
 
 namespace {
 
@@ -18,15 +18,8 @@ const std::string kBig = EntryLine("FILE.ZIP", 1234567, "05-17-96", "Big file");
 const std::string kHyphen = EntryLine("MY-FILE.ZIP", 512, "05-17-96", "Hyphen");
 const std::string kHyphenSmall = EntryLine("MY-FILE.ZIP", 42, "05-17-96", "Not an entry");
 
-class LoadListingTest : public ScreenHarness {
+class LoadListingTest : public HostScreenTest {
  protected:
-  void SetUp() override {
-    ScreenHarness::SetUp();
-    host.MapDrive('C');
-    host.WriteNode("", "C:\\CDLISTS\\");
-    host.Enter();
-    ReadNodeRecord();
-  }
   void Areas(const std::vector<HostArea>& areas) {
     host.WriteAreas(areas);
     LoadAreaTable();
@@ -36,7 +29,6 @@ class LoadListingTest : public ScreenHarness {
     for (int i = 1; i <= Listing.count(); ++i) lines.push_back(Listing[i].text.str());
     return lines;
   }
-  HostBuilder host;
 };
 
 }  // namespace

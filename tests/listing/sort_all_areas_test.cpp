@@ -10,7 +10,7 @@
 #include "records/area_table.h"
 #include "records/node_record.h"
 #include "support/host_builder.h"
-#include "support/screen_harness.h"
+#include "support/host_screen.h"
 
 namespace {
 
@@ -18,18 +18,11 @@ const std::string kOld = EntryLine("OLD.ZIP", 900000, "01-02-94", "Old and big")
 const std::string kNew = EntryLine("new.zip", 512, "07-03-03", "New and small");
 const std::string kMid = EntryLine("Mid.zip", 42000, "06-30-99", "Middle");
 
-class SortAllAreasTest : public ScreenHarness {
+class SortAllAreasTest : public HostScreenTest {
  protected:
-  void SetUp() override {
-    ScreenHarness::SetUp();
-    host.MapDrive('C');
-    host.WriteNode("", "C:\\CDLISTS\\");
-    host.Enter();
-  }
   std::string Listing(const std::string& header) {
     return header + kOld + "\r\n" + kNew + "\r\n" + "   more text\r\n" + kMid + "\r\n";
   }
-  HostBuilder host;
 };
 
 }  // namespace

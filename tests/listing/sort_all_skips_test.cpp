@@ -9,7 +9,7 @@
 #include "records/area_table.h"
 #include "records/node_record.h"
 #include "support/host_builder.h"
-#include "support/screen_harness.h"
+#include "support/host_screen.h"
 #include "support/nonregular_files.h"
 
 namespace {
@@ -17,15 +17,8 @@ namespace {
 const std::string kZed = EntryLine("ZED.ZIP", 900, "01-02-94", "Last by name");
 const std::string kAlpha = EntryLine("ALPHA.ZIP", 512, "07-03-03", "First by name");
 
-class SortAllSkipsTest : public ScreenHarness {
+class SortAllSkipsTest : public HostScreenTest {
  protected:
-  void SetUp() override {
-    ScreenHarness::SetUp();
-    host.MapDrive('C');
-    host.WriteNode("", "C:\\CDLISTS\\");
-    host.Enter();
-  }
-  HostBuilder host;
 };
 
 }  // namespace
