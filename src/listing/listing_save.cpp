@@ -201,33 +201,69 @@ int ReadListingStamped(TextReader& reader, std::vector<Text>* header, ListingTab
 
 NewListing WriteNewListing(const Text& listing_name, const Text& backup_name,
                            const std::vector<Text>& header, const ListingTable* entries) {
+  return WriteNewListing(listing_name, MapDosPath(listing_name.view()), backup_name, header,
+                         entries);
+}
+
+namespace {
+
+// The length of the directory part of a DOS path, its separator included.
+std::size_t DosDirectoryLength(std::string_view dos_path) {
+  std::size_t at = dos_path.find_last_of("\\/:");
+  return at == std::string_view::npos ? 0 : at + 1;
+}
+
+// Busy: another ORVANTO holds the directory; any other failure stops.
+bool Lock(DirectoryLock& lock, const std::string& dir, const Text& name) {
+  if (lock.Acquire(dir, LockWaitMs())) return true;
+  if (errno != EWOULDBLOCK) Stop(DosErrorFromErrno(errno), "cannot open", name.view(), dir);
+  return false;
+}
+
+}  // namespace
+
+NewListing WriteNewListing(const Text& listing_name, const MappedPath& listing,
+                           const Text& backup_name, const std::vector<Text>& header,
+                           const ListingTable* entries) {
   NewListing written;
   written.listing_name = listing_name;
   written.backup_name = backup_name;
-  MappedPath listing = MapDosPath(listing_name.view());
   if (listing.error) Stop(listing.error, "cannot open", listing_name.view(), listing.host);
-  MappedPath backup = MapDosPath(backup_name.view());
-  if (backup.error) Stop(backup.error, "cannot open", backup_name.view(), backup.host);
   written.listing_host = listing.host;
-  written.backup_host = backup.host;
   // A listing that is a symbolic link is rewritten where it leads.
   if (int e = ResolveRewriteTarget(listing.host, written.target_host))
     Stop(DosErrorFromErrno(e), "cannot open", listing_name.view(), listing.host);
-  RefuseReadOnlyBackup(backup_name, backup.host);
 
   const std::string dir = DirectoryPartOf(written.target_host);
-  const std::string backup_dir = DirectoryPartOf(backup.host);
-  if (!written.lock.Acquire(dir, LockWaitMs()) ||
-      (backup_dir != dir && !written.backup_lock.Acquire(backup_dir, LockWaitMs()))) {
-    if (errno != EWOULDBLOCK)
-      Stop(DosErrorFromErrno(errno), "cannot open", listing_name.view(), dir);
-    written.lock.Release();
+  if (!Lock(written.lock, dir, listing_name)) {
     written.busy = true;
     return written;
   }
-  if (int e = SweepStaleTemps(dir)) Stop(DosErrorFromErrno(e), "cannot read", listing_name.view(), dir);
-  if (backup_dir != dir) SweepStaleTemps(backup_dir);
-  if (int e = written.temp.Create(dir, "new"))
+  std::vector<std::string> names;
+  if (int e = SweepStaleTemps(dir, written.lock.fd(), &names))
+    Stop(DosErrorFromErrno(e), "cannot read", listing_name.view(), dir);
+  // A backup beside the listing is found among the names just listed.
+  MappedPath backup;
+  std::string_view dos_backup = backup_name.view();
+  const std::size_t dos_dir = DosDirectoryLength(dos_backup);
+  if (DirectoryPartOf(listing.host) == dir && DosDirectoryLength(listing_name.view()) == dos_dir &&
+      listing_name.view().substr(0, dos_dir) == dos_backup.substr(0, dos_dir))
+    backup.host = dir + SpellingAmong(names, dos_backup.substr(dos_dir));
+  else
+    backup = MapDosPath(dos_backup);
+  if (backup.error) Stop(backup.error, "cannot open", backup_name.view(), backup.host);
+  written.backup_host = backup.host;
+  RefuseReadOnlyBackup(backup_name, backup.host);
+  const std::string backup_dir = DirectoryPartOf(backup.host);
+  if (backup_dir != dir) {
+    if (!Lock(written.backup_lock, backup_dir, backup_name)) {
+      written.lock.Release();
+      written.busy = true;
+      return written;
+    }
+    SweepStaleTemps(backup_dir, written.backup_lock.fd());
+  }
+  if (int e = written.temp.Create(dir, "new", /*dir_locked=*/true))
     Stop(DosErrorFromErrno(e), "cannot create", listing_name.view(), dir);
   const std::string& temp = written.temp.path();
   LineSink sink(written.temp.fd());

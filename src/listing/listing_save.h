@@ -18,6 +18,7 @@
 #include "listing/listing.h"
 #include "platform/directory_lock.h"
 #include "platform/dos_file.h"
+#include "platform/dos_path.h"
 #include "platform/durable_files.h"
 #include "platform/text.h"
 
@@ -94,6 +95,10 @@ struct NewListing {
 // LockWaitMs(), nothing is written and the answer is busy.
 NewListing WriteNewListing(const Text& listing_name, const Text& backup_name,
                            const std::vector<Text>& header, const ListingTable* entries);
+// The same for a listing name the caller has mapped already.
+NewListing WriteNewListing(const Text& listing_name, const MappedPath& listing,
+                           const Text& backup_name, const std::vector<Text>& header,
+                           const ListingTable* entries);
 void ForceToDisk(std::vector<NewListing>& written);
 
 // What PutInPlace does when the listing was written to since it was read.

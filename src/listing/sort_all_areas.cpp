@@ -3,6 +3,8 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "listing/listing.h"
@@ -67,9 +69,11 @@ void Skip(int area_index, const Text& listing_name, SkippedArea::Reason reason) 
   g_skipped.push_back({area_index + 1, listing_name, reason});
 }
 
-// Reads and sorts the area's listing and writes the new file beside it;
+MappedPath MapListing(int area_index) { return MapDosPath(ListingFileName(area_index).view()); }
+
+// Reads and sorts the area's listing (mapped to listing) and writes the new file beside it;
 // false when the area is passed over.
-bool WriteSortedListing(int area_index, NewListing& written) {
+bool WriteSortedListing(int area_index, const MappedPath& listing, NewListing& written) {
   const FileArea& area = AreaTable[static_cast<std::size_t>(area_index)];
   Text listing_name = ListingFileName(area_index);
   std::vector<Text> header;
@@ -78,7 +82,7 @@ bool WriteSortedListing(int area_index, NewListing& written) {
   ReadStamp read_as;
   {
     TextReader reader;
-    if (int e = reader.Open(listing_name.view())) {
+    if (int e = listing.error ? listing.error : reader.Open(listing_name.view(), listing.host)) {
       // A free slot or a removed directory has no listing to sort.
       if (e == dos_error::kFileNotFound || e == dos_error::kPathNotFound) return false;
       // Nothing in its place can be read as a listing (and a FIFO would
@@ -87,7 +91,7 @@ bool WriteSortedListing(int area_index, NewListing& written) {
         Skip(area_index, listing_name, SkippedArea::Reason::kNotRegularFile);
         return false;
       }
-      StopRewrites(e, "cannot open", reader.dos_path(), reader.host_path());
+      StopRewrites(e, "cannot open", listing_name.view(), listing.host);
     }
     bool too_many = false;
     if (int e = ReadListingStamped(reader, &header, &entries, too_many, read_as))
@@ -102,7 +106,7 @@ bool WriteSortedListing(int area_index, NewListing& written) {
   }
   int count = entries.count();
   if (count >= 1) SortByKind(entries, area.sort_kind, count);
-  written = WriteNewListing(listing_name, area.path + "SFFILES.BAK", header,
+  written = WriteNewListing(listing_name, listing, area.path + "SFFILES.BAK", header,
                             count >= 1 ? &entries : nullptr);
   if (written.busy) {
     Skip(area_index, listing_name, SkippedArea::Reason::kBusy);
@@ -115,6 +119,15 @@ bool WriteSortedListing(int area_index, NewListing& written) {
 struct Pending {
   std::vector<NewListing> listings;
   std::vector<int> areas;
+  // The listings' names and link targets, to tell a shared listing.
+  std::unordered_set<std::string> hosts;
+
+  void Add(NewListing listing, int area) {
+    hosts.insert(listing.listing_host);
+    hosts.insert(listing.target_host);
+    listings.push_back(std::move(listing));
+    areas.push_back(area);
+  }
 };
 
 // Puts the pending listings in place. One the host changed while its new
@@ -137,16 +150,17 @@ void PutAllInPlace(Pending& pending, int round = 1) {
   }
   pending.listings.clear();
   pending.areas.clear();
+  pending.hosts.clear();
   SyncPlaced(placed);
   std::vector<bool> late = CarryLateAppends(placed);
   for (std::size_t i = 0; i < placed.size(); ++i)
     if (late[i] && round < kSortRounds) again.push_back(placed_areas[i]);
   placed.clear();
   for (int area : again) {
+    NewListing next;
+    if (!WriteSortedListing(area, MapListing(area), next)) continue;
     Pending one;
-    one.listings.resize(1);
-    if (!WriteSortedListing(area, one.listings.front())) continue;
-    one.areas.push_back(area);
+    one.Add(std::move(next), area);
     PutAllInPlace(one, round + 1);
   }
 }
@@ -154,10 +168,10 @@ void PutAllInPlace(Pending& pending, int round = 1) {
 }  // namespace
 
 bool SortAreaListing(int area_index) {
+  NewListing next;
+  if (!WriteSortedListing(area_index, MapListing(area_index), next)) return false;
   Pending pending;
-  pending.listings.resize(1);
-  pending.areas.push_back(area_index);
-  if (!WriteSortedListing(area_index, pending.listings.front())) return false;
+  pending.Add(std::move(next), area_index);
   PutAllInPlace(pending);
   return true;
 }
@@ -185,16 +199,11 @@ std::vector<SkippedArea> SortAllAreas() {
     if (ActiveBackend()) PresentScreen();
     // Two areas sharing one listing are sorted one after the other: the
     // later one reads the earlier one's result.
-    std::string listing_host = MapDosPath(ListingFileName(i).view()).host;
-    for (const NewListing& each : pending.listings)
-      if (each.listing_host == listing_host || each.target_host == listing_host) {
-        PutAllInPlace(pending);
-        break;
-      }
+    MappedPath listing = MapListing(i);
+    if (pending.hosts.count(listing.host)) PutAllInPlace(pending);
     NewListing next;
-    if (!WriteSortedListing(i, next)) continue;
-    pending.listings.push_back(std::move(next));
-    pending.areas.push_back(i);
+    if (!WriteSortedListing(i, listing, next)) continue;
+    pending.Add(std::move(next), i);
     if (pending.listings.size() >= per_sync) PutAllInPlace(pending);
   }
   PutAllInPlace(pending);

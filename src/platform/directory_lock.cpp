@@ -29,12 +29,16 @@ std::map<std::pair<dev_t, ino_t>, Held>& HeldLocks() {
 }  // namespace
 
 DirectoryLock::DirectoryLock(DirectoryLock&& other) noexcept
-    : held_(std::exchange(other.held_, false)), device_(other.device_), inode_(other.inode_) {}
+    : held_(std::exchange(other.held_, false)),
+      fd_(other.fd_),
+      device_(other.device_),
+      inode_(other.inode_) {}
 
 DirectoryLock& DirectoryLock::operator=(DirectoryLock&& other) noexcept {
   if (this != &other) {
     Release();
     held_ = std::exchange(other.held_, false);
+    fd_ = other.fd_;
     device_ = other.device_;
     inode_ = other.inode_;
   }
@@ -58,6 +62,7 @@ bool DirectoryLock::Acquire(const std::string& host_directory, int wait_ms) {
   if (auto it = held.find(key); it != held.end()) {
     file_ops::Close(fd);
     ++it->second.users;
+    fd = it->second.fd;
   } else {
     constexpr int kStepMs = 20;
     for (int waited = 0;; waited += kStepMs) {
@@ -74,6 +79,7 @@ bool DirectoryLock::Acquire(const std::string& host_directory, int wait_ms) {
     held.emplace(key, Held{fd, 1});
   }
   held_ = true;
+  fd_ = fd;
   device_ = st.st_dev;
   inode_ = st.st_ino;
   return true;

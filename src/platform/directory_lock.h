@@ -28,9 +28,13 @@ class DirectoryLock {
   bool Acquire(const std::string& host_directory, int wait_ms);
   void Release();
   bool held() const { return held_; }
+  // The open directory the lock is held on (shared with the process's other
+  // holders; not to be closed), or -1 when not held.
+  int fd() const { return held_ ? fd_ : -1; }
 
  private:
   bool held_ = false;
+  int fd_ = -1;
   dev_t device_ = 0;
   ino_t inode_ = 0;
 };

@@ -62,10 +62,18 @@ void DosFile::Stop(int code, std::string_view what) const {
 }
 
 int DosFile::OpenHost(std::string_view dos_path, int flags) {
-  dos_path_ = dos_path;
   MappedPath mapped = MapDosPath(dos_path);
-  host_path_ = mapped.host;
-  if (mapped.error) return mapped.error;
+  if (mapped.error) {
+    dos_path_ = dos_path;
+    host_path_ = mapped.host;
+    return mapped.error;
+  }
+  return OpenMapped(dos_path, mapped.host, flags);
+}
+
+int DosFile::OpenMapped(std::string_view dos_path, const std::string& host_path, int flags) {
+  dos_path_ = dos_path;
+  host_path_ = host_path;
   not_regular_ = false;
   int fd = file_ops::OpenRegular(host_path_.c_str(), flags);
   if (fd < 0) {
@@ -134,13 +142,22 @@ int RecordFile::Close() { return CloseHost(); }
 
 // ---- TextReader
 
-int TextReader::Open(std::string_view dos_path) {
+void TextReader::Reset() {
   buffer_.resize(kBufferSize);
   pos_ = end_ = 0;
   eof_ = false;
   line_end_known_ = false;
   line_end_ = '\r';
+}
+
+int TextReader::Open(std::string_view dos_path) {
+  Reset();
   return OpenHost(dos_path, O_RDONLY);
+}
+
+int TextReader::Open(std::string_view dos_path, const std::string& host_path) {
+  Reset();
+  return OpenMapped(dos_path, host_path, O_RDONLY);
 }
 
 int TextReader::LearnLineEnd() {

@@ -36,6 +36,8 @@ class DosFile {
   // Maps the path and opens it with flags, a regular file only and never
   // blocking; 0 or a DOS code (5 for anything but a regular file).
   int OpenHost(std::string_view dos_path, int flags);
+  // The same for a path the caller has mapped already.
+  int OpenMapped(std::string_view dos_path, const std::string& host_path, int flags);
   int CloseHost();
 
   int fd_ = -1;
@@ -67,6 +69,8 @@ class TextReader : public DosFile {
  public:
   // Opens for reading only, as text files are.
   int Open(std::string_view dos_path);
+  // The same where the caller has mapped dos_path to host_path already.
+  int Open(std::string_view dos_path, const std::string& host_path);
   // Reads the next line (CR ends it, an LF right after the CR is skipped,
   // an LF alone is an ordinary character; at most 255 characters are kept,
   // the rest of the line is skipped). A file that holds no CR at all was
@@ -77,6 +81,7 @@ class TextReader : public DosFile {
   int Close();
 
  private:
+  void Reset();
   // Makes at least one unread byte available; false at the physical end.
   int Fill(bool& have);
   // Decides, before the first line, which byte ends this file's lines.

@@ -27,6 +27,14 @@ std::string Join(const std::string& dir, std::string_view name) {
   return dir + "/" + std::string(name);
 }
 
+// Keeps candidate in found when it names `name` without regard to case and
+// is the smallest such so far (any: found holds one already).
+bool TakeIfBetter(std::string_view candidate, std::string_view name, bool any, std::string& found) {
+  if (!SameNameIgnoringCase(candidate, name)) return false;
+  if (!any || candidate < found) found = std::string(candidate);
+  return true;
+}
+
 // The directory's entry that names `name` without regard to case: the exact
 // spelling when present, otherwise the smallest by bytes (upper case sorts
 // first, so the DOS view and the lookup pick the same file). is_dir tells,
@@ -44,14 +52,14 @@ bool FindIgnoringCase(const std::string& dir, std::string_view name, std::string
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
   if (!d) return false;
   bool any = false;
-  while (dirent* e = readdir(d)) {
-    std::string_view candidate(e->d_name);
-    if (!SameNameIgnoringCase(candidate, name)) continue;
-    if (!any || candidate < found) found = std::string(candidate);
-    any = true;
-  }
+  while (dirent* e = readdir(d)) any |= TakeIfBetter(e->d_name, name, any, found);
   closedir(d);
   return any;
+}
+
+// The name a file DOS creates gets: upper case for a valid 8.3 name.
+std::string CreatedSpelling(std::string_view name) {
+  return IsDosName(name) ? UpperDosName(name) : std::string(name);
 }
 
 }  // namespace
@@ -149,7 +157,7 @@ MappedPath MapDosPath(std::string_view dos_path) {
       }
     } else if (last) {
       // A file DOS creates is named in upper case; a Unix path is kept as given.
-      dir = Join(dir, !unix_path && IsDosName(part) ? UpperDosName(part) : part);
+      dir = Join(dir, unix_path ? part : CreatedSpelling(part));
     } else {
       mapped.error = dos_error::kPathNotFound;
       mapped.host = Join(dir, part);
@@ -158,6 +166,16 @@ MappedPath MapDosPath(std::string_view dos_path) {
   }
   mapped.host = dir;
   return mapped;
+}
+
+std::string SpellingAmong(const std::vector<std::string>& names, std::string_view name) {
+  std::string found;
+  bool any = false;
+  for (const std::string& candidate : names) {
+    if (candidate == name) return candidate;
+    any |= TakeIfBetter(candidate, name, any, found);
+  }
+  return any ? found : CreatedSpelling(name);
 }
 
 std::string AbsoluteHostPath(const std::string& host_path) {

@@ -20,6 +20,12 @@ struct MappedPath {
 // create it with (upper case, for a valid 8.3 name), except in a Unix path.
 MappedPath MapDosPath(std::string_view dos_path);
 
+// The host spelling MapDosPath gives a last component `name` in a directory
+// holding `names`: the exact spelling when present, else the smallest by
+// bytes of those equal to it without regard to case, else the spelling DOS
+// creates it with. For a caller that has just listed the directory.
+std::string SpellingAmong(const std::vector<std::string>& names, std::string_view name);
+
 // A drive mounted besides the environment, as a DOSBox configuration does.
 struct DriveMount {
   char letter = 0;     // upper case

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <unordered_set>
 
 #include "platform/file_ops.h"
 
@@ -22,22 +23,14 @@ constexpr std::size_t kCopyBlock = 1 << 20;
 // copy_file_range is asked for this much at a time (it may do less).
 constexpr std::size_t kCopyRangeBlock = 1 << 30;
 
-// Every live temporary file of this process.
-std::vector<std::string> g_temps;
+// Every live temporary file of this process (a batch holds one per area).
+std::unordered_set<std::string> g_temps;
 
-void Track(const std::string& path) { g_temps.push_back(path); }
+void Track(const std::string& path) { g_temps.insert(path); }
 
-void Untrack(const std::string& path) {
-  for (auto it = g_temps.begin(); it != g_temps.end(); ++it)
-    if (*it == path) {
-      g_temps.erase(it);
-      return;
-    }
-}
+void Untrack(const std::string& path) { g_temps.erase(path); }
 
-bool Tracked(const std::string& path) {
-  return std::find(g_temps.begin(), g_temps.end(), path) != g_temps.end();
-}
+bool Tracked(const std::string& path) { return g_temps.count(path) != 0; }
 
 void SleepMs(int ms) {
   timespec t{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
@@ -226,8 +219,12 @@ int GiveNewFileOwnership(int fd, const std::string& host_path) {
 }
 
 int KeepOwnershipOf(const std::string& old_host, int new_fd) {
-  struct stat st;
+  struct stat st, now;
   if (file_ops::Stat(old_host.c_str(), &st) != 0) return errno;
+  if (file_ops::Fstat(new_fd, &now) != 0) return errno;
+  // Mostly the new file has them already: its owner and mode are left alone.
+  if (now.st_uid == st.st_uid && now.st_gid == st.st_gid && (now.st_mode & 07777) == (st.st_mode & 07777))
+    return 0;
   if (file_ops::Fchown(new_fd, st.st_uid, st.st_gid) != 0) {
     if (errno != EPERM) return errno;
     // Not allowed to give it away: keep at least the group where we may.
@@ -325,7 +322,7 @@ TempFile& TempFile::operator=(TempFile&& other) noexcept {
 
 TempFile::~TempFile() { Discard(); }
 
-int TempFile::Create(const std::string& dir, const char* kind) {
+int TempFile::Create(const std::string& dir, const char* kind, bool dir_locked) {
   Discard();
   static unsigned serial = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -344,6 +341,11 @@ int TempFile::Create(const std::string& dir, const char* kind) {
       file_ops::Unlink(path.c_str());
       Untrack(path);
       return err;
+    }
+    if (dir_locked) {
+      fd_ = fd;
+      path_ = path;
+      return 0;
     }
     // A sweep elsewhere may have taken the file for stale in the instant
     // before it was locked; then it has no name any more.
@@ -393,9 +395,12 @@ int TempFile::RenameOver(const std::string& to) {
   return 0;
 }
 
-int SweepStaleTemps(const std::string& dir) {
-  std::vector<std::string> names;
-  if (file_ops::ListDirectory(dir.empty() ? "." : dir.c_str(), names) != 0) return errno;
+int SweepStaleTemps(const std::string& dir, int dir_fd, std::vector<std::string>* names_out) {
+  std::vector<std::string> own;
+  std::vector<std::string>& names = names_out ? *names_out : own;
+  int listed = dir_fd >= 0 ? file_ops::ListOpenDirectory(dir_fd, names)
+                           : file_ops::ListDirectory(dir.empty() ? "." : dir.c_str(), names);
+  if (listed != 0) return errno;
   for (const std::string& name : names) {
     if (name.compare(0, kTempPrefix.size(), kTempPrefix) != 0) continue;
     std::string path = dir + name;
@@ -482,9 +487,31 @@ BackupFailure MakeBackup(const std::string& file_host, const std::string& backup
                          int& errno_out, CopyFailure& copy_failure) {
   errno_out = 0;
   copy_failure = CopyFailure::kNone;
-  bool same = false;
-  if ((errno_out = CompareNames(file_host, backup_host, same))) return BackupFailure::kLink;
-  if (same) return BackupFailure::kNone;
+  struct stat backup_st;
+  if (file_ops::Stat(backup_host.c_str(), &backup_st) != 0) {
+    if (errno != ENOENT) {
+      errno_out = errno;
+      return BackupFailure::kLink;
+    }
+    // No backup yet: the link can take its name directly (a name that has
+    // appeared meanwhile is replaced the usual way).
+    if (file_ops::Link(file_host.c_str(), backup_host.c_str()) == 0) return BackupFailure::kNone;
+    if (NoLinksHere(errno)) return CopyBackup(file_host, backup_host, errno_out, copy_failure);
+    if (errno != EEXIST) {
+      errno_out = errno;
+      return BackupFailure::kLink;
+    }
+  } else {
+    struct stat file_st;
+    if (file_ops::Stat(file_host.c_str(), &file_st) != 0) {
+      if (errno != ENOENT) {
+        errno_out = errno;
+        return BackupFailure::kLink;
+      }
+    } else if (file_st.st_dev == backup_st.st_dev && file_st.st_ino == backup_st.st_ino) {
+      return BackupFailure::kNone;
+    }
+  }
   std::string dir = DirectoryPartOf(backup_host);
   // A link cannot be made under a locked temporary file's name, so the
   // link gets a name of its own; a stale one is only a second name of an

@@ -76,8 +76,11 @@ class TempFile {
   ~TempFile();  // Discard()
 
   // Creates one in dir (a directory part: "" or ending in '/'), open for
-  // reading and writing. 0 or an errno.
-  int Create(const std::string& dir, const char* kind);
+  // reading and writing. dir_locked tells that the caller holds dir's
+  // DirectoryLock, under which alone other processes sweep it: then no
+  // sweep can take the new file in the instant before it is locked. 0 or an
+  // errno.
+  int Create(const std::string& dir, const char* kind, bool dir_locked = false);
   bool is_open() const { return fd_ >= 0; }
   int fd() const { return fd_; }
   const std::string& path() const { return path_; }
@@ -94,8 +97,12 @@ class TempFile {
 };
 
 // Removes the temporary files in dir whose lock is free: their writer is
-// gone. A directory that cannot be listed is left alone. 0 or an errno.
-int SweepStaleTemps(const std::string& dir);
+// gone. A directory that cannot be listed is left alone. dir_fd, when not
+// -1, is dir already open (its directory lock's), listed instead of opening
+// it again; names, when given, receives every name the directory held as
+// it was listed. 0 or an errno.
+int SweepStaleTemps(const std::string& dir, int dir_fd = -1,
+                    std::vector<std::string>* names = nullptr);
 
 // Removes every live temporary file of this process (before a run-time stop).
 void RemoveAllTemps();

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <string_view>
 
 namespace {
 
@@ -103,7 +104,9 @@ bool LinkMayBeFollowed(const char* link_path, const struct stat& link_st) {
 
 int Open(const char* path, int flags, mode_t mode) {
   if (Faulted(FileOp::kOpen)) return -1;
-  if ((flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC))) {
+  // An exclusive create never follows a link: there is nothing to check.
+  const bool exclusive = (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
+  if (!exclusive && ((flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)))) {
     if (int err = WalkLinks(path, nullptr)) {
       errno = err;
       return -1;
@@ -319,6 +322,27 @@ int ListDirectory(const char* dir, std::vector<std::string>& names) {
   closedir(d);
   errno = err;
   return err ? -1 : 0;
+}
+
+int ListOpenDirectory(int dir_fd, std::vector<std::string>& names) {
+  if (Faulted(FileOp::kRead)) return -1;
+  if (lseek(dir_fd, 0, SEEK_SET) != 0) return -1;
+  names.clear();
+  alignas(8) char buffer[32 * 1024];
+  for (;;) {
+    ssize_t n = getdents64(dir_fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) return 0;
+    for (ssize_t at = 0; at < n;) {
+      const dirent64* e = reinterpret_cast<const dirent64*>(buffer + at);
+      at += e->d_reclen;
+      std::string_view name(e->d_name);
+      if (name != "." && name != "..") names.emplace_back(name);
+    }
+  }
 }
 
 int SetLease(int fd, int type) {

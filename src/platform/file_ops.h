@@ -63,6 +63,9 @@ int Flock(int fd, int operation);
 ssize_t CopyFileRange(int in, int out, std::size_t count);
 // The names in the directory, "." and ".." left out; counted as a read.
 int ListDirectory(const char* dir, std::vector<std::string>& names);
+// The same for a directory already open (read from its start; the
+// descriptor's offset moves); counted as a read.
+int ListOpenDirectory(int dir_fd, std::vector<std::string>& names);
 // The name path comes to after following its symbolic links, each of which
 // must be one that may be followed (EACCES otherwise); a name that is no
 // link (or does not exist) is its own answer. Counted as one stat.
