@@ -10,6 +10,12 @@ bool ListingTable::Append(const Text& line, uint8_t tagged) {
   return true;
 }
 
+bool ListingTable::Append(Text&& line, uint8_t tagged) {
+  if (count() >= kCapacity) return false;
+  entries_.push_back({std::move(line), tagged});
+  return true;
+}
+
 bool ListingTable::Insert(int i, const ListingEntry& entry) {
   if (count() >= kCapacity || i < 1 || i > count() + 1) return false;
   entries_.insert(entries_.begin() + (i - 1), entry);

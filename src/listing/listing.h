@@ -25,6 +25,7 @@ class ListingTable {
 
   // False (and nothing added) when the listing is full.
   bool Append(const Text& line, uint8_t tagged = 0);
+  bool Append(Text&& line, uint8_t tagged = 0);
   // Puts an entry at position i (1..count+1), moving the later ones up.
   bool Insert(int i, const ListingEntry& entry);
   // Removes entry i, moving the later ones down.

@@ -13,13 +13,13 @@ int ReadListingLines(TextReader& reader, std::vector<Text>* header, ListingTable
   std::string raw;
   do {
     if (int e = reader.ReadLine(raw, at_end)) return e;
-    Text line(raw);
+    Text line(std::move(raw));
     if (IsEntryLine(line)) {
       in_header = false;
       if (!entries) break;
-      if (!too_many && !entries->Append(line)) too_many = true;
+      if (!too_many && !entries->Append(std::move(line))) too_many = true;
     } else if (in_header && header) {
-      header->push_back(line);
+      header->push_back(std::move(line));
     }
   } while (!at_end);
   if (too_many)

@@ -247,13 +247,16 @@ NewListing WriteNewListing(const Text& listing_name, const MappedPath& listing,
   std::string_view dos_backup = backup_name.view();
   const std::size_t dos_dir = DosDirectoryLength(dos_backup);
   if (DirectoryPartOf(listing.host) == dir && DosDirectoryLength(listing_name.view()) == dos_dir &&
-      listing_name.view().substr(0, dos_dir) == dos_backup.substr(0, dos_dir))
-    backup.host = dir + SpellingAmong(names, dos_backup.substr(dos_dir));
-  else
+      listing_name.view().substr(0, dos_dir) == dos_backup.substr(0, dos_dir)) {
+    std::string spelling = SpellingAmong(names, dos_backup.substr(dos_dir));
+    written.backup_absent = std::find(names.begin(), names.end(), spelling) == names.end();
+    backup.host = dir + spelling;
+  } else {
     backup = MapDosPath(dos_backup);
+  }
   if (backup.error) Stop(backup.error, "cannot open", backup_name.view(), backup.host);
   written.backup_host = backup.host;
-  RefuseReadOnlyBackup(backup_name, backup.host);
+  if (!written.backup_absent) RefuseReadOnlyBackup(backup_name, backup.host);
   const std::string backup_dir = DirectoryPartOf(backup.host);
   if (backup_dir != dir) {
     if (!Lock(written.backup_lock, backup_dir, backup_name)) {
@@ -337,7 +340,7 @@ bool PutInPlace(NewListing& w, Meanwhile policy) {
   // rewrite left both names on one file it already is.
   int err = 0;
   CopyFailure copy = CopyFailure::kNone;
-  switch (MakeBackup(w.target_host, w.backup_host, err, copy)) {
+  switch (MakeBackup(w.target_host, w.backup_host, err, copy, w.backup_absent)) {
     case BackupFailure::kNone: break;
     case BackupFailure::kLink: Stop(DosErrorFromErrno(err), "cannot rename", name.view(), w.backup_host);
     case BackupFailure::kCopy: Stop(CopyCode(copy, err), "cannot copy", name.view(), w.target_host);

@@ -83,6 +83,8 @@ struct NewListing {
   // nothing was written.
   DirectoryLock lock, backup_lock;
   bool busy = false;
+  // The backup's directory, listed under the lock, held no backup.
+  bool backup_absent = false;
   TempFile temp;
   ReadStamp read_as;  // when taken: the listing as the new file's entries were read
   // From PutInPlace to CarryLateAppends:

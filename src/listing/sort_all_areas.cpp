@@ -178,6 +178,8 @@ bool SortAreaListing(int area_index) {
 
 std::vector<SkippedArea> SortAllAreas() {
   g_skipped.clear();
+  // The areas' directories mostly share their upper levels.
+  MappedDirectoryCache directories;
   ConsoleState state = SaveConsoleState();
   Window(1, 1, kScreenColumns, kScreenRows);
   GotoXY(1, 1);

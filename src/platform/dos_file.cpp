@@ -143,7 +143,8 @@ int RecordFile::Close() { return CloseHost(); }
 // ---- TextReader
 
 void TextReader::Reset() {
-  buffer_.resize(kBufferSize);
+  // Left uninitialised: only what a read put there is ever looked at.
+  if (!buffer_) buffer_.reset(new char[kBufferSize]);
   pos_ = end_ = 0;
   eof_ = false;
   line_end_known_ = false;
@@ -166,7 +167,7 @@ int TextReader::LearnLineEnd() {
   if (int e = Fill(have)) return e;
   // Most files show a CR in their first block; only a file without one in
   // it is read on to its end.
-  if (std::memchr(buffer_.data() + pos_, '\r', end_ - pos_)) return 0;
+  if (std::memchr(buffer_.get() + pos_, '\r', end_ - pos_)) return 0;
   bool found = false;
   if (!eof_)
     if (int e = ScanForCr(fd_, static_cast<off_t>(end_), found)) return e;
@@ -177,7 +178,7 @@ int TextReader::LearnLineEnd() {
 int TextReader::Fill(bool& have) {
   have = pos_ < end_;
   if (have || eof_) return 0;
-  ssize_t n = file_ops::Read(fd_, buffer_.data(), buffer_.size());
+  ssize_t n = file_ops::Read(fd_, buffer_.get(), kBufferSize);
   if (n < 0) return DosErrorFromErrno(errno);
   pos_ = 0;
   end_ = static_cast<std::size_t>(n);
@@ -195,10 +196,13 @@ int TextReader::ReadLine(std::string& line, bool& at_end) {
   for (;;) {
     if (int e = Fill(have)) return e;
     if (!have) break;
-    const char* start = buffer_.data() + pos_;
+    const char* start = buffer_.get() + pos_;
     std::size_t avail = end_ - pos_;
-    std::size_t i = 0;
-    while (i < avail && start[i] != line_end_ && start[i] != kCtrlZ) ++i;
+    // The line ends at its line end or at a Ctrl-Z, whichever comes first.
+    const void* end = std::memchr(start, line_end_, avail);
+    std::size_t i = end ? static_cast<std::size_t>(static_cast<const char*>(end) - start) : avail;
+    if (const void* stop = std::memchr(start, kCtrlZ, i))
+      i = static_cast<std::size_t>(static_cast<const char*>(stop) - start);
     if (text.size() < kMaxLineLength)
       text.append(start, std::min(i, kMaxLineLength - text.size()));
     pos_ += i;

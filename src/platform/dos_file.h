@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,7 +88,7 @@ class TextReader : public DosFile {
   // Decides, before the first line, which byte ends this file's lines.
   int LearnLineEnd();
 
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;
   std::size_t pos_ = 0, end_ = 0;
   bool eof_ = false;
   bool line_end_known_ = false;

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/dos_name.h"
@@ -62,7 +63,21 @@ std::string CreatedSpelling(std::string_view name) {
   return IsDosName(name) ? UpperDosName(name) : std::string(name);
 }
 
+// Mapped directories by the drive's directory and the DOS directory parts,
+// while a MappedDirectoryCache lives.
+int g_cache_users = 0;
+std::unordered_map<std::string, std::string>& DirectoryCache() {
+  static std::unordered_map<std::string, std::string> cache;
+  return cache;
+}
+
 }  // namespace
+
+MappedDirectoryCache::MappedDirectoryCache() { ++g_cache_users; }
+
+MappedDirectoryCache::~MappedDirectoryCache() {
+  if (--g_cache_users == 0) DirectoryCache().clear();
+}
 
 void SetMountedDrives(const std::vector<DriveMount>& drives) {
   std::vector<DriveMount>& mounted = Mounted();
@@ -135,9 +150,22 @@ MappedPath MapDosPath(std::string_view dos_path) {
     start = slash + 1;
   }
 
-  for (std::size_t i = 0; i < parts.size(); ++i) {
+  // The directory the last part lies in, when a live cache has it.
+  std::string cache_key;
+  std::size_t first = 0;
+  if (g_cache_users > 0 && parts.size() >= 2) {
+    cache_key = dir;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) cache_key += '/' + parts[i];
+    if (auto it = DirectoryCache().find(cache_key); it != DirectoryCache().end()) {
+      dir = it->second;
+      first = parts.size() - 1;
+    }
+  }
+
+  for (std::size_t i = first; i < parts.size(); ++i) {
     const std::string& part = parts[i];
     bool last = i + 1 == parts.size();
+    if (last && !cache_key.empty() && first == 0) DirectoryCache().emplace(cache_key, dir);
     if (part == "." || part == "..") {
       dir = Join(dir, part);
       continue;

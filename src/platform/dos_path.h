@@ -20,6 +20,18 @@ struct MappedPath {
 // create it with (upper case, for a valid 8.3 name), except in a Unix path.
 MappedPath MapDosPath(std::string_view dos_path);
 
+// While one lives, MapDosPath remembers the directories it has mapped and
+// looks each up on the host only once: for a batch that maps the files of
+// many areas in a short time. A directory renamed meanwhile keeps the
+// spelling it was first mapped with (its files are then not found).
+class MappedDirectoryCache {
+ public:
+  MappedDirectoryCache();
+  ~MappedDirectoryCache();
+  MappedDirectoryCache(const MappedDirectoryCache&) = delete;
+  MappedDirectoryCache& operator=(const MappedDirectoryCache&) = delete;
+};
+
 // The host spelling MapDosPath gives a last component `name` in a directory
 // holding `names`: the exact spelling when present, else the smallest by
 // bytes of those equal to it without regard to case, else the spelling DOS

@@ -484,12 +484,12 @@ BackupFailure CopyBackup(const std::string& file_host, const std::string& backup
 }  // namespace
 
 BackupFailure MakeBackup(const std::string& file_host, const std::string& backup_host,
-                         int& errno_out, CopyFailure& copy_failure) {
+                         int& errno_out, CopyFailure& copy_failure, bool backup_seen_absent) {
   errno_out = 0;
   copy_failure = CopyFailure::kNone;
   struct stat backup_st;
-  if (file_ops::Stat(backup_host.c_str(), &backup_st) != 0) {
-    if (errno != ENOENT) {
+  if (backup_seen_absent || file_ops::Stat(backup_host.c_str(), &backup_st) != 0) {
+    if (!backup_seen_absent && errno != ENOENT) {
       errno_out = errno;
       return BackupFailure::kLink;
     }
@@ -501,6 +501,7 @@ BackupFailure MakeBackup(const std::string& file_host, const std::string& backup
       errno_out = errno;
       return BackupFailure::kLink;
     }
+    if (backup_seen_absent) return MakeBackup(file_host, backup_host, errno_out, copy_failure);
   } else {
     struct stat file_st;
     if (file_ops::Stat(file_host.c_str(), &file_st) != 0) {

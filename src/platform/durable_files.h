@@ -117,8 +117,11 @@ enum class BackupFailure { kNone, kLink, kCopy, kRename };
 // it. Where the two names already are one file nothing is done. errno_out
 // holds the errno of a failure, and copy_failure, for kCopy, which part of
 // the copy failed; the temporary name is never left behind.
+// backup_seen_absent: the caller has just seen that there is no backup
+// (and holds the directory's lock), so it is not looked for first.
 BackupFailure MakeBackup(const std::string& file_host, const std::string& backup_host,
-                         int& errno_out, CopyFailure& copy_failure);
+                         int& errno_out, CopyFailure& copy_failure,
+                         bool backup_seen_absent = false);
 // Where file_host and backup_host are one file (a rewrite was interrupted
 // between its two renames), gives the backup a copy of its own, so that
 // the file can be appended to without changing its backup.

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 class Text {
  public:
@@ -15,6 +16,9 @@ class Text {
   Text(std::string_view s) : s_(s.substr(0, kMaxLength)) {}
   Text(const char* s) : Text(std::string_view(s)) {}
   Text(const std::string& s) : Text(std::string_view(s)) {}
+  Text(std::string&& s) : s_(std::move(s)) {
+    if (s_.size() > kMaxLength) s_.resize(kMaxLength);
+  }
   Text(std::size_t count, char c) : s_(count < kMaxLength ? count : kMaxLength, c) {}
 
   std::size_t size() const { return s_.size(); }
