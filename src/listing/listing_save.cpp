@@ -164,13 +164,23 @@ int ReadStamped(TextReader& reader, const std::function<int()>& read,
   const std::string dos_path(reader.dos_path());
   for (int attempt = 1;; ++attempt) {
     ReadStamp before;
-    if (int e = StampOpenFile(reader.fd(), before)) return DosErrorFromErrno(e);
-    if (int e = read()) return e;
-    SinceRead since;
+    if (int e = StampBeforeRead(reader.fd(), before)) return DosErrorFromErrno(e);
+    // The bytes are hashed as they are read, not read a second time.
+    ContentHash read_hash;
+    reader.HashWhatIsRead(&read_hash);
+    int read_error = read();
+    const off_t bytes_read = reader.bytes_hashed();
+    reader.HashWhatIsRead(nullptr);
+    if (read_error) return read_error;
+    bool complete = false;
+    if (int e = FinishStamp(reader.fd(), read_hash, bytes_read, before, complete))
+      return DosErrorFromErrno(e);
+    SinceRead since = SinceRead::kChanged;
     std::string appended;
     ReadStamp after;
-    if (int e = CompareWithStamp(reader.fd(), before, since, appended, after))
-      return DosErrorFromErrno(e);
+    if (complete)
+      if (int e = CompareWithStamp(reader.fd(), before, since, appended, after))
+        return DosErrorFromErrno(e);
     if (since == SinceRead::kSame) {
       stamp = before;
       return 0;

@@ -143,6 +143,8 @@ int RecordFile::Close() { return CloseHost(); }
 // ---- TextReader
 
 void TextReader::Reset() {
+  hash_ = nullptr;
+  hashed_ = 0;
   // Left uninitialised: only what a read put there is ever looked at.
   if (!buffer_) buffer_.reset(new char[kBufferSize]);
   pos_ = end_ = 0;
@@ -180,6 +182,10 @@ int TextReader::Fill(bool& have) {
   if (have || eof_) return 0;
   ssize_t n = file_ops::Read(fd_, buffer_.get(), kBufferSize);
   if (n < 0) return DosErrorFromErrno(errno);
+  if (hash_ && n > 0) {
+    hash_->Add(buffer_.get(), static_cast<std::size_t>(n));
+    hashed_ += n;
+  }
   pos_ = 0;
   end_ = static_cast<std::size_t>(n);
   if (n == 0) eof_ = true;

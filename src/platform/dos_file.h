@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <sys/types.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +67,8 @@ class RecordFile : public DosFile {
   std::size_t record_size_ = 1;
 };
 
+class ContentHash;
+
 class TextReader : public DosFile {
  public:
   // Opens for reading only, as text files are.
@@ -80,6 +83,13 @@ class TextReader : public DosFile {
   // Ctrl-Z.
   int ReadLine(std::string& line, bool& at_end);
   int Close();
+  // From the next read of the file on, adds every byte read to hash (null
+  // stops it) and counts them.
+  void HashWhatIsRead(ContentHash* hash) {
+    hash_ = hash;
+    hashed_ = 0;
+  }
+  off_t bytes_hashed() const { return hashed_; }
 
  private:
   void Reset();
@@ -93,6 +103,8 @@ class TextReader : public DosFile {
   bool eof_ = false;
   bool line_end_known_ = false;
   char line_end_ = '\r';
+  ContentHash* hash_ = nullptr;
+  off_t hashed_ = 0;
 };
 
 class TextWriter : public DosFile {

@@ -97,52 +97,13 @@ int64_t Nanoseconds(const timespec& t) {
   return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-// FNV-1a over 64-bit words, fed in pieces of any size: the same bytes give
-// the same hash however they were cut. Fast, and only ever compared with
-// itself.
-class Hasher {
- public:
-  void Add(const char* p, std::size_t n) {
-    if (pending_ > 0) {
-      while (pending_ < 8 && n > 0) {
-        word_[pending_++] = *p++;
-        --n;
-      }
-      if (pending_ < 8) return;
-      Mix(word_);
-      pending_ = 0;
-    }
-    for (; n >= 8; p += 8, n -= 8) Mix(p);
-    std::memcpy(word_, p, n);
-    pending_ = n;
-  }
-  // The hash of everything added so far; more may be added after.
-  uint64_t Value() const {
-    uint64_t h = h_;
-    for (std::size_t i = 0; i < pending_; ++i) h = (h ^ static_cast<unsigned char>(word_[i])) * kPrime;
-    return h;
-  }
-
- private:
-  static constexpr uint64_t kPrime = 1099511628211ull;
-  void Mix(const char* p) {
-    uint64_t word;
-    std::memcpy(&word, p, 8);
-    h_ = (h_ ^ word) * kPrime;
-    h_ ^= h_ >> 29;
-  }
-  uint64_t h_ = 1469598103934665603ull;
-  char word_[8] = {};
-  std::size_t pending_ = 0;
-};
-
 // Hashes bytes [0, size) of fd into prefix_hash; with tail, also reads what
 // follows up to the end into it and gives whole_hash over everything. 0 or
 // an errno (a file shorter than size is ENODATA).
 int HashPrefix(int fd, off_t size, uint64_t& prefix_hash, std::string* tail = nullptr,
                uint64_t* whole_hash = nullptr) {
   std::string buffer(static_cast<std::size_t>(std::min<off_t>(std::max<off_t>(size, 4096), kCopyBlock)), '\0');
-  Hasher hasher;
+  ContentHash hasher;
   off_t at = 0;
   while (at < size) {
     std::size_t want = static_cast<std::size_t>(std::min<off_t>(size - at, static_cast<off_t>(buffer.size())));
@@ -200,6 +161,36 @@ void IgnoreLeaseBreakSignal() {
 }
 
 }  // namespace
+
+// ---- Content hashes
+
+void ContentHash::Add(const char* p, std::size_t n) {
+  if (pending_ > 0) {
+    while (pending_ < 8 && n > 0) {
+      word_[pending_++] = *p++;
+      --n;
+    }
+    if (pending_ < 8) return;
+    Mix(word_);
+    pending_ = 0;
+  }
+  for (; n >= 8; p += 8, n -= 8) Mix(p);
+  std::memcpy(word_, p, n);
+  pending_ = n;
+}
+
+uint64_t ContentHash::Value() const {
+  uint64_t h = h_;
+  for (std::size_t i = 0; i < pending_; ++i) h = (h ^ static_cast<unsigned char>(word_[i])) * kPrime;
+  return h;
+}
+
+void ContentHash::Mix(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, 8);
+  h_ = (h_ ^ word) * kPrime;
+  h_ ^= h_ >> 29;
+}
 
 // ---- Owners and permissions
 
@@ -574,6 +565,36 @@ int StampOpenFile(int fd, ReadStamp& stamp) {
   FillStamp(st, s);
   if (int err = HashPrefix(fd, s.size, s.hash, nullptr)) return err;
   stamp = s;
+  return 0;
+}
+
+int StampBeforeRead(int fd, ReadStamp& stamp) {
+  struct stat st;
+  if (file_ops::Fstat(fd, &st) != 0) return errno;
+  ReadStamp s;
+  FillStamp(st, s);
+  stamp = s;
+  return 0;
+}
+
+int FinishStamp(int fd, ContentHash read, off_t read_count, ReadStamp& stamp, bool& complete) {
+  complete = read_count <= stamp.size;
+  if (!complete) return 0;
+  std::string buffer;
+  for (off_t at = read_count; at < stamp.size;) {
+    if (buffer.empty()) buffer.resize(static_cast<std::size_t>(std::min<off_t>(stamp.size - at, kCopyBlock)));
+    std::size_t want = static_cast<std::size_t>(std::min<off_t>(stamp.size - at, static_cast<off_t>(buffer.size())));
+    ssize_t n = file_ops::PRead(fd, buffer.data(), want, at);
+    if (n < 0) return errno;
+    if (n == 0) {
+      // Cut while we looked.
+      complete = false;
+      return 0;
+    }
+    read.Add(buffer.data(), static_cast<std::size_t>(n));
+    at += n;
+  }
+  stamp.hash = read.Value();
   return 0;
 }
 

@@ -142,6 +142,23 @@ int ResolveRewriteTarget(const std::string& host_path, std::string& target);
 
 // ---- What a rewrite read
 
+// FNV-1a over 64-bit words, fed in pieces of any size: the same bytes give
+// the same hash however they were cut. Fast, and only ever compared with
+// itself.
+class ContentHash {
+ public:
+  void Add(const char* p, std::size_t n);
+  // The hash of everything added so far; more may be added after.
+  uint64_t Value() const;
+
+ private:
+  static constexpr uint64_t kPrime = 1099511628211ull;
+  void Mix(const char* p);
+  uint64_t h_ = 1469598103934665603ull;
+  char word_[8] = {};
+  std::size_t pending_ = 0;
+};
+
 // A file as it was read: identity, size, times and a hash of its bytes.
 struct ReadStamp {
   bool taken = false;
@@ -160,6 +177,15 @@ struct ReadStamp {
 // The stamp of the open file as it is now (fstat, then its bytes hashed).
 // 0 or an errno.
 int StampOpenFile(int fd, ReadStamp& stamp);
+// The same in two steps around a read of the file from its start, which
+// hashes the bytes as it reads them: StampBeforeRead takes the fstat, and
+// FinishStamp gives the stamp the hash of its first stamp.size bytes,
+// from `read` (the hash of the first read_count bytes read) and what it
+// reads itself of those not read. complete is false when more than
+// stamp.size bytes were read: the file grew meanwhile, and the stamp is not
+// to be used. 0 or an errno.
+int StampBeforeRead(int fd, ReadStamp& stamp);
+int FinishStamp(int fd, ContentHash read, off_t read_count, ReadStamp& stamp, bool& complete);
 enum class SinceRead { kSame, kAppended, kChanged };
 // Compares the open file with the stamp. kAppended: it grew and its first
 // stamp.size bytes are unchanged; appended holds the bytes after them.

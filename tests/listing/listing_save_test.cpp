@@ -283,3 +283,51 @@ TEST_F(ListingSave, AnAppendedListingIsCreatedWithTheBoardsOwnership) {
     EXPECT_EQ(st.st_uid, 4321u);
   }
 }
+
+// The stamp a read takes hashes the bytes as they are read; it must be the
+// stamp of the file as it lies, also where the read stops early at a
+// Ctrl-Z beyond the first block or learns the line end from a second look.
+TEST_F(ListingSave, TheStampOfAReadIsTheStampOfTheFileAsItLies) {
+  std::string many;
+  for (int i = 0; i < 2000; ++i) many += kA + "\r\n";
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"small", "Header\r\n" + kA + "\r\n" + kB + "\r\n"},
+      {"Ctrl-Z past the first block", many + "\x1a" + std::string(70000, 'x')},
+      {"LF ends, more than a block", std::string(70000, 'h') + "\n" + kA + "\n"},
+      {"empty", ""},
+  };
+  for (const auto& c : cases) {
+    host.WriteFile("C:\\FILES\\SFFILES.BBS", c.bytes);
+    TextReader reader;
+    ASSERT_EQ(reader.Open("C:\\FILES\\SFFILES.BBS"), 0) << c.what;
+    std::vector<Text> header;
+    ListingTable entries;
+    bool too_many = false;
+    ReadStamp read_as;
+    ASSERT_EQ(ReadListingStamped(reader, &header, &entries, too_many, read_as), 0) << c.what;
+    ReadStamp afresh;
+    ASSERT_EQ(StampOpenFile(reader.fd(), afresh), 0) << c.what;
+    EXPECT_TRUE(read_as.taken) << c.what;
+    EXPECT_EQ(read_as.size, static_cast<off_t>(c.bytes.size())) << c.what;
+    EXPECT_EQ(read_as.hash, afresh.hash) << c.what;
+    reader.Close();
+  }
+}
+
+TEST_F(ListingSave, AStampIsNotFinishedFromMoreBytesThanItsFileHeld) {
+  host.WriteFile("C:\\FILES\\SFFILES.BBS", kA + "\r\n");
+  TextReader reader;
+  ASSERT_EQ(reader.Open("C:\\FILES\\SFFILES.BBS"), 0);
+  ReadStamp stamp;
+  ASSERT_EQ(StampBeforeRead(reader.fd(), stamp), 0);
+  ContentHash hash;
+  std::string grown = kA + "\r\n" + kB + "\r\n";
+  hash.Add(grown.data(), grown.size());
+  bool complete = true;
+  ASSERT_EQ(FinishStamp(reader.fd(), hash, static_cast<off_t>(grown.size()), stamp, complete), 0);
+  EXPECT_FALSE(complete);
+  reader.Close();
+}
