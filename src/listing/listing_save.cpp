@@ -212,7 +212,7 @@ int ReadListingStamped(TextReader& reader, std::vector<Text>* header, ListingTab
 NewListing WriteNewListing(const Text& listing_name, const Text& backup_name,
                            const std::vector<Text>& header, const ListingTable* entries) {
   return WriteNewListing(listing_name, MapDosPath(listing_name.view()), backup_name, header,
-                         entries);
+                         entries, nullptr);
 }
 
 namespace {
@@ -234,14 +234,16 @@ bool Lock(DirectoryLock& lock, const std::string& dir, const Text& name) {
 
 NewListing WriteNewListing(const Text& listing_name, const MappedPath& listing,
                            const Text& backup_name, const std::vector<Text>& header,
-                           const ListingTable* entries) {
+                           const ListingTable* entries, const ReadStamp* read_as) {
   NewListing written;
   written.listing_name = listing_name;
   written.backup_name = backup_name;
   if (listing.error) Stop(listing.error, "cannot open", listing_name.view(), listing.host);
   written.listing_host = listing.host;
   // A listing that is a symbolic link is rewritten where it leads.
-  if (int e = ResolveRewriteTarget(listing.host, written.target_host))
+  if (listing.no_link)
+    written.target_host = listing.host;
+  else if (int e = ResolveRewriteTarget(listing.host, written.target_host))
     Stop(DosErrorFromErrno(e), "cannot open", listing_name.view(), listing.host);
 
   const std::string dir = DirectoryPartOf(written.target_host);
@@ -289,7 +291,8 @@ NewListing WriteNewListing(const Text& listing_name, const MappedPath& listing,
   if (sink.Flush()) Stop(dos_error::kWriteFailure, "cannot write", listing_name.view(), temp);
   // The host and its other tools go on reading and writing the listing
   // exactly as before.
-  if (int e = KeepOwnershipOf(written.target_host, written.temp.fd()))
+  if (int e = read_as && read_as->taken ? KeepOwnershipOf(*read_as, written.temp.fd())
+                                         : KeepOwnershipOf(written.target_host, written.temp.fd()))
     Stop(DosErrorFromErrno(e), "cannot write", listing_name.view(), temp);
   return written;
 }

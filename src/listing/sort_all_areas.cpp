@@ -107,7 +107,7 @@ bool WriteSortedListing(int area_index, const MappedPath& listing, NewListing& w
   int count = entries.count();
   if (count >= 1) SortByKind(entries, area.sort_kind, count);
   written = WriteNewListing(listing_name, listing, area.path + "SFFILES.BAK", header,
-                            count >= 1 ? &entries : nullptr);
+                            count >= 1 ? &entries : nullptr, &read_as);
   if (written.busy) {
     Skip(area_index, listing_name, SkippedArea::Reason::kBusy);
     return false;

@@ -39,15 +39,18 @@ bool TakeIfBetter(std::string_view candidate, std::string_view name, bool any, s
 // The directory's entry that names `name` without regard to case: the exact
 // spelling when present, otherwise the smallest by bytes (upper case sorts
 // first, so the DOS view and the lookup pick the same file). is_dir tells,
-// when it is known without a further look, that the entry is a directory.
+// when it is known without a further look, that the entry is a directory,
+// and no_link that it is no symbolic link.
 bool FindIgnoringCase(const std::string& dir, std::string_view name, std::string& found,
-                      bool& is_dir) {
+                      bool& is_dir, bool& no_link) {
   struct stat st;
   std::string exact = Join(dir, name);
   is_dir = false;
+  no_link = false;
   if (lstat(exact.c_str(), &st) == 0) {
     found = std::string(name);
     is_dir = S_ISDIR(st.st_mode);
+    no_link = !S_ISLNK(st.st_mode);
     return true;
   }
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
@@ -171,9 +174,10 @@ MappedPath MapDosPath(std::string_view dos_path) {
       continue;
     }
     std::string found;
-    bool is_dir = false;
-    if (FindIgnoringCase(dir, part, found, is_dir)) {
+    bool is_dir = false, no_link = false;
+    if (FindIgnoringCase(dir, part, found, is_dir, no_link)) {
       dir = Join(dir, found);
+      if (last) mapped.no_link = no_link;
       if (!last && !is_dir) {
         // A link to a directory, or no directory at all.
         struct stat st;

@@ -13,6 +13,9 @@
 struct MappedPath {
   int error = 0;     // 0, or a DOS code: 3 for an unmapped drive or missing directory
   std::string host;  // the host path (as far as it could be mapped on failure)
+  // The last component was seen, as it was mapped, to be there and to be no
+  // symbolic link.
+  bool no_link = false;
 };
 
 // Maps a DOS path. Every component that exists is given its host spelling;

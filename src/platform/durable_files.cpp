@@ -137,6 +137,9 @@ void FillStamp(const struct stat& st, ReadStamp& stamp) {
   stamp.size = st.st_size;
   stamp.modified_ns = Nanoseconds(st.st_mtim);
   stamp.changed_ns = Nanoseconds(st.st_ctim);
+  stamp.owner = st.st_uid;
+  stamp.group = st.st_gid;
+  stamp.mode = st.st_mode & 07777;
   // File times come from the kernel's coarse clock: a write within the
   // tick of the last change leaves them as they are. Once that clock has
   // passed the change time, every later write shows.
@@ -209,22 +212,35 @@ int GiveNewFileOwnership(int fd, const std::string& host_path) {
   return 0;
 }
 
-int KeepOwnershipOf(const std::string& old_host, int new_fd) {
-  struct stat st, now;
-  if (file_ops::Stat(old_host.c_str(), &st) != 0) return errno;
+namespace {
+
+int KeepOwnership(uid_t owner, gid_t group, mode_t mode, int new_fd) {
+  struct stat now;
   if (file_ops::Fstat(new_fd, &now) != 0) return errno;
   // Mostly the new file has them already: its owner and mode are left alone.
-  if (now.st_uid == st.st_uid && now.st_gid == st.st_gid && (now.st_mode & 07777) == (st.st_mode & 07777))
+  if (now.st_uid == owner && now.st_gid == group && (now.st_mode & 07777) == (mode & 07777))
     return 0;
-  if (file_ops::Fchown(new_fd, st.st_uid, st.st_gid) != 0) {
+  if (file_ops::Fchown(new_fd, owner, group) != 0) {
     if (errno != EPERM) return errno;
     // Not allowed to give it away: keep at least the group where we may.
-    if (file_ops::Fchown(new_fd, static_cast<uid_t>(-1), st.st_gid) != 0 && errno != EPERM)
+    if (file_ops::Fchown(new_fd, static_cast<uid_t>(-1), group) != 0 && errno != EPERM)
       return errno;
   }
   // After the owner: a change of owner clears the set-id bits.
-  if (file_ops::Fchmod(new_fd, st.st_mode & 07777) != 0) return errno;
+  if (file_ops::Fchmod(new_fd, mode & 07777) != 0) return errno;
   return 0;
+}
+
+}  // namespace
+
+int KeepOwnershipOf(const std::string& old_host, int new_fd) {
+  struct stat st;
+  if (file_ops::Stat(old_host.c_str(), &st) != 0) return errno;
+  return KeepOwnership(st.st_uid, st.st_gid, st.st_mode, new_fd);
+}
+
+int KeepOwnershipOf(const ReadStamp& old_file, int new_fd) {
+  return KeepOwnership(old_file.owner, old_file.group, old_file.mode, new_fd);
 }
 
 int CreateNewFile(const std::string& host_path) {

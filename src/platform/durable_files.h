@@ -26,6 +26,9 @@ int GiveNewFileOwnership(int fd, const std::string& host_path);
 // where the system lets us, owner. 0 or an errno; a refused change of
 // owner or group (EPERM) is no failure.
 int KeepOwnershipOf(const std::string& old_host, int new_fd);
+struct ReadStamp;
+// The same with the owner, group and permissions a stamp took of the file.
+int KeepOwnershipOf(const ReadStamp& old_file, int new_fd);
 
 // Creates host_path exclusively (O_CREAT | O_EXCL, never over anything) for
 // writing, with the new-file rule; the descriptor, or -1 with errno set
@@ -166,6 +169,9 @@ struct ReadStamp {
   ino_t inode = 0;
   off_t size = 0;
   int64_t modified_ns = 0, changed_ns = 0;
+  uid_t owner = 0;
+  gid_t group = 0;
+  mode_t mode = 0;    // the permission bits
   uint64_t hash = 0;  // of bytes 0..size-1
   // When the times alone show every later write (the clock had moved on
   // from the last change when the stamp was taken); otherwise a comparison
