@@ -1,10 +1,11 @@
 // Listing speed: load, sort by each key and save a 10,000-entry listing,
-// and batch-sort 1,000 areas of 100 entries, each beside the time `cp`
-// takes to copy the same bytes. Each sort is also timed the way it was
+// and batch-sort 1,000 areas of 100 entries (the median of several rounds),
+// each beside the time `cp` takes to copy the same bytes. Each sort is also timed the way it was
 // first written, working out both keys at every comparison, on a copy of
 // the same entries.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +59,11 @@ std::string RandomListing(std::mt19937& random, int entries) {
   return bytes;
 }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 void Report(const char* what, double seconds, double cp_seconds) {
   std::printf("%-44s %9.2f ms   cp %7.2f ms   ratio %5.2f\n", what, seconds * 1e3,
               cp_seconds * 1e3, cp_seconds > 0 ? seconds / cp_seconds : 0.0);
@@ -103,24 +109,38 @@ int main() {
   Report("save", Time([] { SaveListing("C:\\BIG\\", 1, false); }), cp_big);
   FreeListing(Listing.count());
 
-  // 1,000 areas of 100 entries, the three kinds in turn.
-  std::vector<HostArea> areas;
-  std::vector<uint8_t> kinds;
+  // 1,000 areas of 100 entries, the three kinds in turn, in rounds: each
+  // round on areas never sorted before, `cp -r` of them first. This file
+  // system's times for the same work vary by a third from run to run, so
+  // the figure is the median of the rounds.
+  constexpr int kRounds = 7;
+  std::vector<double> batch_times, cp_times, ratios;
   std::size_t total = 0;
-  for (int i = 0; i < 1000; ++i) {
-    std::string dir = "C:\\AREAS\\A" + std::to_string(i) + "\\";
-    std::string listing = RandomListing(random, 100);
-    total += listing.size();
-    host.WriteFile(dir + "SFFILES.BBS", listing);
-    areas.push_back({"Area " + std::to_string(i), dir});
-    kinds.push_back(static_cast<uint8_t>(i % 3));
+  for (int round = 0; round < kRounds; ++round) {
+    const std::string top = "C:\\AREAS" + std::to_string(round);
+    std::vector<HostArea> areas;
+    std::vector<uint8_t> kinds;
+    total = 0;
+    for (int i = 0; i < 1000; ++i) {
+      std::string dir = top + "\\A" + std::to_string(i) + "\\";
+      std::string listing = RandomListing(random, 100);
+      total += listing.size();
+      host.WriteFile(dir + "SFFILES.BBS", listing);
+      areas.push_back({"Area " + std::to_string(i), dir});
+      kinds.push_back(static_cast<uint8_t>(i % 3));
+    }
+    host.WriteAreas(areas);
+    host.WriteConfs(kinds);
+    cp_times.push_back(TimeCommand("cp -r " + host.HostPath(top) + " " + host.root() + "/copy" +
+                                   std::to_string(round)));
+    LoadAreaTable();
+    batch_times.push_back(Time([] { SortAllAreas(); }));
+    ratios.push_back(batch_times.back() / cp_times.back());
   }
-  host.WriteAreas(areas);
-  host.WriteConfs(kinds);
-  double cp_areas = TimeCommand("cp -r " + host.HostPath("C:\\AREAS") + " " + host.root() +
-                                "/areas.copy");
-  LoadAreaTable();
-  std::printf("1,000 areas of 100 entries, %zu bytes\n", total);
-  Report("batch sort of all areas", Time([] { SortAllAreas(); }), cp_areas);
+  std::printf("1,000 areas of 100 entries, %zu bytes, %d rounds\n", total, kRounds);
+  std::printf("  each round's ratio:");
+  for (double r : ratios) std::printf(" %.2f", r);
+  std::printf("\n");
+  Report("batch sort of all areas (median)", Median(batch_times), Median(cp_times));
   return 0;
 }

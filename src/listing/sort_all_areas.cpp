@@ -80,6 +80,7 @@ bool WriteSortedListing(int area_index, const MappedPath& listing, NewListing& w
   // A table of its own: the open area's Listing is never touched.
   ListingTable entries;
   ReadStamp read_as;
+  WriterWatch kept;
   {
     TextReader reader;
     if (int e = listing.error ? listing.error : reader.Open(listing_name.view(), listing.host)) {
@@ -96,8 +97,8 @@ bool WriteSortedListing(int area_index, const MappedPath& listing, NewListing& w
     bool too_many = false;
     if (int e = ReadListingStamped(reader, &header, &entries, too_many, read_as))
       StopRewrites(e, "cannot read", reader.dos_path(), reader.host_path());
-    if (int e = reader.Close())
-      StopRewrites(e, "cannot close", reader.dos_path(), reader.host_path());
+    // The file read is the one to watch while the new one takes its place.
+    kept.Keep(reader.TakeFd());
     // More entries than the Listing holds: left as it is rather than cut.
     if (too_many) {
       Skip(area_index, listing_name, SkippedArea::Reason::kTooManyEntries);
@@ -113,6 +114,7 @@ bool WriteSortedListing(int area_index, const MappedPath& listing, NewListing& w
     return false;
   }
   written.read_as = read_as;
+  written.watch = std::move(kept);
   return true;
 }
 

@@ -31,6 +31,14 @@ class DosFile {
   // other than a regular file (a directory, FIFO, device or socket).
   bool not_regular() const { return not_regular_; }
 
+  // Hands the open descriptor over to the caller, who closes it; the file
+  // counts as closed here.
+  int TakeFd() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
   // "Runtime error <code>: <what> <dos path> (<host path>)", then exit.
   [[noreturn]] void Stop(int code, std::string_view what) const;
 

@@ -660,9 +660,10 @@ constexpr int kWriterWaitMs = 2000;
 }  // namespace
 
 WriterWatch::WriterWatch(WriterWatch&& other) noexcept
-    : fd_(other.fd_), leased_(other.leased_), rounds_(other.rounds_) {
+    : fd_(other.fd_), leased_(other.leased_), kept_(other.kept_), rounds_(other.rounds_) {
   other.fd_ = -1;
   other.leased_ = false;
+  other.kept_ = false;
 }
 
 WriterWatch& WriterWatch::operator=(WriterWatch&& other) noexcept {
@@ -670,9 +671,11 @@ WriterWatch& WriterWatch::operator=(WriterWatch&& other) noexcept {
     Close();
     fd_ = other.fd_;
     leased_ = other.leased_;
+    kept_ = other.kept_;
     rounds_ = other.rounds_;
     other.fd_ = -1;
     other.leased_ = false;
+    other.kept_ = false;
   }
   return *this;
 }
@@ -701,7 +704,23 @@ bool TakeLease(int fd) {
 
 void UseWriterLeases(bool use) { g_use_leases = use; }
 
+void WriterWatch::Keep(int fd) {
+  Close();
+  fd_ = fd;
+  kept_ = fd >= 0;
+}
+
 int WriterWatch::Open(const std::string& host_path) {
+  if (kept_) {
+    kept_ = false;
+    struct stat held, named;
+    if (file_ops::Fstat(fd_, &held) == 0 && file_ops::Stat(host_path.c_str(), &named) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+      leased_ = TakeLease(fd_);
+      rounds_ = 0;
+      return 0;
+    }
+  }
   Close();
   fd_ = OpenRegularForReading(host_path);
   if (fd_ < 0) return errno;
@@ -728,5 +747,6 @@ int WriterWatch::Close() {
   int fd = fd_;
   fd_ = -1;
   leased_ = false;
+  kept_ = false;
   return file_ops::Close(fd) != 0 ? errno : 0;
 }

@@ -218,8 +218,12 @@ class WriterWatch {
   ~WriterWatch();
 
   // Opens the file (read only, never blocking) and waits, a bounded time,
-  // until no writer has it open. 0 or an errno.
+  // until no writer has it open. A file kept (Keep) that the name still
+  // leads to is used instead of opening it again. 0 or an errno.
   int Open(const std::string& host_path);
+  // Takes over fd, a regular file open for reading (the file just read),
+  // for the next Open; it is closed when that finds another file at the name.
+  void Keep(int fd);
   int fd() const { return fd_; }
   bool exact() const { return leased_; }
   // After the rename, each time the old file has been compared: true once
@@ -235,6 +239,7 @@ class WriterWatch {
  private:
   int fd_ = -1;
   bool leased_ = false;
+  bool kept_ = false;
   int rounds_ = 0;
 };
 

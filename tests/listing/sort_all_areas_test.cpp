@@ -186,3 +186,48 @@ TEST_F(SortAllAreasTest, ALineTheHostAppendsWhileTheBatchRunsIsKept) {
             "Banner\r\n" + kLate + "\r\n" + kNew + "\r\n" + kOld + "\r\n");
   EXPECT_EQ(host.ReadFile("C:\\B\\SFFILES.BBS"), kMid + "\r\n");
 }
+
+namespace {
+std::string g_replaced;
+const std::string kOther = EntryLine("ZED.ZIP", 7, "01-01-01", "Put there by the host");
+// The host's own rewrite: a new file renamed over the listing.
+void HostReplacesTheListing() {
+  std::string fresh = g_replaced + ".host";
+  std::FILE* f = std::fopen(fresh.c_str(), "wb");
+  std::fputs((kOther + "\r\n" + kMid + "\r\n").c_str(), f);
+  std::fclose(f);
+  std::rename(fresh.c_str(), g_replaced.c_str());
+}
+}  // namespace
+
+TEST_F(SortAllAreasTest, AListingTheHostReplacesWhileTheBatchRunsIsSortedAnew) {
+  host.WriteAreas({{"First", "C:\\A\\"}, {"Second", "C:\\B\\"}});
+  host.WriteConfs({0, 0});
+  host.WriteListing("C:\\A\\SFFILES.BBS", {}, {kOld, kNew});
+  host.WriteListing("C:\\B\\SFFILES.BBS", {}, {kNew, kMid});
+  LoadAreaTable();
+  // As soon as both new listings are written, before either is in place.
+  std::vector<FileOp> trace;
+  file_faults::FailNth(0, 0);
+  file_faults::Trace(&trace);
+  std::string before_a = host.ReadFile("C:\\A\\SFFILES.BBS");
+  std::string before_b = host.ReadFile("C:\\B\\SFFILES.BBS");
+  SortAllAreas();
+  file_faults::Trace(nullptr);
+  long first_flush = 0;
+  for (std::size_t i = 0; i < trace.size() && first_flush == 0; ++i)
+    if (trace[i] == FileOp::kFlush) first_flush = static_cast<long>(i) + 1;
+  ASSERT_GT(first_flush, 0);
+  host.WriteFile("C:\\A\\SFFILES.BBS", before_a);
+  host.WriteFile("C:\\B\\SFFILES.BBS", before_b);
+  host.Remove("C:\\A\\SFFILES.BAK");
+  host.Remove("C:\\B\\SFFILES.BAK");
+
+  g_replaced = host.HostPath("C:\\A\\SFFILES.BBS");
+  file_faults::HookNth(first_flush, HostReplacesTheListing);
+  SortAllAreas();
+  file_faults::Reset();
+  EXPECT_EQ(host.ReadFile("C:\\A\\SFFILES.BBS"), kMid + "\r\n" + kOther + "\r\n");
+  EXPECT_EQ(host.ReadFile("C:\\A\\SFFILES.BAK"), kOther + "\r\n" + kMid + "\r\n");
+  EXPECT_EQ(host.ReadFile("C:\\B\\SFFILES.BBS"), kMid + "\r\n" + kNew + "\r\n");
+}
