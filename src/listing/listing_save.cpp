@@ -308,8 +308,12 @@ void ForceToDisk(std::vector<NewListing>& written) {
   }
   std::vector<dev_t> synced;
   for (NewListing& each : written) {
+    // A new file lies beside the file it replaces, whose device the read's
+    // stamp knows.
     struct stat st;
-    if (file_ops::Fstat(each.temp.fd(), &st) != 0)
+    if (each.read_as.taken)
+      st.st_dev = each.read_as.device;
+    else if (file_ops::Fstat(each.temp.fd(), &st) != 0)
       Stop(DosErrorFromErrno(errno), "cannot write", each.listing_name.view(), each.temp.path());
     if (std::find(synced.begin(), synced.end(), st.st_dev) != synced.end()) continue;
     if (file_ops::SyncFs(each.temp.fd()) != 0)
@@ -378,14 +382,12 @@ void SyncPlaced(std::vector<NewListing>& placed) {
   }
   std::vector<dev_t> synced;
   for (NewListing& each : placed) {
-    struct stat st;
     if (each.watch.fd() < 0) continue;
-    if (file_ops::Fstat(each.watch.fd(), &st) != 0)
-      Stop(DosErrorFromErrno(errno), "cannot write", each.listing_name.view(), each.target_host);
-    if (std::find(synced.begin(), synced.end(), st.st_dev) != synced.end()) continue;
+    // expect: the old file as PutInPlace looked at it last.
+    if (std::find(synced.begin(), synced.end(), each.expect.device) != synced.end()) continue;
     if (file_ops::SyncFs(each.watch.fd()) != 0)
       Stop(dos_error::kWriteFailure, "cannot write", each.listing_name.view(), each.target_host);
-    synced.push_back(st.st_dev);
+    synced.push_back(each.expect.device);
   }
 }
 

@@ -743,7 +743,7 @@ bool WriterWatch::Settled() {
 
 int WriterWatch::Close() {
   if (fd_ < 0) return 0;
-  if (leased_) file_ops::SetLease(fd_, F_UNLCK);
+  // The close ends the lease too.
   int fd = fd_;
   fd_ = -1;
   leased_ = false;
