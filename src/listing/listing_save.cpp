@@ -48,6 +48,7 @@ void SleepMs(int ms) {
 class LineSink {
  public:
   explicit LineSink(int fd) : fd_(fd) {}
+  void Reserve(std::size_t bytes) { buffer_.reserve(std::min(bytes, kWriteBlock + kMaxLineLength + 2)); }
   // 0 or an errno.
   int Line(std::string_view line) {
     buffer_.append(line);
@@ -282,6 +283,11 @@ NewListing WriteNewListing(const Text& listing_name, const MappedPath& listing,
     Stop(DosErrorFromErrno(e), "cannot create", listing_name.view(), dir);
   const std::string& temp = written.temp.path();
   LineSink sink(written.temp.fd());
+  std::size_t bytes = 0;
+  for (const Text& line : header) bytes += line.size() + 2;
+  if (entries != nullptr)
+    for (int i = 1; i <= entries->count(); ++i) bytes += (*entries)[i].text.size() + 2;
+  sink.Reserve(bytes);
   for (const Text& line : header)
     if (sink.Line(line.view())) Stop(dos_error::kWriteFailure, "cannot write", listing_name.view(), temp);
   if (entries != nullptr)

@@ -196,6 +196,7 @@ std::vector<SkippedArea> SortAllAreas() {
 
   Pending pending;
   const std::size_t per_sync = AreasPerSync();
+  pending.listings.reserve(std::min(per_sync, AreaTable.size()));
   for (int i = 0; i <= LastAreaIndex && i < static_cast<int>(AreaTable.size()); ++i) {
     WriteCentred(kPathRow, AreaTable[static_cast<std::size_t>(i)].path);
     if (const char* kind = KindText(AreaTable[static_cast<std::size_t>(i)].sort_kind))

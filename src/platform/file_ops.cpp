@@ -143,8 +143,9 @@ int OpenRegular(const char* path, int flags, mode_t mode) {
     return -1;
   }
   if ((flags & O_NONBLOCK) == 0) {
-    int status = fcntl(fd, F_GETFL);
-    if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    // The status flags the file was opened with, less the non-blocking one.
+    constexpr int kStatusFlags = O_APPEND | O_ASYNC | O_DIRECT | O_NOATIME;
+    if (fcntl(fd, F_SETFL, flags & kStatusFlags) != 0) {
       int saved = errno;
       close(fd);
       errno = saved;
