@@ -30,6 +30,8 @@ class ListingTable {
   bool Insert(int i, const ListingEntry& entry);
   // Removes entry i, moving the later ones down.
   void Remove(int i);
+  // Makes room for `count` entries without further allocation.
+  void Reserve(int count) { entries_.reserve(static_cast<std::size_t>(count)); }
   // Releases every entry.
   void Clear();
 

@@ -8,6 +8,9 @@ int ReadListingLines(TextReader& reader, std::vector<Text>* header, ListingTable
                      bool& too_many) {
   too_many = false;
   const int first_new = entries ? entries->count() + 1 : 0;
+  // Most listings hold more than a handful of entries.
+  constexpr int kFirstRoom = 64;
+  if (entries && entries->count() == 0) entries->Reserve(kFirstRoom);
   bool in_header = true;
   bool at_end = false;
   std::string raw;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/dos_errors.h"
 #include "platform/dos_path.h"
@@ -51,7 +52,16 @@ int ScanForCr(int fd, off_t offset, bool& found) {
   }
 }
 
+char* g_spare_buffer = nullptr;
+
 }  // namespace
+
+void TextReader::KeepBuffer::operator()(char* buffer) const {
+  if (g_spare_buffer == nullptr)
+    g_spare_buffer = buffer;
+  else
+    delete[] buffer;
+}
 
 DosFile::~DosFile() {
   if (fd_ >= 0) close(fd_);
@@ -146,7 +156,7 @@ void TextReader::Reset() {
   hash_ = nullptr;
   hashed_ = 0;
   // Left uninitialised: only what a read put there is ever looked at.
-  if (!buffer_) buffer_.reset(new char[kBufferSize]);
+  if (!buffer_) buffer_.reset(g_spare_buffer ? std::exchange(g_spare_buffer, nullptr) : new char[kBufferSize]);
   pos_ = end_ = 0;
   eof_ = false;
   line_end_known_ = false;

@@ -106,7 +106,12 @@ class TextReader : public DosFile {
   // Decides, before the first line, which byte ends this file's lines.
   int LearnLineEnd();
 
-  std::unique_ptr<char[]> buffer_;
+  // A reader's buffer goes back to a one-place store for the next reader
+  // (a batch opens one per area).
+  struct KeepBuffer {
+    void operator()(char* buffer) const;
+  };
+  std::unique_ptr<char[], KeepBuffer> buffer_;
   std::size_t pos_ = 0, end_ = 0;
   bool eof_ = false;
   bool line_end_known_ = false;
