@@ -41,8 +41,7 @@ Text CommaAt18(const std::string& digits_and_letter) {
 
 }  // namespace
 
-bool IsEntryLine(const Text& line) {
-  std::string_view s = line.view();
+bool IsEntryLine(std::string_view s) {
   std::size_t comma = s.find(',');
   std::size_t hyphen = s.find('-');
   return comma == kEntryCommaColumn - 1 || hyphen == kEntryHyphenColumn - 1;

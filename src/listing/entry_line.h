@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/text.h"
 
@@ -18,7 +19,7 @@ constexpr char kDescriptionSeparator = 2;
 
 // True when the line's first comma is its 18th character or its first
 // hyphen its 26th.
-bool IsEntryLine(const Text& line);
+bool IsEntryLine(std::string_view line);
 
 // The 9-column size field for a file of size bytes. Below 10,000,000 it is
 // the comma-grouped form right-aligned ("    0,512", "9,999,999"); up to

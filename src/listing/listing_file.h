@@ -2,6 +2,8 @@
 // first entry line) and its entry lines.
 #pragma once
 
+#include <memory>
+#include <string_view>
 #include <vector>
 
 #include "listing/listing.h"
@@ -14,3 +16,21 @@
 // too_many is set, and nothing is appended, when the entries do not fit.
 int ReadListingLines(TextReader& reader, std::vector<Text>* header, ListingTable* entries,
                      bool& too_many);
+
+// A listing's lines as the batch sort reads them: every byte in one block
+// and the lines as views into it, with no allocation per line.
+struct ListingText {
+  std::vector<std::string_view> header, entries;
+  void Clear();
+  // Copies the line (at most Text::kMaxLength bytes, as ReadLine gives it)
+  // into the block; the view stays valid until Clear.
+  std::string_view Keep(std::string_view line);
+
+ private:
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t left_ = 0;
+  char* next_ = nullptr;
+};
+
+// ReadListingLines into a ListingText (header and entries both kept).
+int ReadListingText(TextReader& reader, ListingText& text, bool& too_many);

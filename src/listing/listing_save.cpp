@@ -212,8 +212,12 @@ int ReadListingStamped(TextReader& reader, std::vector<Text>* header, ListingTab
 
 NewListing WriteNewListing(const Text& listing_name, const Text& backup_name,
                            const std::vector<Text>& header, const ListingTable* entries) {
-  return WriteNewListing(listing_name, MapDosPath(listing_name.view()), backup_name, header,
-                         entries, nullptr);
+  std::vector<std::string_view> lines;
+  lines.reserve(header.size() + static_cast<std::size_t>(entries ? entries->count() : 0));
+  for (const Text& line : header) lines.push_back(line.view());
+  if (entries != nullptr)
+    for (int i = 1; i <= entries->count(); ++i) lines.push_back((*entries)[i].text.view());
+  return WriteNewListing(listing_name, MapDosPath(listing_name.view()), backup_name, lines, nullptr);
 }
 
 namespace {
@@ -234,8 +238,8 @@ bool Lock(DirectoryLock& lock, const std::string& dir, const Text& name) {
 }  // namespace
 
 NewListing WriteNewListing(const Text& listing_name, const MappedPath& listing,
-                           const Text& backup_name, const std::vector<Text>& header,
-                           const ListingTable* entries, const ReadStamp* read_as) {
+                           const Text& backup_name, const std::vector<std::string_view>& lines,
+                           const ReadStamp* read_as) {
   NewListing written;
   written.listing_name = listing_name;
   written.backup_name = backup_name;
@@ -284,16 +288,10 @@ NewListing WriteNewListing(const Text& listing_name, const MappedPath& listing,
   const std::string& temp = written.temp.path();
   LineSink sink(written.temp.fd());
   std::size_t bytes = 0;
-  for (const Text& line : header) bytes += line.size() + 2;
-  if (entries != nullptr)
-    for (int i = 1; i <= entries->count(); ++i) bytes += (*entries)[i].text.size() + 2;
+  for (std::string_view line : lines) bytes += line.size() + 2;
   sink.Reserve(bytes);
-  for (const Text& line : header)
-    if (sink.Line(line.view())) Stop(dos_error::kWriteFailure, "cannot write", listing_name.view(), temp);
-  if (entries != nullptr)
-    for (int i = 1; i <= entries->count(); ++i)
-      if (sink.Line((*entries)[i].text.view()))
-        Stop(dos_error::kWriteFailure, "cannot write", listing_name.view(), temp);
+  for (std::string_view line : lines)
+    if (sink.Line(line)) Stop(dos_error::kWriteFailure, "cannot write", listing_name.view(), temp);
   if (sink.Flush()) Stop(dos_error::kWriteFailure, "cannot write", listing_name.view(), temp);
   // The host and its other tools go on reading and writing the listing
   // exactly as before.

@@ -97,12 +97,13 @@ struct NewListing {
 // LockWaitMs(), nothing is written and the answer is busy.
 NewListing WriteNewListing(const Text& listing_name, const Text& backup_name,
                            const std::vector<Text>& header, const ListingTable* entries);
-// The same for a listing name the caller has mapped already; read_as, when
-// given and taken, is the listing as the caller has just read it, whose
-// owner and permissions the new file gets.
+// The same for a listing name the caller has mapped already, with the lines
+// in the order they are written; read_as, when given and taken, is the
+// listing as the caller has just read it, whose owner and permissions the
+// new file gets.
 NewListing WriteNewListing(const Text& listing_name, const MappedPath& listing,
-                           const Text& backup_name, const std::vector<Text>& header,
-                           const ListingTable* entries, const ReadStamp* read_as);
+                           const Text& backup_name, const std::vector<std::string_view>& lines,
+                           const ReadStamp* read_as);
 void ForceToDisk(std::vector<NewListing>& written);
 
 // What PutInPlace does when the listing was written to since it was read.

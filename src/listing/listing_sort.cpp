@@ -82,22 +82,36 @@ constexpr int kIndexBits = 16;
 constexpr uint64_t kIndexMask = (uint64_t{1} << kIndexBits) - 1;
 static_assert(ListingTable::kCapacity <= static_cast<int>(kIndexMask));
 
-// The sort by a number worked out once per entry. Every comparison and
-// every move then touches only the slots; the entries are moved once, into
-// the order the slots end in. The steps are those of the sort on the
-// entries themselves, so the order, ties included, is the same.
-void SortByNumber(ListingTable& listing, int count, int64_t (*key_of)(const Text&)) {
-  if (count < 2) return;
+// The lines a sort orders, 0-based: a listing table's entries 1..count, or
+// plain views of lines.
+struct TableLines {
+  const ListingTable& listing;
+  std::string_view operator()(int i) const { return listing[i + 1].text.view(); }
+  void Ahead(int i, int count) const { FetchAhead(listing, i + 1, count); }
+};
+struct ViewLines {
+  const std::vector<std::string_view>& lines;
+  std::string_view operator()(int i) const { return lines[static_cast<std::size_t>(i)]; }
+  void Ahead(int, int) const {}
+};
+
+// The sort by a number worked out once per entry: order receives the
+// position each line comes from. Every comparison and every move touches
+// only the slots; the steps are those of the sort on the entries
+// themselves, so the order, ties included, is the same.
+template <typename Lines>
+void OrderByNumber(const Lines& lines, int count, int64_t (*key_of)(std::string_view),
+                   std::vector<int>& order) {
   std::vector<int64_t> keys(static_cast<std::size_t>(count));
   int64_t low = INT64_MAX, high = INT64_MIN;
   for (int i = 0; i < count; ++i) {
-    FetchAhead(listing, i + 1, count);
-    const int64_t key = key_of(listing[i + 1].text);
+    lines.Ahead(i, count);
+    const int64_t key = key_of(lines(i));
     keys[static_cast<std::size_t>(i)] = key;
     low = std::min(low, key);
     high = std::max(high, key);
   }
-  std::vector<int> order(static_cast<std::size_t>(count));
+  order.resize(static_cast<std::size_t>(count));
   if (static_cast<uint64_t>(high) - static_cast<uint64_t>(low) <= (UINT64_MAX >> kIndexBits)) {
     // The usual case: key and position packed in one word. a's key is the
     // greater exactly when a exceeds b with b's position bits all set.
@@ -120,6 +134,12 @@ void SortByNumber(ListingTable& listing, int count, int64_t (*key_of)(const Text
     ShellSortSlots(slots, [](const Slot& a, const Slot& b) { return a.key > b.key; });
     for (int i = 0; i < count; ++i) order[static_cast<std::size_t>(i)] = slots[static_cast<std::size_t>(i)].from;
   }
+}
+
+void SortByNumber(ListingTable& listing, int count, int64_t (*key_of)(std::string_view)) {
+  if (count < 2) return;
+  std::vector<int> order;
+  OrderByNumber(TableLines{listing}, count, key_of, order);
   Reorder(listing, order);
 }
 
@@ -156,36 +176,62 @@ uint64_t PackRanks(std::string_view s, std::size_t from, std::size_t count) {
 }
 
 // DateValue of the date field with spaces removed at both ends.
-int64_t DateKey(const Text& line) {
-  std::string_view field = line.view().substr(std::min<std::size_t>(line.size(), kDateColumn - 1), kDateWidth);
+int64_t DateKey(std::string_view line) {
+  std::string_view field = line.substr(std::min<std::size_t>(line.size(), kDateColumn - 1), kDateWidth);
   while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
   while (!field.empty() && field.front() == ' ') field.remove_prefix(1);
   return DateValueOf(field);
 }
 
-int64_t SizeKey(const Text& line) { return SizeValue(line.Copy(kSizeColumn, kSizeWidth)); }
+// The size field, columns 13-21 as far as the line reaches.
+int64_t SizeKey(std::string_view line) {
+  if (line.size() < kSizeColumn) return SizeValue(std::string_view());
+  return SizeValue(line.substr(kSizeColumn - 1, kSizeWidth));
+}
+
+// The name sort's order, as OrderByNumber gives it.
+template <typename Lines>
+void OrderByName(const Lines& lines, int count, std::vector<int>& order) {
+  std::vector<LineSlot> slots(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    lines.Ahead(i, count);
+    const std::string_view line = lines(i);
+    slots[static_cast<std::size_t>(i)] = {PackRanks(line, 0, 8),
+                                          (PackRanks(line, 8, 6) << kIndexBits) | static_cast<uint64_t>(i)};
+  }
+  ShellSortSlots(slots, [&lines](const LineSlot& a, const LineSlot& b) {
+    if (a.first != b.first) return a.first > b.first;
+    if ((a.second ^ b.second) >> kIndexBits) return a.second > b.second;
+    return CompareLines(lines(static_cast<int>(a.second & kIndexMask)),
+                        lines(static_cast<int>(b.second & kIndexMask))) == 1;
+  });
+  order.resize(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i)
+    order[static_cast<std::size_t>(i)] = static_cast<int>(slots[static_cast<std::size_t>(i)].second & kIndexMask);
+}
 
 }  // namespace
 
 void SortByNameQuietly(ListingTable& listing, int count) {
   if (count < 2) return;
-  std::vector<LineSlot> slots(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    FetchAhead(listing, i + 1, count);
-    const std::string_view line = listing[i + 1].text.view();
-    slots[static_cast<std::size_t>(i)] = {PackRanks(line, 0, 8),
-                                          (PackRanks(line, 8, 6) << kIndexBits) | static_cast<uint64_t>(i)};
-  }
-  ShellSortSlots(slots, [&listing](const LineSlot& a, const LineSlot& b) {
-    if (a.first != b.first) return a.first > b.first;
-    if ((a.second ^ b.second) >> kIndexBits) return a.second > b.second;
-    return CompareLines(listing[static_cast<int>(a.second & kIndexMask) + 1].text,
-                        listing[static_cast<int>(b.second & kIndexMask) + 1].text) == 1;
-  });
-  std::vector<int> order(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i)
-    order[static_cast<std::size_t>(i)] = static_cast<int>(slots[static_cast<std::size_t>(i)].second & kIndexMask);
+  std::vector<int> order;
+  OrderByName(TableLines{listing}, count, order);
   Reorder(listing, order);
+}
+
+void SortLinesByKind(std::vector<std::string_view>& lines, SortKind kind) {
+  const int count = static_cast<int>(lines.size());
+  if (count < 2) return;
+  std::vector<int> order;
+  switch (kind) {
+    case kSortAlpha: OrderByName(ViewLines{lines}, count, order); break;
+    case kSortDate: OrderByNumber(ViewLines{lines}, count, DateKey, order); break;
+    case kSortSize: OrderByNumber(ViewLines{lines}, count, SizeKey, order); break;
+    default: return;
+  }
+  std::vector<std::string_view> sorted(lines.size());
+  for (int i = 0; i < count; ++i) sorted[static_cast<std::size_t>(i)] = lines[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])];
+  lines.swap(sorted);
 }
 
 void SortByName(ListingTable& listing, int count) {

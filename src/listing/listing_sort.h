@@ -3,6 +3,9 @@
 // three keys. Each entry's tag flag travels with its text.
 #pragma once
 
+#include <string_view>
+#include <vector>
+
 #include "listing/listing.h"
 #include "records/sort_preferences.h"
 
@@ -15,3 +18,6 @@ void SortByDate(ListingTable& listing, int count);
 void SortBySize(ListingTable& listing, int count);
 // The sort of a SortKind without any box; other kinds keep the order.
 void SortByKind(ListingTable& listing, SortKind kind, int count);
+// The same sort of entry lines held as views (the batch sort's), in the
+// same order, ties included.
+void SortLinesByKind(std::vector<std::string_view>& lines, SortKind kind);

@@ -76,9 +76,10 @@ MappedPath MapListing(int area_index) { return MapDosPath(ListingFileName(area_i
 bool WriteSortedListing(int area_index, const MappedPath& listing, NewListing& written) {
   const FileArea& area = AreaTable[static_cast<std::size_t>(area_index)];
   Text listing_name = ListingFileName(area_index);
-  std::vector<Text> header;
-  // A table of its own: the open area's Listing is never touched.
-  ListingTable entries;
+  // Lines of its own, not the open area's Listing; kept from area to area
+  // for the room they have.
+  static ListingText text;
+  text.Clear();
   ReadStamp read_as;
   WriterWatch kept;
   {
@@ -95,7 +96,9 @@ bool WriteSortedListing(int area_index, const MappedPath& listing, NewListing& w
       StopRewrites(e, "cannot open", listing_name.view(), listing.host);
     }
     bool too_many = false;
-    if (int e = ReadListingStamped(reader, &header, &entries, too_many, read_as))
+    if (int e = ReadStamped(
+            reader, [&] { return ReadListingText(reader, text, too_many); },
+            [&] { text.Clear(); }, read_as))
       StopRewrites(e, "cannot read", reader.dos_path(), reader.host_path());
     // The file read is the one to watch while the new one takes its place.
     kept.Keep(reader.TakeFd());
@@ -105,10 +108,10 @@ bool WriteSortedListing(int area_index, const MappedPath& listing, NewListing& w
       return false;
     }
   }
-  int count = entries.count();
-  if (count >= 1) SortByKind(entries, area.sort_kind, count);
-  written = WriteNewListing(listing_name, listing, area.path + "SFFILES.BAK", header,
-                            count >= 1 ? &entries : nullptr, &read_as);
+  SortLinesByKind(text.entries, area.sort_kind);
+  std::vector<std::string_view>& lines = text.header;
+  lines.insert(lines.end(), text.entries.begin(), text.entries.end());
+  written = WriteNewListing(listing_name, listing, area.path + "SFFILES.BAK", lines, &read_as);
   if (written.busy) {
     Skip(area_index, listing_name, SkippedArea::Reason::kBusy);
     return false;

@@ -41,14 +41,14 @@ int32_t TextToNumber(const Text& text) {
   return ParseNumber(text.view(), value) ? static_cast<int32_t>(value) : 0;
 }
 
-int CompareLines(const Text& a, const Text& b) {
+int CompareLines(std::string_view a, std::string_view b) {
   // Both texts end in a 0, which sorts below every character.
   const std::size_t end = a.size();
   std::size_t i = 0;
   unsigned char x = 0, y = 0;
   for (; i <= end; ++i) {
-    x = i < a.size() ? a.Byte(i) : 0;
-    y = i < b.size() ? b.Byte(i) : 0;
+    x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
+    y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
     if (x != y) break;
   }
   if (i > end) return 0;
@@ -56,7 +56,7 @@ int CompareLines(const Text& a, const Text& b) {
   return Upper(x) < Upper(y) ? -1 : 1;
 }
 
-int64_t SizeValue(const Text& text) {
+int64_t SizeValue(std::string_view text) {
   // Far beyond any size field; keeps the arithmetic inside 64 bits.
   constexpr int64_t kLimit = 1'000'000'000'000'000LL;
   int64_t value = 0;

@@ -9,11 +9,11 @@
 
 // -1, 0 or 1: byte by byte without regard to case (a-z), bytes that differ
 // only in case by their raw codes; a prefix sorts first.
-int CompareLines(const Text& a, const Text& b);
+int CompareLines(std::string_view a, std::string_view b);
 // The digits of the size field as a number of bytes; a K, M or G after the
 // digits (the compact form of SizeFieldText) counts KiB, MiB or GiB.
 // No digits ("  OFFLINE") is 0.
-int64_t SizeValue(const Text& text);
+int64_t SizeValue(std::string_view text);
 // The day number of a MM-DD-YY date; one day later is one more. Years below
 // 80 are 20YY, 80-99 19YY; a part that is not a number counts as 0 (a year
 // that is not a number is the year 0, so such entries sort first).

@@ -207,7 +207,9 @@ int TextReader::ReadLine(std::string& line, bool& at_end) {
   if (fd_ < 0) return dos_error::kInvalidHandle;
   if (!line_end_known_)
     if (int e = LearnLineEnd()) return e;
-  std::string text;
+  // Built in the caller's string, whose room is kept from line to line.
+  std::string& text = line;
+  text.clear();
   bool have = false;
   for (;;) {
     if (int e = Fill(have)) return e;
@@ -233,7 +235,6 @@ int TextReader::ReadLine(std::string& line, bool& at_end) {
       if (have && buffer_[pos_] == '\n') ++pos_;
     }
   }
-  line = std::move(text);
   if (int e = Fill(have)) return e;
   at_end = !have || buffer_[pos_] == kCtrlZ;
   return 0;

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "listing/listing.h"
+#include "listing/listing_file.h"
 #include "platform/file_ops.h"
 #include "support/host_builder.h"
 
@@ -330,4 +331,34 @@ TEST_F(ListingSave, AStampIsNotFinishedFromMoreBytesThanItsFileHeld) {
   ASSERT_EQ(FinishStamp(reader.fd(), hash, static_cast<off_t>(grown.size()), stamp, complete), 0);
   EXPECT_FALSE(complete);
   reader.Close();
+}
+
+// The batch reads a listing's lines into one block; it must find the same
+// header and entry lines as the table the browser loads.
+TEST_F(ListingSave, TheBatchReadsTheLinesTheTableReads) {
+  const std::string cases[] = {
+      "Welcome\r\n  to the area\r\n" + kB + "\r\n   continued\r\n" + kA + "\r\ntrailer\r\n\x1a" + kC,
+      "Unix banner\n" + kA + "\n" + kB + "\n",
+      "",
+      std::string(300, 'h') + "\r\n" + kC + "\r\r\n" + kA,
+      "only a header\r\nand more\r\n",
+  };
+  for (const std::string& bytes : cases) {
+    host.WriteFile("C:\\FILES\\SFFILES.BBS", bytes);
+    TextReader table_reader, text_reader;
+    ASSERT_EQ(table_reader.Open("C:\\FILES\\SFFILES.BBS"), 0);
+    ASSERT_EQ(text_reader.Open("C:\\FILES\\SFFILES.BBS"), 0);
+    std::vector<Text> header;
+    ListingTable entries;
+    ListingText text;
+    bool too_many = false;
+    ASSERT_EQ(ReadListingLines(table_reader, &header, &entries, too_many), 0);
+    ASSERT_EQ(ReadListingText(text_reader, text, too_many), 0);
+    std::vector<std::string> want, got;
+    for (const Text& line : header) want.push_back("header " + line.str());
+    for (int i = 1; i <= entries.count(); ++i) want.push_back("entry " + entries[i].text.str());
+    for (std::string_view line : text.header) got.push_back("header " + std::string(line));
+    for (std::string_view line : text.entries) got.push_back("entry " + std::string(line));
+    EXPECT_EQ(got, want) << bytes;
+  }
 }

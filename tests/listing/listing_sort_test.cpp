@@ -75,14 +75,16 @@ std::vector<std::pair<std::string, int>> Entries(const ListingTable& listing) {
 
 }  // namespace
 
+// The table sorts and the batch's sort of plain lines alike.
 TEST(ListingSort, EachSortOrdersExactlyAsTheSortThatWorksOutKeysAtEveryComparison) {
   struct Sort {
     const char* name;
     void (*sort)(ListingTable&, int);
     void (*reference)(ListingTable&, int);
-  } sorts[] = {{"name", SortByNameQuietly, ReferenceSortByName},
-               {"date", SortByDate, ReferenceSortByDate},
-               {"size", SortBySize, ReferenceSortBySize}};
+    SortKind kind;
+  } sorts[] = {{"name", SortByNameQuietly, ReferenceSortByName, kSortAlpha},
+               {"date", SortByDate, ReferenceSortByDate, kSortDate},
+               {"size", SortBySize, ReferenceSortBySize, kSortSize}};
   std::mt19937 rng(3280);
   for (int trial = 0; trial < 150; ++trial) {
     const int count = trial == 0 ? 1 : trial < 140 ? 1 + static_cast<int>(rng() % 300) : 4000;
@@ -93,6 +95,12 @@ TEST(ListingSort, EachSortOrdersExactlyAsTheSortThatWorksOutKeysAtEveryCompariso
       s.sort(fast, count);
       s.reference(reference, count);
       ASSERT_EQ(Entries(fast), Entries(reference)) << s.name << " sort, trial " << trial;
+      std::vector<std::string_view> lines;
+      for (int i = 1; i <= count; ++i) lines.push_back(original[i].text.view());
+      SortLinesByKind(lines, s.kind);
+      for (int i = 1; i <= count; ++i)
+        ASSERT_EQ(lines[static_cast<std::size_t>(i - 1)], reference[i].text.view())
+            << s.name << " sort of lines, trial " << trial << ", line " << i;
     }
   }
 }
