@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -124,14 +125,27 @@ bool WriteSortedListing(int area_index, const MappedPath& listing, NewListing& w
 struct Pending {
   std::vector<NewListing> listings;
   std::vector<int> areas;
-  // The listings' names and link targets, to tell a shared listing.
-  std::unordered_set<std::string> hosts;
+  // Hashes of the listings' names and link targets, to tell a shared
+  // listing without comparing every name.
+  std::unordered_set<std::size_t> hashes;
 
   void Add(NewListing listing, int area) {
-    hosts.insert(listing.listing_host);
-    hosts.insert(listing.target_host);
+    hashes.insert(std::hash<std::string>()(listing.listing_host));
+    hashes.insert(std::hash<std::string>()(listing.target_host));
     listings.push_back(std::move(listing));
     areas.push_back(area);
+  }
+  // Whether a pending listing is host_path or leads there.
+  bool Holds(const std::string& host_path) const {
+    if (!hashes.count(std::hash<std::string>()(host_path))) return false;
+    for (const NewListing& each : listings)
+      if (each.listing_host == host_path || each.target_host == host_path) return true;
+    return false;
+  }
+  void Clear() {
+    listings.clear();
+    areas.clear();
+    hashes.clear();
   }
 };
 
@@ -153,9 +167,7 @@ void PutAllInPlace(Pending& pending, int round = 1) {
     placed.push_back(std::move(pending.listings[i]));
     placed_areas.push_back(pending.areas[i]);
   }
-  pending.listings.clear();
-  pending.areas.clear();
-  pending.hosts.clear();
+  pending.Clear();
   SyncPlaced(placed);
   std::vector<bool> late = CarryLateAppends(placed);
   for (std::size_t i = 0; i < placed.size(); ++i)
@@ -208,7 +220,7 @@ std::vector<SkippedArea> SortAllAreas() {
     // Two areas sharing one listing are sorted one after the other: the
     // later one reads the earlier one's result.
     MappedPath listing = MapListing(i);
-    if (pending.hosts.count(listing.host)) PutAllInPlace(pending);
+    if (pending.Holds(listing.host)) PutAllInPlace(pending);
     NewListing next;
     if (!WriteSortedListing(i, listing, next)) continue;
     pending.Add(std::move(next), i);

@@ -342,17 +342,17 @@ int TempFile::Create(const std::string& dir, const char* kind, bool dir_locked) 
       return errno;
     }
     Track(path);
+    if (dir_locked) {
+      fd_ = fd;
+      path_ = path;
+      return 0;
+    }
     if (file_ops::Flock(fd, LOCK_EX | LOCK_NB) != 0) {
       int err = errno;
       file_ops::Close(fd);
       file_ops::Unlink(path.c_str());
       Untrack(path);
       return err;
-    }
-    if (dir_locked) {
-      fd_ = fd;
-      path_ = path;
-      return 0;
     }
     // A sweep elsewhere may have taken the file for stale in the instant
     // before it was locked; then it has no name any more.

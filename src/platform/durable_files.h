@@ -1,7 +1,7 @@
 // Files that must survive: new files created exclusively and forced to disk,
 // hidden temporary files that a rewrite fills before it renames them over
-// the old name (each held under an flock while it lives, so that a stale
-// one is known by its free lock), the backup made by a hard link or a copy,
+// the old name (each held under an flock, its own or its directory's, while
+// it lives, so that a stale one is known by its free lock), the backup made by a hard link or a copy,
 // the owners and permissions every new or rewritten file gets, the way a
 // rewrite follows a symbolic link, and the stamp of what a rewrite read.
 // Every system call goes through file_ops, so the fault seam sees them all.
@@ -67,8 +67,9 @@ std::string DirectoryPartOf(const std::string& host_path);
 
 // A hidden file beside the one it will replace, named
 // ".orvanto-<kind>-<pid>-<serial>" (no DOS search shows it), created
-// exclusively and held under an exclusive flock for as long as it lives.
-// Every live one is known, so that the run-time stop can remove them all.
+// exclusively and held under an exclusive flock for as long as it lives, or
+// in a directory whose DirectoryLock its creator holds for as long. Every
+// live one is known, so that the run-time stop can remove them all.
 class TempFile {
  public:
   TempFile() = default;
@@ -80,9 +81,8 @@ class TempFile {
 
   // Creates one in dir (a directory part: "" or ending in '/'), open for
   // reading and writing. dir_locked tells that the caller holds dir's
-  // DirectoryLock, under which alone other processes sweep it: then no
-  // sweep can take the new file in the instant before it is locked. 0 or an
-  // errno.
+  // DirectoryLock, under which alone other processes sweep it, until the
+  // file is gone: the file then needs no lock of its own. 0 or an errno.
   int Create(const std::string& dir, const char* kind, bool dir_locked = false);
   bool is_open() const { return fd_ >= 0; }
   int fd() const { return fd_; }
