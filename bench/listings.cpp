@@ -114,7 +114,7 @@ int main() {
   // system's times for the same work vary by a third from run to run, so
   // the figure is the median of the rounds.
   constexpr int kRounds = 7;
-  std::vector<double> batch_times, cp_times, ratios;
+  std::vector<double> batch_times, cp_times, durable_cp_times, ratios;
   std::size_t total = 0;
   for (int round = 0; round < kRounds; ++round) {
     const std::string top = "C:\\AREAS" + std::to_string(round);
@@ -131,8 +131,11 @@ int main() {
     }
     host.WriteAreas(areas);
     host.WriteConfs(kinds);
-    cp_times.push_back(TimeCommand("cp -r " + host.HostPath(top) + " " + host.root() + "/copy" +
-                                   std::to_string(round)));
+    const std::string copy = "cp -r " + host.HostPath(top) + " " + host.root() + "/copy";
+    cp_times.push_back(TimeCommand(copy + std::to_string(round)));
+    // The batch forces what it wrote to disk before it renames; a copy
+    // that does the same, for comparison.
+    durable_cp_times.push_back(TimeCommand(copy + "-synced" + std::to_string(round) + " && sync"));
     LoadAreaTable();
     batch_times.push_back(Time([] { SortAllAreas(); }));
     ratios.push_back(batch_times.back() / cp_times.back());
@@ -142,5 +145,6 @@ int main() {
   for (double r : ratios) std::printf(" %.2f", r);
   std::printf("\n");
   Report("batch sort of all areas (median)", Median(batch_times), Median(cp_times));
+  Report("  the same beside cp and sync", Median(batch_times), Median(durable_cp_times));
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "listing/sort_all_areas.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -72,9 +73,16 @@ void Skip(int area_index, const Text& listing_name, SkippedArea::Reason reason) 
 
 MappedPath MapListing(int area_index) { return MapDosPath(ListingFileName(area_index).view()); }
 
-// Reads and sorts the area's listing (mapped to listing) and writes the new file beside it;
-// false when the area is passed over.
-bool WriteSortedListing(int area_index, const MappedPath& listing, NewListing& written) {
+enum class Written {
+  kYes,
+  kNo,     // the area is passed over
+  kRemap,  // the listing is not there as spelled: map it and try again
+};
+
+// Reads and sorts the area's listing and writes the new file beside it.
+// spelled: listing is the name as written (SpelledAsGiven), to be opened
+// only when it is there so and no link.
+Written WriteSortedListing(int area_index, MappedPath listing, bool spelled, NewListing& written) {
   const FileArea& area = AreaTable[static_cast<std::size_t>(area_index)];
   Text listing_name = ListingFileName(area_index);
   // Lines of its own, not the open area's Listing; kept from area to area
@@ -85,17 +93,21 @@ bool WriteSortedListing(int area_index, const MappedPath& listing, NewListing& w
   WriterWatch kept;
   {
     TextReader reader;
-    if (int e = listing.error ? listing.error : reader.Open(listing_name.view(), listing.host)) {
-      // A free slot or a removed directory has no listing to sort.
-      if (e == dos_error::kFileNotFound || e == dos_error::kPathNotFound) return false;
+    if (int e = listing.error ? listing.error
+                              : reader.Open(listing_name.view(), listing.host, spelled ? O_NOFOLLOW : 0)) {
+      // A free slot or a removed directory has no listing to sort; a name
+      // spelled otherwise on the host, or a link, is mapped first.
+      if (e == dos_error::kFileNotFound || e == dos_error::kPathNotFound)
+        return spelled ? Written::kRemap : Written::kNo;
       // Nothing in its place can be read as a listing (and a FIFO would
       // never end): the other areas are sorted all the same.
       if (reader.not_regular()) {
         Skip(area_index, listing_name, SkippedArea::Reason::kNotRegularFile);
-        return false;
+        return Written::kNo;
       }
       StopRewrites(e, "cannot open", listing_name.view(), listing.host);
     }
+    if (spelled) listing.no_link = true;
     bool too_many = false;
     if (int e = ReadStamped(
             reader, [&] { return ReadListingText(reader, text, too_many); },
@@ -106,7 +118,7 @@ bool WriteSortedListing(int area_index, const MappedPath& listing, NewListing& w
     // More entries than the Listing holds: left as it is rather than cut.
     if (too_many) {
       Skip(area_index, listing_name, SkippedArea::Reason::kTooManyEntries);
-      return false;
+      return Written::kNo;
     }
   }
   SortLinesByKind(text.entries, area.sort_kind);
@@ -115,11 +127,11 @@ bool WriteSortedListing(int area_index, const MappedPath& listing, NewListing& w
   written = WriteNewListing(listing_name, listing, area.path + "SFFILES.BAK", lines, &read_as);
   if (written.busy) {
     Skip(area_index, listing_name, SkippedArea::Reason::kBusy);
-    return false;
+    return Written::kNo;
   }
   written.read_as = read_as;
   written.watch = std::move(kept);
-  return true;
+  return Written::kYes;
 }
 
 struct Pending {
@@ -175,7 +187,7 @@ void PutAllInPlace(Pending& pending, int round = 1) {
   placed.clear();
   for (int area : again) {
     NewListing next;
-    if (!WriteSortedListing(area, MapListing(area), next)) continue;
+    if (WriteSortedListing(area, MapListing(area), false, next) != Written::kYes) continue;
     Pending one;
     one.Add(std::move(next), area);
     PutAllInPlace(one, round + 1);
@@ -186,7 +198,7 @@ void PutAllInPlace(Pending& pending, int round = 1) {
 
 bool SortAreaListing(int area_index) {
   NewListing next;
-  if (!WriteSortedListing(area_index, MapListing(area_index), next)) return false;
+  if (WriteSortedListing(area_index, MapListing(area_index), false, next) != Written::kYes) return false;
   Pending pending;
   pending.Add(std::move(next), area_index);
   PutAllInPlace(pending);
@@ -219,10 +231,18 @@ std::vector<SkippedArea> SortAllAreas() {
     if (ActiveBackend()) PresentScreen();
     // Two areas sharing one listing are sorted one after the other: the
     // later one reads the earlier one's result.
-    MappedPath listing = MapListing(i);
+    // Most listings are found as their names are written, without a look
+    // along the path first; the others are mapped.
+    MappedPath listing = SpelledAsGiven(ListingFileName(i).view());
     if (pending.Holds(listing.host)) PutAllInPlace(pending);
     NewListing next;
-    if (!WriteSortedListing(i, listing, next)) continue;
+    Written result = WriteSortedListing(i, listing, true, next);
+    if (result == Written::kRemap) {
+      listing = MapListing(i);
+      if (pending.Holds(listing.host)) PutAllInPlace(pending);
+      result = WriteSortedListing(i, listing, false, next);
+    }
+    if (result != Written::kYes) continue;
     pending.Add(std::move(next), i);
     if (pending.listings.size() >= per_sync) PutAllInPlace(pending);
   }

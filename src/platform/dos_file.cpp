@@ -168,9 +168,9 @@ int TextReader::Open(std::string_view dos_path) {
   return OpenHost(dos_path, O_RDONLY);
 }
 
-int TextReader::Open(std::string_view dos_path, const std::string& host_path) {
+int TextReader::Open(std::string_view dos_path, const std::string& host_path, int extra_flags) {
   Reset();
-  return OpenMapped(dos_path, host_path, O_RDONLY);
+  return OpenMapped(dos_path, host_path, O_RDONLY | extra_flags);
 }
 
 int TextReader::LearnLineEnd() {

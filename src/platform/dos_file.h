@@ -81,8 +81,9 @@ class TextReader : public DosFile {
  public:
   // Opens for reading only, as text files are.
   int Open(std::string_view dos_path);
-  // The same where the caller has mapped dos_path to host_path already.
-  int Open(std::string_view dos_path, const std::string& host_path);
+  // The same where the caller has mapped dos_path to host_path already;
+  // extra_flags may add O_NOFOLLOW.
+  int Open(std::string_view dos_path, const std::string& host_path, int extra_flags = 0);
   // Reads the next line (CR ends it, an LF right after the CR is skipped,
   // an LF alone is an ordinary character; at most 255 characters are kept,
   // the rest of the line is skipped). A file that holds no CR at all was

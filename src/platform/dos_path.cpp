@@ -121,54 +121,96 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-MappedPath MapDosPath(std::string_view dos_path) {
-  MappedPath mapped;
-  std::string rest(dos_path);
+namespace {
+
+// A DOS path taken apart: the host directory it starts from (a drive's,
+// "/" or "."), and its components.
+struct DosPathParts {
+  int error = 0;
+  std::string base;
+  bool unix_path = false;
+  std::vector<std::string> parts;
+};
+
+DosPathParts SplitDosPath(std::string_view dos_path, std::string& rest) {
+  DosPathParts split;
+  rest.assign(dos_path);
   for (char& c : rest)
     if (c == '\\') c = '/';
-
-  std::string dir;
-  bool unix_path = false;
   if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
-    dir = DriveDirectory(rest[0]);
-    if (dir.empty()) {
-      mapped.error = dos_error::kPathNotFound;
-      mapped.host = rest;
-      return mapped;
+    split.base = DriveDirectory(rest[0]);
+    if (split.base.empty()) {
+      split.error = dos_error::kPathNotFound;
+      return split;
     }
     rest.erase(0, 2);
   } else if (!rest.empty() && rest[0] == '/') {
-    dir = "/";
-    unix_path = true;
+    split.base = "/";
+    split.unix_path = true;
   } else {
-    dir = ".";
+    split.base = ".";
   }
-
-  std::vector<std::string> parts;
   std::size_t start = 0;
   while (start <= rest.size()) {
     std::size_t slash = rest.find('/', start);
     if (slash == std::string::npos) slash = rest.size();
-    if (slash > start) parts.push_back(rest.substr(start, slash - start));
+    if (slash > start) split.parts.push_back(rest.substr(start, slash - start));
     start = slash + 1;
   }
+  return split;
+}
 
-  // The directory the last part lies in, when a live cache has it.
-  std::string cache_key;
+}  // namespace
+
+MappedPath SpelledAsGiven(std::string_view dos_path) {
+  MappedPath mapped;
+  std::string rest;
+  DosPathParts split = SplitDosPath(dos_path, rest);
+  if (split.error) {
+    mapped.error = split.error;
+    mapped.host = rest;
+    return mapped;
+  }
+  mapped.host = split.base;
+  for (const std::string& part : split.parts) mapped.host = Join(mapped.host, part);
+  return mapped;
+}
+
+MappedPath MapDosPath(std::string_view dos_path) {
+  MappedPath mapped;
+  std::string rest;
+  DosPathParts split = SplitDosPath(dos_path, rest);
+  if (split.error) {
+    mapped.error = split.error;
+    mapped.host = rest;
+    return mapped;
+  }
+  std::string dir = std::move(split.base);
+  const bool unix_path = split.unix_path;
+  const std::vector<std::string>& parts = split.parts;
+
+  // keys[i]: the drive's directory and parts 0..i, the key of the directory
+  // they name in a live cache; mapping starts below the deepest one cached.
+  const bool caching = g_cache_users > 0;
+  std::vector<std::string> keys;
   std::size_t first = 0;
-  if (g_cache_users > 0 && parts.size() >= 2) {
-    cache_key = dir;
-    for (std::size_t i = 0; i + 1 < parts.size(); ++i) cache_key += '/' + parts[i];
-    if (auto it = DirectoryCache().find(cache_key); it != DirectoryCache().end()) {
-      dir = it->second;
-      first = parts.size() - 1;
-    }
+  if (caching && parts.size() >= 2) {
+    keys.resize(parts.size() - 1);
+    std::string key = dir;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) keys[i] = key += '/' + parts[i];
+    for (std::size_t i = keys.size(); i-- > 0;)
+      if (auto it = DirectoryCache().find(keys[i]); it != DirectoryCache().end()) {
+        dir = it->second;
+        first = i + 1;
+        break;
+      }
   }
 
   for (std::size_t i = first; i < parts.size(); ++i) {
     const std::string& part = parts[i];
     bool last = i + 1 == parts.size();
-    if (last && !cache_key.empty() && first == 0) DirectoryCache().emplace(cache_key, dir);
+    // The directory of parts 0..i-1, found by now.
+    if (i > first && caching) DirectoryCache().emplace(keys[i - 1], dir);
     if (part == "." || part == "..") {
       dir = Join(dir, part);
       continue;

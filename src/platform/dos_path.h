@@ -41,6 +41,12 @@ class MappedDirectoryCache {
 // creates it with. For a caller that has just listed the directory.
 std::string SpellingAmong(const std::vector<std::string>& names, std::string_view name);
 
+// The host path of a DOS path whose every component is spelled on the host
+// as it is written, made without looking at the disk: where a file opens
+// under it, MapDosPath gives the same path (it prefers exact spellings).
+// The error only of an unmapped drive.
+MappedPath SpelledAsGiven(std::string_view dos_path);
+
 // A drive mounted besides the environment, as a DOSBox configuration does.
 struct DriveMount {
   char letter = 0;     // upper case

@@ -231,3 +231,19 @@ TEST_F(SortAllAreasTest, AListingTheHostReplacesWhileTheBatchRunsIsSortedAnew) {
   EXPECT_EQ(host.ReadFile("C:\\A\\SFFILES.BAK"), kOther + "\r\n" + kMid + "\r\n");
   EXPECT_EQ(host.ReadFile("C:\\B\\SFFILES.BBS"), kMid + "\r\n" + kNew + "\r\n");
 }
+
+// Names spelled on the host otherwise than in SFFAREA.DAT are found without
+// regard to case, as everywhere; the backup takes the listing's directory.
+TEST_F(SortAllAreasTest, AListingSpelledOtherwiseOnTheHostIsSortedWhereItIs) {
+  host.WriteAreas({{"Lower", "C:\\UPLOADS\\NEW\\"}, {"Upper", "C:\\UPLOADS\\OLD\\"}});
+  host.WriteConfs({0, 0});
+  host.WriteFile(host.root() + "/drive_c/uploads/new/sffiles.bbs", Listing(""));
+  host.WriteFile(host.root() + "/drive_c/uploads/OLD/SFFILES.BBS", Listing(""));
+  LoadAreaTable();
+  SortAllAreas();
+  const std::string sorted = kMid + "\r\n" + kNew + "\r\n" + kOld + "\r\n";
+  EXPECT_EQ(host.ReadFile(host.root() + "/drive_c/uploads/new/sffiles.bbs"), sorted);
+  EXPECT_EQ(host.ReadFile(host.root() + "/drive_c/uploads/new/SFFILES.BAK"), Listing(""));
+  EXPECT_EQ(host.ReadFile(host.root() + "/drive_c/uploads/OLD/SFFILES.BBS"), sorted);
+  EXPECT_EQ(host.ReadFile(host.root() + "/drive_c/uploads/OLD/SFFILES.BAK"), Listing(""));
+}
