@@ -163,28 +163,20 @@ DosPathParts SplitDosPath(std::string_view dos_path, std::string& rest) {
 }  // namespace
 
 MappedPath SpelledAsGiven(std::string_view dos_path) {
-  MappedPath mapped;
   std::string rest;
   DosPathParts split = SplitDosPath(dos_path, rest);
-  if (split.error) {
-    mapped.error = split.error;
-    mapped.host = rest;
-    return mapped;
-  }
+  if (split.error) return MappedPath{split.error, rest};
+  MappedPath mapped;
   mapped.host = split.base;
   for (const std::string& part : split.parts) mapped.host = Join(mapped.host, part);
   return mapped;
 }
 
 MappedPath MapDosPath(std::string_view dos_path) {
-  MappedPath mapped;
   std::string rest;
   DosPathParts split = SplitDosPath(dos_path, rest);
-  if (split.error) {
-    mapped.error = split.error;
-    mapped.host = rest;
-    return mapped;
-  }
+  if (split.error) return MappedPath{split.error, rest};
+  MappedPath mapped;
   std::string dir = std::move(split.base);
   const bool unix_path = split.unix_path;
   const std::vector<std::string>& parts = split.parts;

@@ -20,6 +20,26 @@ const std::string kMid = EntryLine("Mid.zip", 42000, "06-30-99", "Middle");
 
 class SortAllAreasTest : public HostScreenTest {
  protected:
+  // The number of the batch's first flush, when every new listing is
+  // written and none is in place yet, from a traced run over the listings;
+  // they are then put back as they were, without backups.
+  long FirstFlushOfTheBatch(const std::vector<std::string>& listings) {
+    std::vector<std::string> before;
+    for (const std::string& name : listings) before.push_back(host.ReadFile(name));
+    std::vector<FileOp> trace;
+    file_faults::FailNth(0, 0);
+    file_faults::Trace(&trace);
+    SortAllAreas();
+    file_faults::Trace(nullptr);
+    for (std::size_t i = 0; i < listings.size(); ++i) {
+      host.WriteFile(listings[i], before[i]);
+      std::string backup = listings[i];
+      host.Remove(backup.replace(backup.size() - 3, 3, "BAK"));
+    }
+    for (std::size_t i = 0; i < trace.size(); ++i)
+      if (trace[i] == FileOp::kFlush) return static_cast<long>(i) + 1;
+    return 0;
+  }
   std::string Listing(const std::string& header) {
     return header + kOld + "\r\n" + kNew + "\r\n" + "   more text\r\n" + kMid + "\r\n";
   }
@@ -161,22 +181,8 @@ TEST_F(SortAllAreasTest, ALineTheHostAppendsWhileTheBatchRunsIsKept) {
   LoadAreaTable();
   // The batch writes both new listings before it forces them to disk; the
   // host appends to the first listing just then.
-  std::vector<FileOp> trace;
-  file_faults::FailNth(0, 0);
-  file_faults::Trace(&trace);
-  std::string before_a = host.ReadFile("C:\\A\\SFFILES.BBS");
-  std::string before_b = host.ReadFile("C:\\B\\SFFILES.BBS");
-  SortAllAreas();
-  file_faults::Trace(nullptr);
-  long first_flush = 0;
-  for (std::size_t i = 0; i < trace.size(); ++i)
-    if (trace[i] == FileOp::kFlush) {
-      first_flush = static_cast<long>(i) + 1;
-      break;
-    }
+  long first_flush = FirstFlushOfTheBatch({"C:\\A\\SFFILES.BBS", "C:\\B\\SFFILES.BBS"});
   ASSERT_GT(first_flush, 0);
-  host.WriteFile("C:\\A\\SFFILES.BBS", before_a);
-  host.WriteFile("C:\\B\\SFFILES.BBS", before_b);
 
   g_appended_to = host.HostPath("C:\\A\\SFFILES.BBS");
   file_faults::HookNth(first_flush, HostAppendsALine);
@@ -207,21 +213,8 @@ TEST_F(SortAllAreasTest, AListingTheHostReplacesWhileTheBatchRunsIsSortedAnew) {
   host.WriteListing("C:\\B\\SFFILES.BBS", {}, {kNew, kMid});
   LoadAreaTable();
   // As soon as both new listings are written, before either is in place.
-  std::vector<FileOp> trace;
-  file_faults::FailNth(0, 0);
-  file_faults::Trace(&trace);
-  std::string before_a = host.ReadFile("C:\\A\\SFFILES.BBS");
-  std::string before_b = host.ReadFile("C:\\B\\SFFILES.BBS");
-  SortAllAreas();
-  file_faults::Trace(nullptr);
-  long first_flush = 0;
-  for (std::size_t i = 0; i < trace.size() && first_flush == 0; ++i)
-    if (trace[i] == FileOp::kFlush) first_flush = static_cast<long>(i) + 1;
+  long first_flush = FirstFlushOfTheBatch({"C:\\A\\SFFILES.BBS", "C:\\B\\SFFILES.BBS"});
   ASSERT_GT(first_flush, 0);
-  host.WriteFile("C:\\A\\SFFILES.BBS", before_a);
-  host.WriteFile("C:\\B\\SFFILES.BBS", before_b);
-  host.Remove("C:\\A\\SFFILES.BAK");
-  host.Remove("C:\\B\\SFFILES.BAK");
 
   g_replaced = host.HostPath("C:\\A\\SFFILES.BBS");
   file_faults::HookNth(first_flush, HostReplacesTheListing);
