@@ -48,7 +48,9 @@ void SleepMs(int ms) {
 class LineSink {
  public:
   explicit LineSink(int fd) : fd_(fd) {}
-  void Reserve(std::size_t bytes) { buffer_.reserve(std::min(bytes, kWriteBlock + kMaxLineLength + 2)); }
+  void Reserve(std::size_t bytes) {
+    buffer_.reserve(std::min(bytes, kWriteBlock + kMaxLineLength + 2));
+  }
   // 0 or an errno.
   int Line(std::string_view line) {
     buffer_.append(line);
@@ -217,7 +219,8 @@ NewListing WriteNewListing(const Text& listing_name, const Text& backup_name,
   for (const Text& line : header) lines.push_back(line.view());
   if (entries != nullptr)
     for (int i = 1; i <= entries->count(); ++i) lines.push_back((*entries)[i].text.view());
-  return WriteNewListing(listing_name, MapDosPath(listing_name.view()), backup_name, lines, nullptr);
+  return WriteNewListing(listing_name, MapDosPath(listing_name.view()), backup_name, lines,
+                         nullptr);
 }
 
 namespace {

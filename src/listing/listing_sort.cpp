@@ -177,7 +177,8 @@ uint64_t PackRanks(std::string_view s, std::size_t from, std::size_t count) {
 
 // DateValue of the date field with spaces removed at both ends.
 int64_t DateKey(std::string_view line) {
-  std::string_view field = line.substr(std::min<std::size_t>(line.size(), kDateColumn - 1), kDateWidth);
+  std::string_view field =
+      line.substr(std::min<std::size_t>(line.size(), kDateColumn - 1), kDateWidth);
   while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
   while (!field.empty() && field.front() == ' ') field.remove_prefix(1);
   return DateValueOf(field);
@@ -230,7 +231,8 @@ void SortLinesByKind(std::vector<std::string_view>& lines, SortKind kind) {
     default: return;
   }
   std::vector<std::string_view> sorted(lines.size());
-  for (int i = 0; i < count; ++i) sorted[static_cast<std::size_t>(i)] = lines[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])];
+  for (std::size_t i = 0; i < sorted.size(); ++i)
+    sorted[i] = lines[static_cast<std::size_t>(order[i])];
   lines.swap(sorted);
 }
 

@@ -93,8 +93,9 @@ Written WriteSortedListing(int area_index, MappedPath listing, bool spelled, New
   WriterWatch kept;
   {
     TextReader reader;
+    const int no_link = spelled ? O_NOFOLLOW : 0;
     if (int e = listing.error ? listing.error
-                              : reader.Open(listing_name.view(), listing.host, spelled ? O_NOFOLLOW : 0)) {
+                              : reader.Open(listing_name.view(), listing.host, no_link)) {
       // A free slot or a removed directory has no listing to sort; a name
       // spelled otherwise on the host, or a link, is mapped first.
       if (e == dos_error::kFileNotFound || e == dos_error::kPathNotFound)
@@ -198,7 +199,8 @@ void PutAllInPlace(Pending& pending, int round = 1) {
 
 bool SortAreaListing(int area_index) {
   NewListing next;
-  if (WriteSortedListing(area_index, MapListing(area_index), false, next) != Written::kYes) return false;
+  if (WriteSortedListing(area_index, MapListing(area_index), false, next) != Written::kYes)
+    return false;
   Pending pending;
   pending.Add(std::move(next), area_index);
   PutAllInPlace(pending);

@@ -156,7 +156,8 @@ void TextReader::Reset() {
   hash_ = nullptr;
   hashed_ = 0;
   // Left uninitialised: only what a read put there is ever looked at.
-  if (!buffer_) buffer_.reset(g_spare_buffer ? std::exchange(g_spare_buffer, nullptr) : new char[kBufferSize]);
+  if (!buffer_)
+    buffer_.reset(g_spare_buffer ? std::exchange(g_spare_buffer, nullptr) : new char[kBufferSize]);
   pos_ = end_ = 0;
   eof_ = false;
   line_end_known_ = false;

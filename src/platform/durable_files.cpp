@@ -184,7 +184,8 @@ void ContentHash::Add(const char* p, std::size_t n) {
 
 uint64_t ContentHash::Value() const {
   uint64_t h = h_;
-  for (std::size_t i = 0; i < pending_; ++i) h = (h ^ static_cast<unsigned char>(word_[i])) * kPrime;
+  for (std::size_t i = 0; i < pending_; ++i)
+    h = (h ^ static_cast<unsigned char>(word_[i])) * kPrime;
   return h;
 }
 
@@ -598,8 +599,10 @@ int FinishStamp(int fd, ContentHash read, off_t read_count, ReadStamp& stamp, bo
   if (!complete) return 0;
   std::string buffer;
   for (off_t at = read_count; at < stamp.size;) {
-    if (buffer.empty()) buffer.resize(static_cast<std::size_t>(std::min<off_t>(stamp.size - at, kCopyBlock)));
-    std::size_t want = static_cast<std::size_t>(std::min<off_t>(stamp.size - at, static_cast<off_t>(buffer.size())));
+    const off_t left = stamp.size - at;
+    if (buffer.empty()) buffer.resize(static_cast<std::size_t>(std::min<off_t>(left, kCopyBlock)));
+    std::size_t want =
+        static_cast<std::size_t>(std::min<off_t>(left, static_cast<off_t>(buffer.size())));
     ssize_t n = file_ops::PRead(fd, buffer.data(), want, at);
     if (n < 0) return errno;
     if (n == 0) {

@@ -1,9 +1,10 @@
 // Files that must survive: new files created exclusively and forced to disk,
 // hidden temporary files that a rewrite fills before it renames them over
 // the old name (each held under an flock, its own or its directory's, while
-// it lives, so that a stale one is known by its free lock), the backup made by a hard link or a copy,
-// the owners and permissions every new or rewritten file gets, the way a
-// rewrite follows a symbolic link, and the stamp of what a rewrite read.
+// it lives, so that a stale one is known by its free lock), the backup made
+// by a hard link or a copy, the owners and permissions every new or
+// rewritten file gets, the way a rewrite follows a symbolic link, and the
+// stamp of what a rewrite read.
 // Every system call goes through file_ops, so the fault seam sees them all.
 #pragma once
 

@@ -337,7 +337,8 @@ TEST_F(ListingSave, AStampIsNotFinishedFromMoreBytesThanItsFileHeld) {
 // header and entry lines as the table the browser loads.
 TEST_F(ListingSave, TheBatchReadsTheLinesTheTableReads) {
   const std::string cases[] = {
-      "Welcome\r\n  to the area\r\n" + kB + "\r\n   continued\r\n" + kA + "\r\ntrailer\r\n\x1a" + kC,
+      "Welcome\r\n  to the area\r\n" + kB + "\r\n   continued\r\n" + kA +
+          "\r\ntrailer\r\n\x1a" + kC,
       "Unix banner\n" + kA + "\n" + kB + "\n",
       "",
       std::string(300, 'h') + "\r\n" + kC + "\r\r\n" + kA,
