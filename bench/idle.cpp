@@ -85,14 +85,7 @@ int main(int argc, char** argv) {
   int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
   HostBuilder host;
   std::string drive = host.MapDrive('C');
-  std::vector<HostArea> areas;
-  for (int i = 1; i <= 20; ++i) {
-    std::string dir = "C:\\AREA" + std::to_string(i) + "\\";
-    host.MakeDir(dir);
-    areas.push_back({"Area number " + std::to_string(i), dir});
-  }
-  host.WriteAreas(areas);
-  host.WriteNode("", "");
+  host.WriteNumberedBoard(20);
   std::vector<std::string> entries;
   for (int i = 1; i <= 40; ++i)
     entries.push_back(EntryLine("FILE" + std::to_string(i) + ".ZIP", 1000 * i, "01-01-96",

@@ -106,14 +106,7 @@ int main(int argc, char** argv) {
   const std::string program = argc > 2 ? argv[2] : ORVANTO_BINARY_PATH;
   HostBuilder host;
   const std::string drive = host.MapDrive('C');
-  std::vector<HostArea> areas;
-  for (int i = 1; i <= 20; ++i) {
-    std::string dir = "C:\\AREA" + std::to_string(i) + "\\";
-    host.MakeDir(dir);
-    areas.push_back({"Area number " + std::to_string(i), dir});
-  }
-  host.WriteAreas(areas);
-  host.WriteNode("", "");
+  host.WriteNumberedBoard(20);
   setenv("ORVANTO_DRIVE_C", drive.c_str(), 1);
   setenv("TERM", "xterm-256color", 1);
   setenv("LC_ALL", "C.UTF-8", 1);

@@ -219,6 +219,17 @@ void HostBuilder::WriteSystem(const std::string& directory, const HostSystem& sy
   WriteFile(path + "SFSYSTEM.DAT", record);
 }
 
+void HostBuilder::WriteNumberedBoard(int count) {
+  std::vector<HostArea> areas;
+  for (int i = 1; i <= count; ++i) {
+    std::string dir = "C:\\AREA" + std::to_string(i) + "\\";
+    MakeDir(dir);
+    areas.push_back({"Area number " + std::to_string(i), dir});
+  }
+  WriteAreas(areas);
+  WriteNode("", "");
+}
+
 void HostBuilder::WriteConfs(const std::vector<uint8_t>& kinds) {
   WriteFile("CONFS.DAT", std::string(kinds.begin(), kinds.end()));
 }

@@ -73,6 +73,9 @@ class HostBuilder {
   // extra_bytes are appended after the last record (a short trailing part).
   void WriteAreas(const std::vector<HostArea>& areas, const std::string& file = "SFFAREA.DAT",
                   int extra_bytes = 0);
+  // SFFAREA.DAT of `count` empty areas, "Area number <n>" in C:\AREA<n>\,
+  // and the node record: the board the screen benchmarks start on.
+  void WriteNumberedBoard(int count);
   // sfnode.dat in the root: system directory at 18, CD list directory at 47.
   // The texts are stored as given (a length byte, then the characters, so a
   // long text runs on over the next field exactly as the host would store it).
