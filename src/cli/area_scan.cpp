@@ -10,6 +10,7 @@
 
 #include "listing/entry_file.h"
 #include "listing/entry_line.h"
+#include "listing/listing.h"
 #include "platform/cp437.h"
 #include "platform/dos_file.h"
 #include "platform/dos_name.h"
@@ -40,8 +41,13 @@ ListingLines ReadAreaListing(int area_index) {
       if (int e = reader.ReadLine(raw, at_end)) return e;
       ++number;
       Text line(raw);
-      if (IsEntryLine(line))
+      if (IsEntryLine(line)) {
+        if (lines.entries.size() >= static_cast<std::size_t>(ListingTable::kCapacity)) {
+          lines.too_many = true;
+          return 0;
+        }
         lines.entries.push_back(line);
+      }
       else if (lines.entries.empty())
         lines.header.push_back(line);
       else
@@ -50,12 +56,18 @@ ListingLines ReadAreaListing(int area_index) {
     return 0;
   };
   auto reset = [&] {
+    lines.too_many = false;
     lines.header.clear();
     lines.entries.clear();
     lines.dropped.clear();
   };
   if (int e = ReadStamped(reader, read, reset, lines.read_as)) reader.Stop(e, "cannot read");
   if (int e = reader.Close()) reader.Stop(e, "cannot close");
+  if (lines.too_many) {
+    lines.header.clear();
+    lines.entries.clear();
+    lines.dropped.clear();
+  }
   return lines;
 }
 

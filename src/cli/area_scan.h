@@ -15,6 +15,9 @@
 struct ListingLines {
   bool present = false;       // false: no listing (a free slot, a removed directory)
   bool not_regular = false;   // a FIFO, device, socket or directory in its place
+  // More entry lines than a listing holds: nothing else is kept, and the
+  // listing must be left as it is.
+  bool too_many = false;
   ReadStamp read_as;          // the file as it was read
   std::vector<Text> header;   // the lines before the first entry line
   std::vector<Text> entries;  // the entry lines

@@ -14,6 +14,7 @@
 #include "cli/maintenance.h"
 #include "cli/options.h"
 #include "listing/entry_file.h"
+#include "listing/listing.h"
 #include "listing/size_refresh.h"
 #include "platform/dir_index.h"
 #include "platform/dos_name.h"
@@ -74,6 +75,12 @@ int CheckAreas(const std::vector<int>& areas) {
       report(number, "not-a-file", ListingFileName(index).view(),
              "the listing is not a regular file");
     if (!lines.present) continue;
+    if (lines.too_many) {
+      // Its entries were not kept: nothing else of the area can be told.
+      report(number, "too-many", ListingFileName(index).view(),
+             "more than " + std::to_string(ListingTable::kCapacity) + " entries");
+      continue;
+    }
     DirectoryScan scan;
     std::optional<DirIndex> files;  // F1's lookups, for what it would mark OFFLINE
     if (area.cd_rom == 0) {

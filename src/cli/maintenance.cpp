@@ -49,13 +49,14 @@ Text NewEntryLine(const Text& name, uint64_t size, const Text& date, const std::
 // False when the host wrote to the listing after it was read; on the last
 // attempt what it appended goes at the end instead. What it appends while
 // the new file goes in place is carried over at the end.
-enum class Rewritten { kDone, kReadAgain, kBusy };
+enum class Rewritten { kDone, kReadAgain, kBusy, kTooMany };
 
 Rewritten Rewrite(int area_index, const ListingLines& lines, const std::vector<Text>& entries,
                   bool last_attempt) {
   const FileArea& area = AreaTable[static_cast<std::size_t>(area_index)];
   ListingTable table;
-  for (const Text& e : entries) table.Append(e);
+  for (const Text& e : entries)
+    if (!table.Append(e)) return Rewritten::kTooMany;
   std::vector<NewListing> written;
   written.push_back(
       WriteNewListing(ListingFileName(area_index), area.path + "SFFILES.BAK", lines.header, &table));
@@ -99,6 +100,13 @@ int RunOnAreas(const char* command, const AreaChoice& choice, bool refuse_cd_rom
         ++tally.left_alone;
       }
       if (!lines.present) break;
+      if (lines.too_many) {
+        // Worked on in part, the rest would be lost: left as it is.
+        std::fprintf(stderr, "orvanto: area %d skipped: %s holds more than %d entries\n", number,
+                     VisibleText(ListingFileName(index).view()).c_str(), ListingTable::kCapacity);
+        ++tally.left_alone;
+        break;
+      }
       std::vector<Text> entries;
       std::vector<Change> changes;
       std::string problem;
@@ -111,6 +119,13 @@ int RunOnAreas(const char* command, const AreaChoice& choice, bool refuse_cd_rom
       if (!dry_run) {
         Rewritten done = Rewrite(index, lines, entries, attempt == 10);
         if (done == Rewritten::kReadAgain) continue;
+        if (done == Rewritten::kTooMany) {
+          std::fprintf(stderr, "orvanto: area %d: %s would hold more than %d entries; left as it is\n",
+                       number, VisibleText(ListingFileName(index).view()).c_str(),
+                       ListingTable::kCapacity);
+          ++tally.left_alone;
+          break;
+        }
         if (done == Rewritten::kBusy) {
           std::fprintf(stderr, "orvanto: area %d (%s) is busy: another ORVANTO is rewriting it\n",
                        number, VisibleText(area.path.view()).c_str());

@@ -53,15 +53,17 @@ void AppendEntryLine(const Text& directory, const Text& line);
 void EraseFile(const Text& path);
 
 // Runs read, which reads the open file from its start (0 or a DOS code),
-// and stamps what it read. A file written to while it is read is reopened,
-// reset undoes what read gathered, and it is read again; when the file
-// never holds still the stamp stays untaken. 0 or a DOS code.
+// and stamps what it read: the file is read up to the length it has as the
+// read starts, so what the host appends meanwhile follows the stamped bytes.
+// A file rewritten while it is read, or one whose last line is still being
+// written, is reopened, reset undoes what read gathered, and it is read
+// again; after the last try what was read is stamped as it is (its last
+// unfinished line left out). The stamp is always taken. 0 or a DOS code.
 int ReadStamped(TextReader& reader, const std::function<int()>& read,
                 const std::function<void()>& reset, ReadStamp& stamp);
 
-// Reads the open listing as ReadListingLines does and stamps what was read.
-// A file written to while it is read is read again (reopened); when it
-// never holds still the stamp stays untaken. 0 or a DOS code.
+// Reads the open listing as ReadListingLines does and stamps what was read,
+// as ReadStamped does. 0 or a DOS code.
 int ReadListingStamped(TextReader& reader, std::vector<Text>* header, ListingTable* entries,
                        bool& too_many, ReadStamp& stamp);
 
@@ -86,7 +88,9 @@ struct NewListing {
   // The backup's directory, listed under the lock, held no backup.
   bool backup_absent = false;
   TempFile temp;
-  ReadStamp read_as;  // when taken: the listing as the new file's entries were read
+  // The listing as the new file's lines were read; a rewrite without one
+  // takes the file as changed since.
+  ReadStamp read_as;
   // From PutInPlace to CarryLateAppends:
   WriterWatch watch;
   ReadStamp expect;              // the old file as the new one was made from it

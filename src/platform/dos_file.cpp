@@ -36,12 +36,18 @@ int OwnNewFile(int& fd, const std::string& host_path) {
   return 0;
 }
 
-// Whether the file holds a CR anywhere from offset on; 0 or a DOS code.
-int ScanForCr(int fd, off_t offset, bool& found) {
+// Whether the file holds a CR anywhere from offset on (up to limit, when
+// not -1); 0 or a DOS code.
+int ScanForCr(int fd, off_t offset, off_t limit, bool& found) {
   found = false;
   std::vector<char> block(kBufferSize);
   for (;;) {
-    ssize_t n = file_ops::PRead(fd, block.data(), block.size(), offset);
+    std::size_t want = block.size();
+    if (limit >= 0) {
+      if (offset >= limit) return 0;
+      want = static_cast<std::size_t>(std::min<off_t>(limit - offset, static_cast<off_t>(want)));
+    }
+    ssize_t n = file_ops::PRead(fd, block.data(), want, offset);
     if (n < 0) return DosErrorFromErrno(errno);
     if (n == 0) return 0;
     if (std::memchr(block.data(), '\r', static_cast<std::size_t>(n))) {
@@ -155,6 +161,8 @@ int RecordFile::Close() { return CloseHost(); }
 void TextReader::Reset() {
   hash_ = nullptr;
   hashed_ = 0;
+  limit_ = -1;
+  consumed_ = 0;
   // Left uninitialised: only what a read put there is ever looked at.
   if (!buffer_)
     buffer_.reset(g_spare_buffer ? std::exchange(g_spare_buffer, nullptr) : new char[kBufferSize]);
@@ -183,7 +191,7 @@ int TextReader::LearnLineEnd() {
   if (std::memchr(buffer_.get() + pos_, '\r', end_ - pos_)) return 0;
   bool found = false;
   if (!eof_)
-    if (int e = ScanForCr(fd_, static_cast<off_t>(end_), found)) return e;
+    if (int e = ScanForCr(fd_, consumed_, limit_, found)) return e;
   if (!found) line_end_ = '\n';
   return 0;
 }
@@ -191,8 +199,12 @@ int TextReader::LearnLineEnd() {
 int TextReader::Fill(bool& have) {
   have = pos_ < end_;
   if (have || eof_) return 0;
-  ssize_t n = file_ops::Read(fd_, buffer_.get(), kBufferSize);
+  std::size_t want = kBufferSize;
+  if (limit_ >= 0)
+    want = static_cast<std::size_t>(std::clamp<off_t>(limit_ - consumed_, 0, static_cast<off_t>(want)));
+  ssize_t n = want == 0 ? 0 : file_ops::Read(fd_, buffer_.get(), want);
   if (n < 0) return DosErrorFromErrno(errno);
+  consumed_ += n;
   if (hash_ && n > 0) {
     hash_->Add(buffer_.get(), static_cast<std::size_t>(n));
     hashed_ += n;
@@ -293,7 +305,7 @@ int TextWriter::OpenAppend(std::string_view dos_path) {
   // by a Unix tool and goes on with LF alone; an empty one gets CR LF.
   bool cr = end == 0;
   if (!cr)
-    if (int e = ScanForCr(fd_, 0, cr)) return e;
+    if (int e = ScanForCr(fd_, 0, -1, cr)) return e;
   line_end_ = cr ? "\r\n" : "\n";
   return 0;
 }

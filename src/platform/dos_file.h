@@ -99,6 +99,9 @@ class TextReader : public DosFile {
     hashed_ = 0;
   }
   off_t bytes_hashed() const { return hashed_; }
+  // Reads no further than the first `bytes` bytes of the file, as if it
+  // ended there (a file that grows while it is read is read to a length).
+  void LimitTo(off_t bytes) { limit_ = bytes; }
 
  private:
   void Reset();
@@ -119,6 +122,8 @@ class TextReader : public DosFile {
   char line_end_ = '\r';
   ContentHash* hash_ = nullptr;
   off_t hashed_ = 0;
+  off_t limit_ = -1;   // -1: none
+  off_t consumed_ = 0;  // bytes read from the file so far
 };
 
 class TextWriter : public DosFile {

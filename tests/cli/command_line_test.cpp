@@ -233,6 +233,27 @@ TEST_F(CommandLine, AListingThatIsNoFileIsReportedAndTheOthersDone) {
   EXPECT_EQ(check.out, "1\tnot-a-file\tC:\\ONE\\SFFILES.BBS\tthe listing is not a regular file\n");
 }
 
+// A listing of more entries than the table holds is never worked on in
+// part: a rewrite of its first entries would drop the rest.
+TEST_F(CommandLine, AListingOfTooManyEntriesIsLeftWholeAndSaidSo) {
+  std::string big = "Banner\r\n";
+  for (int i = 40000; i > 0; --i)
+    big += EntryLine("F" + std::to_string(i) + ".ZIP", 1, "01-01-96", "Many") + "\r\n";
+  host.WriteFile("C:\\ONE\\SFFILES.BBS", big);
+  for (const char* command : {"--sort", "--resize", "--purge-offline", "--catalog"}) {
+    Outcome o = Run({command, "1"});
+    EXPECT_EQ(o.status, 1) << command << "\n" << o.out << o.err;
+    EXPECT_NE(o.err.find("area 1 skipped: C:\\ONE\\SFFILES.BBS holds more than 32767 entries"),
+              std::string::npos)
+        << command << "\n" << o.err;
+    EXPECT_EQ(host.ReadFile("C:\\ONE\\SFFILES.BBS"), big) << command;
+    EXPECT_FALSE(host.Exists("C:\\ONE\\SFFILES.BAK")) << command;
+  }
+  Outcome check = Run({"--check", "1"});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(check.out, "1\ttoo-many\tC:\\ONE\\SFFILES.BBS\tmore than 32767 entries\n");
+}
+
 TEST_F(CommandLine, WithoutAnAreaFileItSaysWhereItLooked) {
   host.Remove("SFFAREA.DAT");
   Outcome o = Run({"--check"});

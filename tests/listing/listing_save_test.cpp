@@ -1,6 +1,7 @@
 #include "listing/listing_save.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <unistd.h>
@@ -315,6 +316,62 @@ TEST_F(ListingSave, TheStampOfAReadIsTheStampOfTheFileAsItLies) {
     EXPECT_EQ(read_as.size, static_cast<off_t>(c.bytes.size())) << c.what;
     EXPECT_EQ(read_as.hash, afresh.hash) << c.what;
     reader.Close();
+  }
+}
+
+// A host that appends during every read: the read is stamped at the
+// length the file had as it began, and the save carries over every line
+// appended after it, those written during the reads included.
+TEST_F(ListingSave, AReadThatNeverSettlesIsStampedAtItsLengthAndNothingIsLost) {
+  const std::string path = host.HostPath("C:\\FILES\\SFFILES.BBS");
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string during_read;  // appended by the host during each read
+  } const cases[] = {
+      {"whole lines", "Banner\r\n" + kA + "\r\n", kC + "\r\n"},
+      // The host writes its lines in two pieces, so that every read starts
+      // inside a line: the read must not take half of one.
+      {"lines written in pieces", "Banner\r\n" + kA + "\r\n" + kC.substr(0, 20),
+       kC.substr(20) + "\r\n" + kC.substr(0, 20)},
+  };
+  for (const Case& c : cases) {
+    host.WriteFile("C:\\FILES\\SFFILES.BBS", c.file);
+    std::string appended;
+    TextReader reader;
+    ASSERT_EQ(reader.Open("C:\\FILES\\SFFILES.BBS"), 0);
+    ListingReadAs = ListingSource{reader.host_path(), {}};
+    bool too_many = false;
+    Listing.Clear();
+    auto read = [&] {
+      int e = ReadListingLines(reader, nullptr, &Listing, too_many);
+      // Every read sees the file grow.
+      const std::string& piece = c.during_read;
+      int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+      EXPECT_EQ(write(fd, piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+      close(fd);
+      appended += piece;
+      return e;
+    };
+    auto reset = [&] { Listing.Clear(); };
+    ASSERT_EQ(ReadStamped(reader, read, reset, ListingReadAs.stamp), 0) << c.what;
+    reader.Close();
+    EXPECT_TRUE(ListingReadAs.stamp.taken) << c.what;
+    // The host finishes the line it was writing.
+    if (!c.during_read.ends_with("\r\n")) {
+      const std::string rest = kC.substr(20) + "\r\n";
+      int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+      EXPECT_EQ(write(fd, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+      close(fd);
+      appended += rest;
+    }
+    ListingEmpty = Listing.count() == 0;
+    for (int i = 1; i <= Listing.count(); ++i)
+      EXPECT_TRUE(Listing[i].text.str() == kA || Listing[i].text.str() == kC) << c.what << " " << i;
+    EXPECT_EQ(SaveListing("C:\\FILES\\", 1, false), SaveResult::kSaved) << c.what;
+    // Everything the host wrote, in the order it wrote it.
+    const std::string want = c.file + appended;
+    EXPECT_EQ(host.ReadFile("C:\\FILES\\SFFILES.BBS"), want) << c.what;
   }
 }
 

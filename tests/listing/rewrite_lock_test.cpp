@@ -49,6 +49,14 @@ TEST_F(RewriteLock, WithinOneProcessTheLockIsSharedAndOtherProcessesWait) {
 TEST_F(RewriteLock, ASaveWritesNothingWhileAnotherProcessRewritesThere) {
   const std::string before = "Banner\r\n" + kB + "\r\n";
   host.WriteFile("C:\\ONE\\SFFILES.BBS", before);
+  // Read as opening the area reads it, so the save knows what it holds.
+  TextReader reader;
+  ASSERT_EQ(reader.Open("C:\\ONE\\SFFILES.BBS"), 0);
+  ListingTable read;
+  bool too_many = false;
+  ListingReadAs = ListingSource{reader.host_path(), {}};
+  ASSERT_EQ(ReadListingStamped(reader, nullptr, &read, too_many, ListingReadAs.stamp), 0);
+  reader.Close();
   Listing.Clear();
   Listing.Append(kA);
   ListingEmpty = false;
