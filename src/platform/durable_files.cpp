@@ -261,9 +261,9 @@ int CreateNewFile(const std::string& host_path) {
 CopyFailure CopyIntoNewFile(const std::string& from_host, const std::string& to_host,
                             int& errno_out) {
   errno_out = 0;
-  int in = OpenRegularForReading(from_host);
+  int in = file_ops::OpenAreaFile(from_host.c_str(), O_RDONLY);
   if (in < 0) {
-    errno_out = errno;
+    errno_out = errno == file_ops::kNotRegularErrno ? EACCES : errno;
     return CopyFailure::kSourceOpen;
   }
   int out = CreateNewFile(to_host);

@@ -43,11 +43,12 @@ enum class CopyFailure { kNone, kSourceOpen, kDestinationCreate, kNoSpace, kRead
 // Copies from_host to a new file to_host (created exclusively: O_CREAT |
 // O_EXCL, never replaces), in large blocks (copy_file_range, falling back
 // to 1 MiB reads and writes), forces it and its directory to disk and gives
-// it the new-file rule. The source must be a regular file (anything else is
-// kSourceOpen with EACCES, and is never opened in a way that can block). On
-// any failure the partial destination is removed (unless the failure was
-// kDestinationCreate) and errno_out holds the errno; ENOSPC, EDQUOT and
-// EFBIG are kNoSpace.
+// it the new-file rule. The source is a file of an area
+// (file_ops::OpenAreaFile): a regular file reached through no link planted
+// by another user; anything else is kSourceOpen with EACCES, and is never
+// opened in a way that can block. On any failure the partial destination is
+// removed (unless the failure was kDestinationCreate) and errno_out holds
+// the errno; ENOSPC, EDQUOT and EFBIG are kNoSpace.
 CopyFailure CopyIntoNewFile(const std::string& from_host, const std::string& to_host,
                             int& errno_out);
 
