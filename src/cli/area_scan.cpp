@@ -14,6 +14,7 @@
 #include "platform/cp437.h"
 #include "platform/dos_file.h"
 #include "platform/dos_name.h"
+#include "platform/file_ops.h"
 #include "platform/runtime_stop.h"
 #include "platform/visible_text.h"
 #include "records/area_table.h"
@@ -96,7 +97,8 @@ DirectoryScan ScanDirectory(const std::string& host_directory) {
     if (name == "." || name == "..") continue;
     if (!IsDosName(name)) {
       struct stat st;
-      if (fstatat(dir_fd, name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode))
+      if (file_ops::StatAreaFileAt(dir_fd, host_directory, name.c_str(), &st) == 0 &&
+          S_ISREG(st.st_mode))
         scan.hidden.push_back(name);
       continue;
     }
@@ -105,7 +107,9 @@ DirectoryScan ScanDirectory(const std::string& host_directory) {
   }
   for (const auto& [up, host_name] : names) {
     struct stat st;
-    if (fstatat(dir_fd, host_name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (file_ops::StatAreaFileAt(dir_fd, host_directory, host_name.c_str(), &st) != 0 ||
+        !S_ISREG(st.st_mode))
+      continue;
     bool writable = faccessat(dir_fd, host_name.c_str(), R_OK | W_OK, AT_EACCESS) == 0;
     scan.dos_files.push_back({up, static_cast<uint64_t>(st.st_size), writable});
   }

@@ -47,7 +47,8 @@ struct DirectoryScan {
   const File* Find(std::string_view name) const;
 };
 
-// One read of the host directory.
+// One read of the host directory. A link planted by another user is no
+// file of it (file_ops::StatAreaFileAt).
 DirectoryScan ScanDirectory(const std::string& host_directory);
 
 // The area's file an entry names, or null: names that could reach outside

@@ -320,8 +320,9 @@ bool SearchArchiveDescription(const std::string& host_path, std::vector<std::str
   lines.clear();
   auto source = std::make_unique<Source>();
   source->deadline = Clock::now() + std::chrono::milliseconds(limits.max_milliseconds);
-  // Never blocks on a FIFO or device: only a regular file is searched.
-  source->fd = file_ops::Open(host_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  // Never blocks on a FIFO or device: only a regular file is searched, and
+  // only one reached through no link planted by another user.
+  source->fd = file_ops::OpenAreaFile(host_path.c_str(), O_RDONLY | O_NOCTTY);
   if (source->fd < 0) return false;
   struct stat st;
   bool found = false;

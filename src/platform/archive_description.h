@@ -18,7 +18,8 @@ struct ArchiveSearchLimits {
 // archive's top level, in any letter case (the first such entry counts). On
 // success fills `lines` with the description's lines as CP437 bytes (see
 // DescriptionTextLines) and answers true. False, with `lines` emptied, for
-// a file that is not an archive (or not a regular file), a damaged or
+// a file that is not an archive (or not a regular file, or one reached
+// through a link planted by another user: file_ops::OpenAreaFile), a damaged or
 // encrypted one, a description larger than the byte limit or with no text
 // at all, or a search that runs past the time limit. Reads only the entries
 // it must, never writes to disk, never stops the program.

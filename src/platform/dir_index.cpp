@@ -13,6 +13,7 @@
 #include "platform/dos_dir.h"
 #include "platform/dos_path.h"
 #include "platform/file_checks.h"
+#include "platform/file_ops.h"
 
 namespace {
 
@@ -85,9 +86,22 @@ bool DirIndex::Openable(std::string_view name, uint64_t& size, std::string* host
   const std::string* spelling = Spelling(name);
   if (!spelling) return false;
   struct statx st;
-  if (statx(dir_fd_, spelling->c_str(), AT_STATX_SYNC_AS_STAT,
+  if (statx(dir_fd_, spelling->c_str(), AT_STATX_SYNC_AS_STAT | AT_SYMLINK_NOFOLLOW,
             STATX_TYPE | STATX_MODE | STATX_UID | STATX_SIZE, &st) != 0)
     return false;
+  if (S_ISLNK(st.stx_mode)) {
+    // Asked the way FileExists asks, with the rule for the links on the way.
+    const std::string path = host_dir_ + *spelling;
+    int fd = file_ops::OpenAreaFile(path.c_str(), O_RDWR);
+    if (fd < 0) return false;
+    struct stat target;
+    const bool measured = file_ops::Fstat(fd, &target) == 0;
+    file_ops::Close(fd);
+    if (!measured) return false;
+    size = static_cast<uint64_t>(target.st_size);
+    if (host_path) *host_path = path;
+    return true;
+  }
   if (!MayUpdate(*spelling, st)) return false;
   size = st.stx_size;
   if (host_path) *host_path = host_dir_ + *spelling;

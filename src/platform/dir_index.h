@@ -27,7 +27,9 @@ class DirIndex {
 
   // FileExists(dos_dir + name) for a regular file: one of that name that
   // can be opened for reading and writing (one without write permission
-  // cannot). When true, size (and host_path, when given) describe it.
+  // cannot), and not through a link planted by another user
+  // (file_ops::OpenAreaFile). When true, size (and host_path, when given)
+  // describe it.
   bool Openable(std::string_view name, uint64_t& size, std::string* host_path = nullptr) const;
   // Drops a host name that was erased, so later lookups no longer find it.
   void Forget(const std::string& host_path);

@@ -42,13 +42,16 @@ int ReadDosDirectory(std::string_view dos_dir, std::vector<DosDirEntry>& files,
       it->second = std::string(name);
   }
   // Each file is measured relative to the open directory, so a directory
-  // of thousands of files costs no walk of its path per file.
+  // of thousands of files costs no walk of its path per file. A link
+  // planted by another user shows no file.
   const int dir_fd = dirfd(d);
   files.reserve(names.size());
   for (const auto& [up, host_name] : names) {
     if (wanted && !wanted(up)) continue;
     struct stat st;
-    if (fstatat(dir_fd, host_name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (file_ops::StatAreaFileAt(dir_fd, mapped.host, host_name.c_str(), &st) != 0 ||
+        !S_ISREG(st.st_mode))
+      continue;
     files.push_back({up, static_cast<uint64_t>(st.st_size)});
   }
   closedir(d);

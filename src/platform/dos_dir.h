@@ -17,7 +17,9 @@ struct DosDirEntry {
 };
 
 // The files of the directory that DOS would show, in name order, each name
-// once (where host names differ only in case, the one a lookup picks).
+// once (where host names differ only in case, the one a lookup picks): its
+// regular files, and links to them that another user has not planted
+// (file_ops::StatAreaFileAt).
 // Answers 0 or a DOS code (3 for a missing directory).
 int ReadDosDirectory(std::string_view dos_dir, std::vector<DosDirEntry>& files);
 // The same, giving only the files whose upper-case name `wanted` accepts;

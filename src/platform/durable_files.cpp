@@ -244,8 +244,8 @@ int KeepOwnershipOf(const ReadStamp& old_file, int new_fd) {
   return KeepOwnership(old_file.owner, old_file.group, old_file.mode, new_fd);
 }
 
-int CreateNewFile(const std::string& host_path) {
-  int fd = file_ops::Open(host_path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+int CreateNewFile(const std::string& host_path, mode_t mode) {
+  int fd = file_ops::Open(host_path.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode);
   if (fd < 0) return -1;
   if (int err = GiveNewFileOwnership(fd, host_path)) {
     file_ops::Close(fd);
@@ -261,12 +261,20 @@ int CreateNewFile(const std::string& host_path) {
 CopyFailure CopyIntoNewFile(const std::string& from_host, const std::string& to_host,
                             int& errno_out) {
   errno_out = 0;
-  int in = OpenRegularForReading(from_host);
+  int in = file_ops::OpenAreaFile(from_host.c_str(), O_RDONLY);
   if (in < 0) {
-    errno_out = errno;
+    errno_out = errno == file_ops::kNotRegularErrno ? EACCES : errno;
     return CopyFailure::kSourceOpen;
   }
-  int out = CreateNewFile(to_host);
+  // The copy is open to nobody the source is closed to. Its owner becomes
+  // the directory's, so the set-id bits are not carried over to it.
+  struct stat source;
+  if (file_ops::Fstat(in, &source) != 0) {
+    errno_out = errno;
+    file_ops::Close(in);
+    return CopyFailure::kSourceOpen;
+  }
+  int out = CreateNewFile(to_host, source.st_mode & 0777);
   if (out < 0) {
     errno_out = errno;
     file_ops::Close(in);

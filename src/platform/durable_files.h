@@ -32,9 +32,10 @@ struct ReadStamp;
 int KeepOwnershipOf(const ReadStamp& old_file, int new_fd);
 
 // Creates host_path exclusively (O_CREAT | O_EXCL, never over anything) for
-// writing, with the new-file rule; the descriptor, or -1 with errno set
-// (the file is not left behind when its owners cannot be set).
-int CreateNewFile(const std::string& host_path);
+// writing, with the new-file rule (mode, when given, in place of 0666, less
+// the umask as well); the descriptor, or -1 with errno set (the file is not
+// left behind when its owners cannot be set).
+int CreateNewFile(const std::string& host_path, mode_t mode = 0666);
 
 // ---- Copies and renames
 
@@ -43,11 +44,13 @@ enum class CopyFailure { kNone, kSourceOpen, kDestinationCreate, kNoSpace, kRead
 // Copies from_host to a new file to_host (created exclusively: O_CREAT |
 // O_EXCL, never replaces), in large blocks (copy_file_range, falling back
 // to 1 MiB reads and writes), forces it and its directory to disk and gives
-// it the new-file rule. The source must be a regular file (anything else is
-// kSourceOpen with EACCES, and is never opened in a way that can block). On
-// any failure the partial destination is removed (unless the failure was
-// kDestinationCreate) and errno_out holds the errno; ENOSPC, EDQUOT and
-// EFBIG are kNoSpace.
+// it the new-file rule with the source's permission bits (less the umask;
+// never the set-id bits) in place of 0666. The source is a file of an area
+// (file_ops::OpenAreaFile): a regular file reached through no link planted
+// by another user; anything else is kSourceOpen with EACCES, and is never
+// opened in a way that can block. On any failure the partial destination is
+// removed (unless the failure was kDestinationCreate) and errno_out holds
+// the errno; ENOSPC, EDQUOT and EFBIG are kNoSpace.
 CopyFailure CopyIntoNewFile(const std::string& from_host, const std::string& to_host,
                             int& errno_out);
 

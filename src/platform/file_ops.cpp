@@ -155,6 +155,37 @@ int OpenRegular(const char* path, int flags, mode_t mode) {
   return fd;
 }
 
+int OpenAreaFile(const char* path, int flags) {
+  std::string final_path;
+  if (int err = WalkLinks(path, &final_path)) {
+    errno = err;
+    return -1;
+  }
+  int fd = OpenRegular(final_path.c_str(), flags | O_NOFOLLOW);
+  if (fd < 0 && errno == ELOOP) errno = EACCES;
+  return fd;
+}
+
+int StatAreaFileAt(int dir_fd, const std::string& dir, const char* name, struct stat* st) {
+  if (fstatat(dir_fd, name, st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+  if (!S_ISLNK(st->st_mode)) return 0;
+  if (Faulted(FileOp::kStat)) return -1;
+  std::string path = dir.empty() ? std::string(name)
+                     : dir.back() == '/' ? dir + name
+                                         : dir + '/' + name;
+  std::string final_path;
+  if (int err = WalkLinks(path, &final_path)) {
+    errno = err;
+    return -1;
+  }
+  if (lstat(final_path.c_str(), st) != 0) return -1;
+  if (S_ISLNK(st->st_mode)) {
+    errno = EACCES;
+    return -1;
+  }
+  return 0;
+}
+
 ssize_t Read(int fd, void* buffer, std::size_t count) {
   if (Faulted(FileOp::kRead)) return -1;
   ssize_t n;

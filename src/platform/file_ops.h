@@ -33,6 +33,18 @@ int Open(const char* path, int flags, mode_t mode = 0666);
 int OpenRegular(const char* path, int flags, mode_t mode = 0666);
 // The errno OpenRegular gives for a file that is not a regular file.
 constexpr int kNotRegularErrno = ENXIO;
+// Open for a file an area holds (one its listing names or its directory
+// shows), whatever the flags: as OpenRegular, except that every symbolic
+// link on the way must be one that Open follows for writing (EACCES
+// otherwise), so that a link planted by someone else never makes the
+// program copy, measure or search the file it leads to. The name the links
+// end at is opened without following a link put there meanwhile (EACCES).
+int OpenAreaFile(const char* path, int flags);
+// The status of the file name in the directory open as dir_fd (whose path
+// is dir) under the same rule: name itself when it is no link, otherwise
+// the file its links lead to, each of them one that may be followed
+// (EACCES otherwise). Following a link counts as one stat.
+int StatAreaFileAt(int dir_fd, const std::string& dir, const char* name, struct stat* st);
 ssize_t Read(int fd, void* buffer, std::size_t count);
 ssize_t PRead(int fd, void* buffer, std::size_t count, off_t offset);
 ssize_t Write(int fd, const void* buffer, std::size_t count);

@@ -2,12 +2,14 @@
 // standard error and exit status, and the listings on disk afterwards.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/directory_lock.h"
+#include "support/archive_builder.h"
 #include "support/host_builder.h"
 #include "support/nonregular_files.h"
 #include "support/run_binary.h"
@@ -147,6 +149,29 @@ TEST_F(CommandLine, CatalogAddsTheUnlistedFilesInNameOrder) {
   EXPECT_EQ(listing.find(EntryLine("OLD.ZIP", 1, "01-01-96", "Old")), 0u);
   EXPECT_LT(listing.find("ABLE.ZIP"), listing.find("ZED.ZIP"));
   EXPECT_NE(listing.find("  [No Description Provided]\r\n"), std::string::npos);
+}
+
+TEST_F(CommandLine, APlantedLinkIsNeitherMeasuredNorCatalogued) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to plant links as other users";
+  const std::string secret = host.HostPath("C:\\PRIVATE\\SECRET.ZIP");
+  host.MakeDir("C:\\PRIVATE\\");
+  ASSERT_TRUE(WriteArchive(secret, "zip", {{"FILE_ID.DIZ", "Private words\r\n"}}));
+  const std::string dir = host.HostPath("C:\\ONE");
+  host.WriteListing("C:\\ONE\\SFFILES.BBS", {}, {EntryLine("LISTED.ZIP", 900, "01-01-96", "Link")});
+  // A stranger's links, one listed and one not, in a directory of a third user.
+  for (const char* name : {"LISTED.ZIP", "LURKING.ZIP"}) {
+    const std::string link = dir + "/" + name;
+    ASSERT_EQ(symlink(secret.c_str(), link.c_str()), 0);
+    ASSERT_EQ(lchown(link.c_str(), 12345, 12345), 0);
+  }
+  ASSERT_EQ(chown(dir.c_str(), 23456, 23456), 0);
+  Outcome resized = Run({"--resize", "1"});
+  EXPECT_EQ(resized.status, 0) << resized.err;
+  EXPECT_EQ(resized.out, "1\tresized\tLISTED.ZIP: 0,900 -> OFFLINE\n--resize: 1 change in 1 area\n");
+  Outcome catalogued = Run({"--catalog", "1"});
+  EXPECT_EQ(catalogued.status, 0) << catalogued.err;
+  EXPECT_EQ(catalogued.out, "--catalog: 0 changes in 0 areas\n");
+  EXPECT_EQ(host.ReadFile("C:\\ONE\\SFFILES.BBS").find("Private"), std::string::npos);
 }
 
 TEST_F(CommandLine, BusyAndRefusedAreasAreLeftAloneAndSaidSo) {

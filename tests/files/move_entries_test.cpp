@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "areas/area_selector.h"
 #include "files/move_entries.h"
@@ -154,6 +155,40 @@ TEST_F(MoveEntriesTest, AFailedCopyShowsItsNoticeAndKeepsTheEntry) {
   EXPECT_EQ(host.ReadFile(AreaDir(1) + "RO.ZIP"), Content("RO.ZIP"));
   EXPECT_FALSE(host.Exists("D:\\A2\\RO.ZIP"));
   EXPECT_FALSE(host.Exists("D:\\A2\\SFFILES.BBS"));
+}
+
+TEST_F(MoveEntriesTest, ACopyKeepsAPrivateFilePrivateAndFollowsNoPlantedLink) {
+  TwoAreas(true);
+  if (IsSkipped()) return;
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to plant a link as another user";
+  WriteEntries(1, {"PRIVATE.ZIP", "LINK.ZIP"}, {"LINK.ZIP"});
+  ASSERT_EQ(chmod(host.HostPath(AreaDir(1) + "PRIVATE.ZIP").c_str(), 0600), 0);
+  // A stranger's link to a file of ours, in a directory of a third user.
+  host.WriteFile("C:\\SECRET\\SHADOW", "root:secret\n");
+  ASSERT_EQ(chmod(host.HostPath("C:\\SECRET\\SHADOW").c_str(), 0600), 0);
+  const std::string link = host.HostPath(AreaDir(1) + "LINK.ZIP");
+  ASSERT_EQ(symlink(host.HostPath("C:\\SECRET\\SHADOW").c_str(), link.c_str()), 0);
+  ASSERT_EQ(lchown(link.c_str(), 12345, 12345), 0);
+  ASSERT_EQ(chown(host.HostPath(AreaDir(1)).c_str(), 23456, 23456), 0);
+  const mode_t old = umask(022);
+  OpenArea(1);
+  keys.AddChar('m');
+  ChooseArea(2);
+  ExpectPage({"LINK.ZIP"});
+  keys.AddChar('m');
+  ChooseArea(2, 2);
+  ExpectNotice("C:\\A1\\LINK.ZIP", "Not Found - Aborting");
+  ExpectPage({"LINK.ZIP"});
+  EXPECT_EQ(Run(), kScriptEnded);
+  umask(old);
+  struct stat st;
+  ASSERT_EQ(stat(host.HostPath("D:\\A2\\PRIVATE.ZIP").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(host.ReadFile("D:\\A2\\PRIVATE.ZIP"), Content("PRIVATE.ZIP"));
+  EXPECT_FALSE(host.Exists("D:\\A2\\LINK.ZIP"));
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(host.ReadFile("D:\\A2\\SFFILES.BBS"), LineFor("PRIVATE.ZIP") + "\r\n");
 }
 
 TEST_F(MoveEntriesTest, MoveIntoAMissingDirectoryOnAnotherDrive) {

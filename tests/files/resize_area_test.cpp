@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "files/resize_area.h"
 #include "listing/entry_line.h"
@@ -76,6 +77,31 @@ TEST_F(ResizeAreaTest, AFileBackAgainGetsItsSizeBack) {
   keys.AddChar(27);
   keys.AddCheck([] { EXPECT_EQ(ScreenText(12, 16, 64), CentreExpect("Has Been Changed. Save? ", 49)); });
   EXPECT_EQ(Run(), kScriptEnded);
+}
+
+TEST_F(ResizeAreaTest, ALinkPlantedByAnotherUserIsOffline) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to plant links as other users";
+  // Both lead out of the area; only the directory owner's is followed.
+  host.MakeSizedFile("C:\\ELSEWHERE\\SECRET", 1500);
+  const std::string target = host.HostPath("C:\\ELSEWHERE\\SECRET");
+  const std::string dir = host.HostPath(AreaDir(1));
+  host.WriteListing(ListingOf(1), {"Banner"},
+                    {EntryLine("PLANTED.ZIP", 900, "03-04-95", "A stranger's link"),
+                     EntryLine("HOSTS.ZIP", 900, "03-04-95", "The owner's link")});
+  for (auto [name, owner] : {std::pair{"PLANTED.ZIP", 12345}, std::pair{"HOSTS.ZIP", 23456}}) {
+    const std::string link = dir + "/" + name;
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    ASSERT_EQ(lchown(link.c_str(), owner, owner), 0);
+  }
+  ASSERT_EQ(chown(dir.c_str(), 23456, 23456), 0);
+  OpenArea(1);
+  keys.AddExtended(scan::kF1);
+  SaveAndLeave();
+  EXPECT_EQ(Run(), kScriptEnded);
+  std::vector<std::string> saved = EntriesOf(ListingOf(1));
+  ASSERT_EQ(saved.size(), 2u);
+  EXPECT_EQ(saved[0].substr(12, 9), "  OFFLINE");
+  EXPECT_EQ(saved[1].substr(12, 9), "    1,500");
 }
 
 TEST_F(ResizeAreaTest, AShortEntryEndsWithItsSizeField) {
