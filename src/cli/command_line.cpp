@@ -1,11 +1,13 @@
 #include "cli/command_line.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -19,6 +21,8 @@
 #include "platform/dir_index.h"
 #include "platform/dos_name.h"
 #include "platform/dos_path.h"
+#include "platform/durable_files.h"
+#include "platform/file_ops.h"
 #include "platform/file_checks.h"
 #include "platform/headless_backend.h"
 #include "platform/console.h"
@@ -55,6 +59,14 @@ class Progress {
   bool shown_, drawn_ = false;
 };
 
+// Whether the directory is one not looked at before (areas may share one);
+// one that cannot be looked at is not.
+bool FirstLookAt(const std::string& host_dir, std::set<std::pair<dev_t, ino_t>>& looked_at) {
+  struct stat st;
+  if (file_ops::Stat(host_dir.empty() ? "." : host_dir.c_str(), &st) != 0) return false;
+  return looked_at.emplace(st.st_dev, st.st_ino).second;
+}
+
 int CheckAreas(const std::vector<int>& areas) {
   int found = 0;
   auto report = [&found](int area, const char* kind, std::string_view name,
@@ -64,6 +76,7 @@ int CheckAreas(const std::vector<int>& areas) {
   };
   // Upper-case name -> the first area that lists it.
   std::map<std::string, int> listed_in;
+  std::set<std::pair<dev_t, ino_t>> looked_at;  // the directories looked at for stale files
   Progress progress(static_cast<int>(areas.size()));
   int done = 0;
   for (int index : areas) {
@@ -75,16 +88,28 @@ int CheckAreas(const std::vector<int>& areas) {
       report(number, "not-a-file", ListingFileName(index).view(),
              "the listing is not a regular file");
     if (!lines.present) continue;
+    // Reported, not removed: a check writes nothing. A directory another
+    // ORVANTO is working in holds none that can be told stale.
+    const MappedPath dir = MapDosPath(area.path.view());
+    std::vector<StaleTemp> stale;
+    if (dir.error == 0 && FirstLookAt(dir.host, looked_at))
+      SweepStaleTempsIfFree(dir.host, &stale);
+    auto report_stale = [&] {
+      for (const StaleTemp& temp : stale)
+        report(number, "stale-temporary", temp.name,
+               std::to_string(temp.size) + " bytes, left by an interrupted ORVANTO");
+    };
     if (lines.too_many) {
-      // Its entries were not kept: nothing else of the area can be told.
+      // Its entries were not kept: nothing else of the listing can be told.
       report(number, "too-many", ListingFileName(index).view(),
              "more than " + std::to_string(ListingTable::kCapacity) + " entries");
+      report_stale();
       continue;
     }
     DirectoryScan scan;
     std::optional<DirIndex> files;  // F1's lookups, for what it would mark OFFLINE
     if (area.cd_rom == 0) {
-      scan = ScanDirectory(MapDosPath(area.path.view()).host);
+      scan = ScanDirectory(dir.host);
       if (scan.readable) files.emplace(area.path);
     }
     for (const Text& entry : lines.entries) {
@@ -100,15 +125,20 @@ int CheckAreas(const std::vector<int>& areas) {
     }
     for (const auto& [line_number, text] : lines.dropped)
       report(number, "bad-line", "", "line " + std::to_string(line_number) + ": " + VisibleText(text.view()));
-    if (!scan.readable) continue;
-    std::unordered_set<std::string> listed;
-    for (const Text& entry : lines.entries) listed.insert(EntryName(entry).str());
-    for (const DirectoryScan::File& file : scan.dos_files) {
-      if (file.name == "SFFILES.BBS" || file.name == "SFFILES.BAK") continue;
-      if (!listed.count(file.name)) report(number, "unlisted", file.name, std::to_string(file.size) + " bytes");
+    if (scan.readable) {
+      std::unordered_set<std::string> listed;
+      for (const Text& entry : lines.entries) listed.insert(EntryName(entry).str());
+      for (const DirectoryScan::File& file : scan.dos_files) {
+        if (file.name == "SFFILES.BBS" || file.name == "SFFILES.BAK") continue;
+        if (!listed.count(file.name))
+          report(number, "unlisted", file.name, std::to_string(file.size) + " bytes");
+      }
+      // ORVANTO's own hidden files are no files of the area.
+      for (const std::string& name : scan.hidden)
+        if (!IsTempName(name))
+          report(number, "not-dos-name", name, "invisible to DOS: not an 8.3 name");
     }
-    for (const std::string& name : scan.hidden)
-      report(number, "not-dos-name", name, "invisible to DOS: not an 8.3 name");
+    report_stale();
   }
   return found == 0 ? 0 : 1;
 }

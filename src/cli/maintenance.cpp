@@ -17,6 +17,7 @@
 #include "platform/dir_index.h"
 #include "platform/directory_lock.h"
 #include "platform/dos_path.h"
+#include "platform/durable_files.h"
 #include "records/area_table.h"
 #include "records/system_record.h"
 #include "screen/format.h"
@@ -100,6 +101,9 @@ int RunOnAreas(const char* command, const AreaChoice& choice, bool refuse_cd_rom
         ++tally.left_alone;
       }
       if (!lines.present) break;
+      // What a killed ORVANTO left here goes whether or not the command
+      // writes (a dry run leaves every file as it was).
+      if (attempt == 0 && !dry_run) SweepStaleTempsIfFree(dir.host);
       if (lines.too_many) {
         // Worked on in part, the rest would be lost: left as it is.
         std::fprintf(stderr, "orvanto: area %d skipped: %s holds more than %d entries\n", number,

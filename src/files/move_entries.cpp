@@ -67,6 +67,13 @@ int ChooseTarget(FileListView& view, const char* title) {
   return -1;
 }
 
+// What a killed copy left in the target directory goes before anything
+// more is put there (unless another ORVANTO is working in it).
+void SweepTarget(const Text& target_dir) {
+  MappedPath mapped = MapDosPath(target_dir.view());
+  if (mapped.error == 0) SweepStaleTempsIfFree(mapped.host);
+}
+
 struct MoveOutcome {
   bool moved;
   bool same_drive;
@@ -182,10 +189,12 @@ void MoveCurrentFile(FileListView& view) {
   const Text line = Listing[view.current].text;
   MoveOutcome outcome{false, true};
   // An area without a directory would send the file to the root.
-  if (target_dir.empty())
+  if (target_dir.empty()) {
     Notice(target_dir, kNotValid, view.current);
-  else
+  } else {
+    SweepTarget(target_dir);
     outcome = MoveEntryFile(EntryName(line), target_dir, view.current);
+  }
   if (outcome.moved) {
     AppendEntryLine(WithBackslash(target_dir), line);
     RemoveEntry(view.current);
@@ -213,6 +222,7 @@ void MoveTaggedFiles(FileListView& view) {
     FirstPage(view);
     return;
   }
+  SweepTarget(target_dir);
   const Text listing_dir = WithBackslash(target_dir);
   for (int k = 1; k <= Listing.count() && !ListingEmpty;) {
     if (Listing[k].tagged == 0) {

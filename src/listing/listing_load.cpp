@@ -5,6 +5,7 @@
 #include "listing/listing_save.h"
 #include "platform/console.h"
 #include "platform/dos_file.h"
+#include "platform/durable_files.h"
 #include "records/area_table.h"
 #include "platform/file_checks.h"
 #include "platform/runtime_stop.h"
@@ -49,6 +50,9 @@ LoadResult LoadListing(int area_index) {
   if (int e = ReadListingStamped(reader, nullptr, &Listing, too_many, ListingReadAs.stamp))
     reader.Stop(e, "cannot read");
   if (int e = reader.Close()) reader.Stop(e, "cannot close");
+  // What a killed ORVANTO left beside the listing goes now, not only at the
+  // next save.
+  SweepStaleTempsIfFree(DirectoryPartOf(reader.host_path()));
   if (too_many) {
     // Holding part of the file would let a save drop the rest.
     Listing.Clear();

@@ -18,6 +18,7 @@
 #include "platform/console.h"
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
+#include "platform/durable_files.h"
 #include "platform/keyboard.h"
 #include "platform/runtime_stop.h"
 #include "records/area_table.h"
@@ -119,6 +120,8 @@ Written WriteSortedListing(int area_index, MappedPath listing, bool spelled, New
     // More entries than the Listing holds: left as it is rather than cut.
     if (too_many) {
       Skip(area_index, listing_name, SkippedArea::Reason::kTooManyEntries);
+      // Nothing is written here, but what a killed ORVANTO left goes.
+      SweepStaleTempsIfFree(DirectoryPartOf(listing.host));
       return Written::kNo;
     }
   }
@@ -130,6 +133,10 @@ Written WriteSortedListing(int area_index, MappedPath listing, bool spelled, New
     Skip(area_index, listing_name, SkippedArea::Reason::kBusy);
     return Written::kNo;
   }
+  // The rewrite has swept the directory it writes in; a listing that leads
+  // elsewhere leaves the area's own directory to sweep.
+  const std::string listing_dir = DirectoryPartOf(written.listing_host);
+  if (listing_dir != DirectoryPartOf(written.target_host)) SweepStaleTempsIfFree(listing_dir);
   written.read_as = read_as;
   written.watch = std::move(kept);
   return Written::kYes;

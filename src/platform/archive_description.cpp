@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -348,6 +349,7 @@ bool ReadArchiveDescription(const std::string& host_path, std::vector<std::strin
     return SearchArchiveDescription(host_path, lines, limits);
   BuiltInFilters();      // probed once here, not in every search process
   std::fflush(nullptr);  // nothing buffered is written twice
+  const pid_t parent = getpid();
   pid_t child = fork();
   if (child < 0) {
     close(pipe_fds[0]);
@@ -355,6 +357,10 @@ bool ReadArchiveDescription(const std::string& host_path, std::vector<std::strin
     return SearchArchiveDescription(host_path, lines, limits);
   }
   if (child == 0) {
+    // The search ends with the program, even one that is killed; one whose
+    // program has gone before it could ask never starts.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(1);
     close(pipe_fds[0]);
     RunSearchProcess(pipe_fds[1], host_path, limits);
   }

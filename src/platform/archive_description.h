@@ -23,10 +23,11 @@ struct ArchiveSearchLimits {
 // encrypted one, a description larger than the byte limit or with no text
 // at all, or a search that runs past the time limit. Reads only the entries
 // it must, never writes to disk, never stops the program.
-// The search runs in a child process that is killed when the time is up,
-// so neither an archive that unpacks without end nor a fault in the
-// archive code can hold up or end the program (where no process can be
-// started, it runs in this one).
+// The search runs in a child process that is killed when the time is up
+// or the program ends (however it ends), so neither an archive that
+// unpacks without end nor a fault in the archive code can hold up or end
+// the program, or outlive it (where no process can be started, it runs in
+// this one).
 bool ReadArchiveDescription(const std::string& host_path, std::vector<std::string>& lines);
 bool ReadArchiveDescription(const std::string& host_path, std::vector<std::string>& lines,
                             const ArchiveSearchLimits& limits);

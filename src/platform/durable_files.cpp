@@ -13,6 +13,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "platform/directory_lock.h"
 #include "platform/file_ops.h"
 
 namespace {
@@ -22,6 +23,9 @@ constexpr std::string_view kTempPrefix = ".orvanto-";
 constexpr std::size_t kCopyBlock = 1 << 20;
 // copy_file_range is asked for this much at a time (it may do less).
 constexpr std::size_t kCopyRangeBlock = 1 << 30;
+// How long a new temporary file waits for another process's look at its
+// lock to end.
+constexpr int kTempLockWaitMs = 100;
 
 // Every live temporary file of this process (a batch holds one per area).
 std::unordered_set<std::string> g_temps;
@@ -356,7 +360,16 @@ int TempFile::Create(const std::string& dir, const char* kind, bool dir_locked) 
       path_ = path;
       return 0;
     }
-    if (file_ops::Flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    // A sweep or a check elsewhere may hold the new file's lock for an
+    // instant, taking it for stale: it lets go at once (having removed it,
+    // as the look below tells).
+    int locked = file_ops::Flock(fd, LOCK_EX | LOCK_NB);
+    for (int waited = 0; locked != 0 && errno == EWOULDBLOCK && waited < kTempLockWaitMs;
+         ++waited) {
+      SleepMs(1);
+      locked = file_ops::Flock(fd, LOCK_EX | LOCK_NB);
+    }
+    if (locked != 0) {
       int err = errno;
       file_ops::Close(fd);
       file_ops::Unlink(path.c_str());
@@ -411,14 +424,21 @@ int TempFile::RenameOver(const std::string& to) {
   return 0;
 }
 
-int SweepStaleTemps(const std::string& dir, int dir_fd, std::vector<std::string>* names_out) {
+bool IsTempName(std::string_view name) { return name.substr(0, kTempPrefix.size()) == kTempPrefix; }
+
+namespace {
+
+// The temporary files in dir whose lock is free, removed, or only put in
+// found. The caller holds dir's DirectoryLock.
+int LookForStaleTemps(const std::string& dir, int dir_fd, std::vector<std::string>* names_out,
+                      std::vector<StaleTemp>* found) {
   std::vector<std::string> own;
   std::vector<std::string>& names = names_out ? *names_out : own;
   int listed = dir_fd >= 0 ? file_ops::ListOpenDirectory(dir_fd, names)
                            : file_ops::ListDirectory(dir.empty() ? "." : dir.c_str(), names);
   if (listed != 0) return errno;
   for (const std::string& name : names) {
-    if (name.compare(0, kTempPrefix.size(), kTempPrefix) != 0) continue;
+    if (!IsTempName(name)) continue;
     std::string path = dir + name;
     if (Tracked(path)) continue;
     int fd = file_ops::Open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
@@ -426,11 +446,33 @@ int SweepStaleTemps(const std::string& dir, int dir_fd, std::vector<std::string>
     struct stat held, named;
     if (file_ops::Fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
         file_ops::Flock(fd, LOCK_EX | LOCK_NB) == 0 && file_ops::Lstat(path.c_str(), &named) == 0 &&
-        named.st_ino == held.st_ino && named.st_dev == held.st_dev)
-      file_ops::Unlink(path.c_str());
+        named.st_ino == held.st_ino && named.st_dev == held.st_dev) {
+      if (found)
+        found->push_back({name, held.st_size});
+      else
+        file_ops::Unlink(path.c_str());
+    }
     file_ops::Close(fd);
   }
+  if (found) {
+    auto by_name = [](const StaleTemp& a, const StaleTemp& b) { return a.name < b.name; };
+    std::sort(found->begin(), found->end(), by_name);
+  }
   return 0;
+}
+
+}  // namespace
+
+int SweepStaleTemps(const std::string& dir, int dir_fd, std::vector<std::string>* names_out) {
+  return LookForStaleTemps(dir, dir_fd, names_out, nullptr);
+}
+
+bool SweepStaleTempsIfFree(const std::string& dir, std::vector<StaleTemp>* found) {
+  std::string with_slash = dir;
+  if (!with_slash.empty() && with_slash.back() != '/') with_slash += '/';
+  DirectoryLock lock;
+  if (!lock.Acquire(with_slash, 0)) return false;
+  return LookForStaleTemps(with_slash, lock.fd(), nullptr, found) == 0;
 }
 
 void RemoveAllTemps() {

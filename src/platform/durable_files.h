@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // ---- Owners and permissions
@@ -103,13 +104,33 @@ class TempFile {
   std::string path_;
 };
 
+// Whether a name in a directory is one a temporary file is given.
+bool IsTempName(std::string_view name);
+
 // Removes the temporary files in dir whose lock is free: their writer is
-// gone. A directory that cannot be listed is left alone. dir_fd, when not
-// -1, is dir already open (its directory lock's), listed instead of opening
-// it again; names, when given, receives every name the directory held as
-// it was listed. 0 or an errno.
+// gone. The caller holds dir's DirectoryLock (a file made under it has no
+// lock of its own). A directory that cannot be listed is left alone.
+// dir_fd, when not -1, is dir already open (its directory lock's), listed
+// instead of opening it again; names, when given, receives every name the
+// directory held as it was listed. 0 or an errno.
 int SweepStaleTemps(const std::string& dir, int dir_fd = -1,
                     std::vector<std::string>* names = nullptr);
+
+// A temporary file whose writer is gone, by its name in its directory.
+struct StaleTemp {
+  std::string name;
+  off_t size = 0;
+  friend bool operator==(const StaleTemp&, const StaleTemp&) = default;
+};
+
+// For a command that works in a directory without rewriting there: takes
+// dir's DirectoryLock if it is free at this moment (never waiting; one this
+// process holds counts as free), sweeps the stale temporary files and lets
+// the lock go. A directory another ORVANTO holds, or one that cannot be
+// opened, is left alone: false. With found, nothing is removed: found
+// receives the stale files, in name order. dir is a host directory, with or
+// without its closing slash.
+bool SweepStaleTempsIfFree(const std::string& dir, std::vector<StaleTemp>* found = nullptr);
 
 // Removes every live temporary file of this process (before a run-time stop).
 void RemoveAllTemps();

@@ -195,6 +195,55 @@ TEST_F(CommandLine, BusyAndRefusedAreasAreLeftAloneAndSaidSo) {
   EXPECT_EQ(Run({"--resize"}).status, 0);
 }
 
+TEST_F(CommandLine, AStaleTemporaryIsReportedByTheCheckAndSweptByACommandThatWritesNothing) {
+  const std::string listing = "Banner\r\n" + EntryLine("A.ZIP", 1, "01-01-96", "A") + "\r\n";
+  host.WriteFile("C:\\ONE\\SFFILES.BBS", listing);
+  host.WriteFile("C:\\ONE\\A.ZIP", "a");
+  // As a killed copy leaves it: a partial file under a hidden name whose
+  // lock nobody holds.
+  const std::string stale = "C:\\ONE\\.orvanto-move-999999-1";
+  auto plant = [&] { host.WriteFile(stale, std::string(1234, 'x')); };
+  plant();
+  Outcome check = Run({"--check", "1"});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(check.out,
+            "1\tstale-temporary\t.orvanto-move-999999-1\t"
+            "1234 bytes, left by an interrupted ORVANTO\n");
+  EXPECT_TRUE(host.Exists(stale)) << "a check removes nothing";
+
+  // In a directory another ORVANTO works in, nothing can be told stale; the
+  // commands go on without waiting for it.
+  DirectoryLock held;
+  ASSERT_TRUE(held.Acquire(host.HostPath("C:\\ONE\\"), 0));
+  Outcome busy_check = Run({"--check", "1"});
+  EXPECT_EQ(busy_check.status, 0) << busy_check.out;
+  EXPECT_EQ(busy_check.out, "");
+  Outcome busy_sort = Run({"--sort", "1"});
+  EXPECT_EQ(busy_sort.status, 0) << busy_sort.err;
+  EXPECT_TRUE(host.Exists(stale));
+  held.Release();
+
+  // Each command on an area where it changes nothing (a dry run writes
+  // nothing, this file included).
+  struct Case {
+    std::vector<std::string> args;
+    bool swept;
+  } const cases[] = {
+      {{"--sort", "1"}, true},         {{"--resize", "1"}, true},
+      {{"--purge-offline", "1"}, true}, {{"--catalog", "1"}, true},
+      {{"--sort", "1", "--dry-run"}, false},
+  };
+  for (const Case& c : cases) {
+    plant();
+    Outcome o = Run(c.args);
+    EXPECT_EQ(o.status, 0) << c.args[0] << o.err;
+    EXPECT_NE(o.out.find(": 0 changes in 0 areas"), std::string::npos) << c.args[0] << o.out;
+    EXPECT_EQ(host.Exists(stale), !c.swept) << c.args[0];
+    EXPECT_EQ(host.ReadFile("C:\\ONE\\SFFILES.BBS"), listing) << c.args[0];
+    EXPECT_FALSE(host.Exists("C:\\ONE\\SFFILES.BAK")) << c.args[0];
+  }
+}
+
 TEST_F(CommandLine, TheDosProgramsArgumentsKeepTheirMeaning) {
   const std::string unsorted = EntryLine("B.ZIP", 1, "01-01-96", "B") + "\r\n" +
                                EntryLine("A.ZIP", 1, "01-01-96", "A") + "\r\n";

@@ -416,6 +416,38 @@ TEST_F(MoveEntriesTest, AnAreaNumberedAbove255IsATargetLikeAnyOther) {
   EXPECT_EQ(RememberedArea, 299);
 }
 
+TEST_F(MoveEntriesTest, OpeningAnAreaAndMovingIntoOneSweepWhatAKilledCopyLeft) {
+  TwoAreas(false);
+  WriteEntries(1, {"A.ZIP", "B.ZIP"});
+  host.WriteListing(ListingOf(2), {"Banner"}, {});
+  // Partial copies under hidden names whose lock nobody holds.
+  const std::string left_in_1 = AreaDir(1) + ".orvanto-move-999999-1";
+  const std::string left_in_2 = AreaDir(2) + ".orvanto-move-999999-2";
+  host.WriteFile(left_in_1, "partial");
+  host.WriteFile(left_in_2, "partial");
+  OpenArea(1);
+  keys.AddCheck([&] {
+    EXPECT_FALSE(host.Exists(left_in_1)) << "opened";
+    EXPECT_TRUE(host.Exists(left_in_2)) << "not yet moved into";
+  });
+  keys.AddChar('m');
+  ChooseArea(2);
+  ExpectPage({"B.ZIP"});
+  keys.AddCheck([&] {
+    EXPECT_FALSE(host.Exists(left_in_2)) << "moved into with M";
+    host.WriteFile(left_in_2, "partial");
+  });
+  keys.AddExtended(scan::kAltT);
+  keys.AddExtended(scan::kAltM);
+  ChooseArea(2, 2);
+  ExpectPage({"[Empty]"});
+  EXPECT_EQ(Run(), kScriptEnded);
+  EXPECT_FALSE(host.Exists(left_in_2)) << "moved into with ALT-M";
+  EXPECT_EQ(host.ReadFile(AreaDir(2) + "B.ZIP"), Content("B.ZIP"));
+  EXPECT_EQ(EntriesOf(ListingOf(2)),
+            (std::vector<std::string>{LineFor("A.ZIP"), LineFor("B.ZIP")}));
+}
+
 TEST(MoveDestination, TakesTheNameAfterTheLastBackslashOrColon) {
   EXPECT_EQ(DestinationIn("C:\\A1\\F.ZIP", "D:\\B"), Text("D:\\B\\F.ZIP"));
   EXPECT_EQ(DestinationIn("C:\\A1\\F.ZIP", "D:\\B\\"), Text("D:\\B\\F.ZIP"));

@@ -43,6 +43,11 @@ TEST_F(SortAllSkipsTest, WhatCannotBeSortedIsSkippedNamedAndTheRestSorted) {
   host.WriteFile("C:\\HUGE\\SFFILES.BBS", huge);
   host.WriteListing("C:\\OK1\\SFFILES.BBS", {"Banner"}, {kZed, kAlpha});
   host.WriteListing("C:\\OK2\\SFFILES.BBS", {}, {kZed, kAlpha});
+  // Left by killed ORVANTOs: they go from an area passed over as from one
+  // sorted.
+  const std::vector<std::string> stale = {"C:\\OK1\\.orvanto-new-999999-1",
+                                          "C:\\HUGE\\.orvanto-move-999999-2"};
+  for (const std::string& path : stale) host.WriteFile(path, "partial");
   ReadNodeRecord();
   LoadAreaTable();
 
@@ -63,6 +68,7 @@ TEST_F(SortAllSkipsTest, WhatCannotBeSortedIsSkippedNamedAndTheRestSorted) {
             "orvanto: area 4 skipped: C:\\SOCK\\SFFILES.BBS is not a regular file\n"
             "orvanto: area 5 skipped: C:\\DIR\\SFFILES.BBS is not a regular file\n"
             "orvanto: area 6 skipped: C:\\HUGE\\SFFILES.BBS holds more than 32767 entries\n");
+  for (const std::string& path : stale) EXPECT_FALSE(host.Exists(path)) << path;
   ASSERT_EQ(skipped.size(), 5u);
   EXPECT_EQ(skipped[4].reason, SkippedArea::Reason::kTooManyEntries);
   ASSERT_EQ(::Listing.count(), 1);

@@ -1,7 +1,10 @@
 #include "platform/archive_description.h"
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +15,7 @@
 #include "platform/file_ops.h"
 #include "support/archive_builder.h"
 #include "support/host_builder.h"
+#include "support/in_child.h"
 
 namespace fs = std::filesystem;
 
@@ -346,6 +350,54 @@ TEST_F(ArchiveDescription, ASearchThatHangsOrCrashesIsNoDescription) {
   Lines lines;
   EXPECT_TRUE(Read(path, lines, limits));
   EXPECT_EQ(lines, kDizLines);
+}
+
+namespace {
+int g_tell_fd = -1;
+// In the search process: writes its process id, then never returns.
+[[noreturn]] void TellAndHang() {
+  pid_t self = getpid();
+  if (write(g_tell_fd, &self, sizeof self) != sizeof self) _exit(3);
+  Hang();
+}
+}  // namespace
+
+TEST_F(ArchiveDescription, TheSearchEndsWithAProgramThatIsKilled) {
+  std::string path = Archive("HANG.ZIP", "zip", {{"FILE_ID.DIZ", kDiz}});
+  ASSERT_FALSE(path.empty()) << skipped_;
+  // A stand-in for the program's own parent (a shell, cron), which takes in
+  // the search once the program is gone, so that it can tell how it ended.
+  int outcome = InChild([&path] {
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    int tell[2];
+    if (pipe(tell) != 0) _exit(10);
+    pid_t program = fork();
+    if (program == 0) {
+      g_tell_fd = tell[1];
+      file_faults::HookNth(2, TellAndHang);  // the search's first read
+      ArchiveSearchLimits limits;
+      limits.max_milliseconds = 600000;
+      Lines lines;
+      ReadArchiveDescription(path, lines, limits);
+      _exit(0);
+    }
+    close(tell[1]);
+    pid_t search = 0;
+    if (read(tell[0], &search, sizeof search) != sizeof search) _exit(11);
+    kill(program, SIGKILL);
+    waitpid(program, nullptr, 0);
+    // A generous bound: the search ends at once, or never.
+    for (int look = 0; look < 3000; ++look) {
+      int status = 0;
+      if (waitpid(search, &status, WNOHANG) == search)
+        _exit(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? 0 : 12);
+      usleep(10000);
+    }
+    kill(search, SIGKILL);
+    waitpid(search, nullptr, 0);
+    _exit(13);
+  });
+  EXPECT_EQ(outcome, 0) << "11: no search started, 12: it ended otherwise, 13: it ran on";
 }
 
 TEST_F(ArchiveDescription, FoundBehindALargeEntryInSolidAndCompressedArchives) {

@@ -224,6 +224,19 @@ TEST_F(DurableFiles, TheStampTellsAppendsFromOtherChanges) {
   close(fd);
 }
 
+TEST_F(DurableFiles, ANewTemporaryFileOutwaitsALookAtItsLock) {
+  // Operation 1 creates the file, 2 locks it: a sweep or a check in another
+  // process holds the lock just then, for an instant.
+  file_faults::FailNth(2, EWOULDBLOCK);
+  TempFile temp;
+  ASSERT_EQ(temp.Create(dir, "new"), 0);
+  file_faults::Reset();
+  int other = open(temp.path().c_str(), O_RDONLY);
+  ASSERT_GE(other, 0);
+  EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0) << "held by its writer";
+  close(other);
+}
+
 TEST_F(DurableFiles, TheSweepRemovesTemporaryFilesWhoseLockIsFree) {
   // Left by killed writers: one with a number no process has, one with
   // ours (a reused process id proves nothing).
