@@ -77,21 +77,23 @@ void DosFile::Stop(int code, std::string_view what) const {
   RunTimeStop(code, what, dos_path_, AbsoluteHostPath(host_path_));
 }
 
-int DosFile::OpenHost(std::string_view dos_path, int flags) {
+int DosFile::OpenHost(std::string_view dos_path, int flags, bool area_file) {
   MappedPath mapped = MapDosPath(dos_path);
   if (mapped.error) {
     dos_path_ = dos_path;
     host_path_ = mapped.host;
     return mapped.error;
   }
-  return OpenMapped(dos_path, mapped.host, flags);
+  return OpenMapped(dos_path, mapped.host, flags, area_file);
 }
 
-int DosFile::OpenMapped(std::string_view dos_path, const std::string& host_path, int flags) {
+int DosFile::OpenMapped(std::string_view dos_path, const std::string& host_path, int flags,
+                        bool area_file) {
   dos_path_ = dos_path;
   host_path_ = host_path;
   not_regular_ = false;
-  int fd = file_ops::OpenRegular(host_path_.c_str(), flags);
+  int fd = area_file ? file_ops::OpenAreaFile(host_path_.c_str(), flags)
+                     : file_ops::OpenRegular(host_path_.c_str(), flags);
   if (fd < 0) {
     not_regular_ = errno == file_ops::kNotRegularErrno;
     return DosErrorFromErrno(errno);
@@ -172,14 +174,19 @@ void TextReader::Reset() {
   line_end_ = '\r';
 }
 
+// A text file is read through a symbolic link only where the rule for an
+// area's files lets it be followed: what a listing shows, the command line
+// prints and a rewrite carries over is never a file someone else's link
+// leads to.
 int TextReader::Open(std::string_view dos_path) {
   Reset();
-  return OpenHost(dos_path, O_RDONLY);
+  return OpenHost(dos_path, O_RDONLY, /*area_file=*/true);
 }
 
 int TextReader::Open(std::string_view dos_path, const std::string& host_path, int extra_flags) {
   Reset();
-  return OpenMapped(dos_path, host_path, O_RDONLY | extra_flags);
+  return OpenMapped(dos_path, host_path, O_RDONLY | extra_flags,
+                    /*area_file=*/(extra_flags & O_NOFOLLOW) == 0);
 }
 
 int TextReader::LearnLineEnd() {

@@ -45,9 +45,12 @@ class DosFile {
  protected:
   // Maps the path and opens it with flags, a regular file only and never
   // blocking; 0 or a DOS code (5 for anything but a regular file).
-  int OpenHost(std::string_view dos_path, int flags);
+  // area_file: a file that is only read, opened under the rule for an
+  // area's files (a link planted by someone else is refused with 5).
+  int OpenHost(std::string_view dos_path, int flags, bool area_file = false);
   // The same for a path the caller has mapped already.
-  int OpenMapped(std::string_view dos_path, const std::string& host_path, int flags);
+  int OpenMapped(std::string_view dos_path, const std::string& host_path, int flags,
+                 bool area_file = false);
   int CloseHost();
 
   int fd_ = -1;

@@ -174,6 +174,27 @@ TEST_F(CommandLine, APlantedLinkIsNeitherMeasuredNorCatalogued) {
   EXPECT_EQ(host.ReadFile("C:\\ONE\\SFFILES.BBS").find("Private"), std::string::npos);
 }
 
+// A listing that is a stranger's link is not read: neither a check nor a
+// rewrite may show or carry the lines of the file it leads to.
+TEST_F(CommandLine, AListingThatIsAPlantedLinkIsNotRead) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to plant links as other users";
+  host.MakeDir("C:\\PRIVATE\\");
+  // Read as a listing, its second line would be shown as a bad line.
+  host.WriteFile("C:\\PRIVATE\\SHADOW",
+                 EntryLine("A.ZIP", 1, "01-01-96", "x") + "\r\nroot:secret-hash:19000::::::\r\n");
+  const std::string dir = host.HostPath("C:\\ONE");
+  const std::string link = dir + "/SFFILES.BBS";
+  ASSERT_EQ(symlink(host.HostPath("C:\\PRIVATE\\SHADOW").c_str(), link.c_str()), 0);
+  ASSERT_EQ(lchown(link.c_str(), 12345, 12345), 0);
+  ASSERT_EQ(chown(dir.c_str(), 23456, 23456), 0);
+  for (const char* command : {"--check", "--sort"}) {
+    Outcome o = Run({command, "1"});
+    EXPECT_EQ(o.status, 5) << command << "\n" << o.err;
+    EXPECT_EQ((o.out + o.err).find("secret"), std::string::npos) << command << "\n" << o.out;
+    EXPECT_NE(o.err.find("cannot open C:\\ONE\\SFFILES.BBS"), std::string::npos) << o.err;
+  }
+}
+
 TEST_F(CommandLine, BusyAndRefusedAreasAreLeftAloneAndSaidSo) {
   host.WriteListing("C:\\ONE\\SFFILES.BBS", {}, {EntryLine("A.ZIP", 5, "01-01-96", "Gone")});
   host.WriteListing("C:\\CD\\SFFILES.3", {}, {EntryLine("C.ZIP", 5, "01-01-96", "Disc")});
