@@ -31,7 +31,8 @@ TEST(ListingFile, TheBatchKeepsAnEmptyFirstLine) {
     bool too_many = true;
     ASSERT_EQ(ReadListingText(reader, text, too_many), 0);
     EXPECT_FALSE(too_many);
-    EXPECT_EQ(std::vector<std::string>(text.header.begin(), text.header.end()), c.header) << c.bytes;
+    EXPECT_EQ(std::vector<std::string>(text.header.begin(), text.header.end()), c.header)
+        << c.bytes;
     EXPECT_EQ(std::vector<std::string>(text.entries.begin(), text.entries.end()), c.entries)
         << c.bytes;
   }
