@@ -116,7 +116,7 @@ int RunOnAreas(const char* command, const AreaChoice& choice, bool refuse_cd_rom
       std::string problem;
       bool usable = transform(index, lines, entries, changes, problem);
       if (!problem.empty()) {
-        std::fprintf(stderr, "orvanto: area %d: %s\n", number, problem.c_str());
+        std::fprintf(stderr, "orvanto: area %d: %s\n", number, VisibleText(problem).c_str());
         ++tally.left_alone;
       }
       if (!usable || changes.empty()) break;

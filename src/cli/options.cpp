@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/cp437.h"
+#include "platform/visible_text.h"
+
 namespace {
 
 struct CommandName {
@@ -33,6 +36,12 @@ bool ParseArea(const std::string& argument, int& number) {
     if (c < '0' || c > '9') return false;
   number = std::atoi(argument.c_str());
   return number >= 1;
+}
+
+// An argument quoted in a message for the terminal: the shell passes
+// anything, escapes and line ends included.
+std::string Quoted(const std::string& argument) {
+  return "'" + VisibleText(argument, TextOrigin::kHost, LocaleIsUtf8()) + "'";
 }
 
 }  // namespace
@@ -74,19 +83,19 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
     if (IsLongOption(argument.c_str())) {
       const CommandName* found = FindCommand(argument);
       if (found == nullptr) {
-        error = "unknown option '" + argument + "'";
+        error = "unknown option " + Quoted(argument);
         return false;
       }
       if (command != nullptr && command != found) {
-        error = "options '" + std::string(command->name) + "' and '" + argument +
-                "' cannot be given together";
+        error = "options '" + std::string(command->name) + "' and " + Quoted(argument) +
+                " cannot be given together";
         return false;
       }
       command = found;
       continue;
     }
     if (command == nullptr || !command->takes_areas) {
-      error = "unexpected argument '" + argument + "'";
+      error = "unexpected argument " + Quoted(argument);
       return false;
     }
     if (argument == "all") {
@@ -95,7 +104,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
     }
     int number = 0;
     if (!ParseArea(argument, number)) {
-      error = "'" + argument + "' is not an area number";
+      error = Quoted(argument) + " is not an area number";
       return false;
     }
     options.areas.push_back(number);

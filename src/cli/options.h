@@ -23,7 +23,8 @@ struct Options {
 // than the DOS program's.
 bool IsLongOption(const char* argument);
 
-// Parses argv. On a mistake returns false with a one-line message in error.
+// Parses argv. On a mistake returns false with a one-line message in error;
+// an argument it quotes has its control bytes made visible (visible_text.h).
 bool ParseOptions(int argc, char** argv, Options& options, std::string& error);
 
 // The text of --help.

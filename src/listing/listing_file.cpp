@@ -43,6 +43,9 @@ void ListingText::Clear() {
 }
 
 std::string_view ListingText::Keep(std::string_view line) {
+  // An empty line needs no room, and before the first block there is none
+  // to copy into.
+  if (line.empty()) return {};
   if (line.size() > left_) {
     // Lines are at most 255 bytes long: a block always holds one.
     blocks_.emplace_back(new char[kBlock]);

@@ -122,10 +122,11 @@ bool ParseMountLine(const std::vector<std::string>& words, MountLine& mount) {
 
 }  // namespace
 
-std::vector<DriveMount> ParseDosboxConf(std::string_view text, const std::string& conf_dir) {
+std::vector<DriveMount> ParseDosboxConf(std::string_view text, const std::string& conf_dir,
+                                        int* nul_line) {
   std::vector<DriveMount> drives;
   bool in_autoexec = false;
-  while (!text.empty()) {
+  for (int number = 1; !text.empty(); ++number) {
     std::size_t end = text.find('\n');
     std::string_view line = Trim(text.substr(0, end));
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
@@ -138,7 +139,15 @@ std::vector<DriveMount> ParseDosboxConf(std::string_view text, const std::string
     if (!in_autoexec) continue;
     if (line[0] == '@') line = Trim(line.substr(1));
     std::vector<std::string> words = Words(line);
-    if (words.empty() || !IsMountCommand(words[0])) continue;
+    if (words.empty()) continue;
+    // A host path is handed on as a C string: one cut short at a NUL would
+    // mount some other directory than the line names.
+    if (line.find('\0') != std::string_view::npos) {
+      if (!IsMountCommand(std::string_view(words[0]).substr(0, words[0].find('\0')))) continue;
+      if (nul_line) *nul_line = number;
+      return {};
+    }
+    if (!IsMountCommand(words[0])) continue;
     MountLine mount;
     if (!ParseMountLine(words, mount)) continue;
     auto mounted = drives.begin();
@@ -158,35 +167,54 @@ std::vector<DriveMount> ParseDosboxConf(std::string_view text, const std::string
 }
 
 int LoadDosboxConf(const std::string& path, std::string& error) {
-  std::string absolute = AbsoluteHostPath(path);
   int fd = file_ops::Open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
-    error = "cannot open DOSBox configuration (" + absolute + ")";
+    error = "cannot open DOSBox configuration";
     return DosErrorFromErrno(errno);
   }
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     file_ops::Close(fd);
-    error = "cannot open DOSBox configuration (" + absolute + ")";
+    error = "cannot open DOSBox configuration";
     return dos_error::kAccessDenied;
   }
+  const std::string too_large = "DOSBox configuration larger than " +
+                                std::to_string(kDosboxConfMaxBytes / (1024 * 1024)) + " MB";
+  if (st.st_size > static_cast<off_t>(kDosboxConfMaxBytes)) {
+    file_ops::Close(fd);
+    error = too_large;
+    return dos_error::kAccessDenied;
+  }
+  // Read to one byte past the limit: a file that grows after the fstat is
+  // refused as well.
   std::string text;
   char block[16384];
-  for (;;) {
+  while (text.size() <= kDosboxConfMaxBytes) {
     ssize_t n = file_ops::Read(fd, block, sizeof block);
     if (n < 0) {
       int code = DosErrorFromErrno(errno);
       file_ops::Close(fd);
-      error = "cannot read DOSBox configuration (" + absolute + ")";
+      error = "cannot read DOSBox configuration";
       return code;
     }
     if (n == 0) break;
     text.append(block, static_cast<std::size_t>(n));
   }
   file_ops::Close(fd);
+  if (text.size() > kDosboxConfMaxBytes) {
+    error = too_large;
+    return dos_error::kAccessDenied;
+  }
+  std::string absolute = AbsoluteHostPath(path);
   std::size_t slash = absolute.find_last_of('/');
   std::string conf_dir = slash == 0 ? "/" : absolute.substr(0, slash);
-  SetMountedDrives(ParseDosboxConf(text, conf_dir));
+  int nul_line = 0;
+  std::vector<DriveMount> drives = ParseDosboxConf(text, conf_dir, &nul_line);
+  if (nul_line) {
+    error = "NUL byte in mount line " + std::to_string(nul_line) + " of DOSBox configuration";
+    return dos_error::kAccessDenied;
+  }
+  SetMountedDrives(drives);
   error.clear();
   return 0;
 }

@@ -4,6 +4,7 @@
 // them and handed to the DOS path mapping (ORVANTO_DRIVE_<letter> still wins).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,13 +19,21 @@
 // ("-t overlay") maps nothing of its own; "mount -u X" unmounts X again; a
 // letter already mounted is refused, as DOSBox refuses it. A host path
 // starting with "~" is taken from $HOME, a relative one from conf_dir.
-// Lines DOSBox would not accept (no drive, no path) map nothing.
-std::vector<DriveMount> ParseDosboxConf(std::string_view text, const std::string& conf_dir);
+// Lines DOSBox would not accept (no drive, no path) map nothing. A mount
+// line that holds a NUL byte is a fault of the whole text: no drives, and
+// its number (from 1) in *nul_line when given.
+std::vector<DriveMount> ParseDosboxConf(std::string_view text, const std::string& conf_dir,
+                                        int* nul_line = nullptr);
+
+// A configuration is a few kilobytes; a larger file is not read at all.
+constexpr std::size_t kDosboxConfMaxBytes = 1024 * 1024;
 
 // Reads the configuration file (a host path) and makes its drives the
 // mounted drives of the DOS path mapping, in place of any mounted before.
-// 0 on success (also when it mounts nothing), otherwise the DOS code (2 no
-// such file, 3 no such directory, 5 not a regular file or not readable) and
-// `error` set to "cannot open DOSBox configuration (<absolute path>)" or
-// "cannot read ..."; the map is then left as it was.
+// 0 on success (also when it mounts nothing), otherwise the DOS code and
+// `error` set to what failed, for a report that names the file after it:
+// 2 no such file, 3 no such directory, 5 not a regular file or not readable
+// ("cannot open DOSBox configuration", "cannot read ..."), 5 also for a
+// file refused ("DOSBox configuration larger than 1 MB", "NUL byte in mount
+// line <n> of DOSBox configuration"). The map is then left as it was.
 int LoadDosboxConf(const std::string& path, std::string& error);

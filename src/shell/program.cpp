@@ -76,7 +76,7 @@ void LoadDosboxConfFromEnvironment() {
   const char* conf = std::getenv("ORVANTO_DOSBOX_CONF");
   if (!conf || !*conf) return;
   std::string error;
-  if (int code = LoadDosboxConf(conf, error)) RunTimeStop(code, error);
+  if (int code = LoadDosboxConf(conf, error)) RunTimeStop(code, error, {}, AbsoluteHostPath(conf));
 }
 
 void RunStartedProgram() {

@@ -65,6 +65,53 @@ TEST_F(CommandLine, OptionsAndTheirMistakes) {
   }
 }
 
+// Whatever the shell passes, the messages that quote it reach the terminal
+// with their control bytes shown, never acted on.
+TEST_F(CommandLine, ArgumentsInMessagesHaveTheirControlBytesShown) {
+  const std::string root = host.root();
+  struct Case {
+    std::vector<std::string> args;
+    const char* locale;
+    int status;
+    std::string err;  // the first line of standard error
+  } const cases[] = {
+      {{"--check", "\x1b]2;PWN\x07"}, "C.UTF-8", 2,
+       "orvanto: '\u2190]2;PWN\u2022' is not an area number"},
+      {{"--check", "1\n2"}, "C.UTF-8", 2, "orvanto: '1\u25d92' is not an area number"},
+      {{"--\x1b[2J"}, "C.UTF-8", 2, "orvanto: unknown option '--\u2190[2J'"},
+      {{"--help", "\2332J"}, "C.UTF-8", 2, "orvanto: unexpected argument '\u00a22J'"},
+      {{"--check", "\x1b]2;PWN\x07"}, "C", 2, "orvanto: '?]2;PWN?' is not an area number"},
+      // A path given keeps the characters the locale can show.
+      {{"--dosbox-conf", "\x1b]2;PWN\x07.conf", "--check"}, "C.UTF-8", 2,
+       "Runtime error 2: cannot open DOSBox configuration (" + root +
+           "/\u2190]2;PWN\u2022.conf)"},
+      {{"--dosbox-conf", "caf\u00e9.conf", "--check"}, "C.UTF-8", 2,
+       "Runtime error 2: cannot open DOSBox configuration (" + root + "/caf\u00e9.conf)"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = RunBinary(ORVANTO_BINARY, root, c.args, {std::string("LC_ALL=") + c.locale});
+    std::string shown = c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : "") + " " + c.locale;
+    EXPECT_EQ(o.status, c.status) << shown;
+    EXPECT_EQ(o.err.find('\x1b'), std::string::npos) << shown;
+    EXPECT_EQ(o.err.substr(0, o.err.find('\n')), c.err) << shown;
+  }
+}
+
+// A DOS name may hold any byte from 128 up, the terminal's C1 controls too.
+TEST_F(CommandLine, AFileNamedInAProblemIsShownAsDosShowsIt) {
+  std::string listing;
+  for (int i = 0; i < 32767; ++i)
+    listing += EntryLine("F" + std::to_string(10000 + i) + ".ZIP", 1, "01-01-96", "x") + "\r\n";
+  host.WriteFile("C:\\ONE\\SFFILES.BBS", listing);
+  host.WriteFile("C:\\ONE\\\2332J.ZIP", "new");
+  Outcome o = RunBinary(ORVANTO_BINARY, host.root(), {"--catalog", "1"}, {"LC_ALL=C.UTF-8"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err,
+            "orvanto: area 1: the listing is full; \u00a22J.ZIP and the files after it stay "
+            "unlisted\n");
+  EXPECT_EQ(host.ReadFile("C:\\ONE\\SFFILES.BBS"), listing);
+}
+
 TEST_F(CommandLine, CheckReportsEveryKindOfFindingInAreaOrder) {
   host.WriteListing("C:\\ONE\\SFFILES.BBS", {"Banner"},
                     {EntryLine("HERE.ZIP", 3, "01-01-96", "There"),

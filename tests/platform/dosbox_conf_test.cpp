@@ -68,6 +68,30 @@ TEST(DosboxConfText, MountLinesOfTheAutoexecSection) {
   for (const Case& c : cases) EXPECT_EQ(MapText(ParseDosboxConf(c.conf, "/conf")), c.map) << c.conf;
 }
 
+// A host path cut short at a NUL would mount some other directory than the
+// line names: such a line is a fault, and the text mounts nothing.
+TEST(DosboxConfText, AMountLineHoldingANulIsAFaultNamedByItsNumber) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string conf;
+    int nul_line;
+    std::string map;
+  } cases[] = {
+      {"[autoexec]\nmount c /srv/bbs\nmount d /srv/cd\0/evil\n"s, 3, ""},
+      {"[autoexec]\r\nmount c /srv/bbs\0\r\n"s, 2, ""},
+      {"\n\n[autoexec]\n@MOUNT.COM\0 c /x\nmount d /d\n"s, 4, ""},
+      {"[autoexec]\nmount \"/a\0b\" c\n"s, 2, ""},
+      // Elsewhere a NUL changes nothing.
+      {"[sdl]\nmount c /a\0b\n[autoexec]\nmount c /c\n"s, 0, "C=/c"},
+      {"[autoexec]\necho a\0b\n# mount d /d\0\n\0mount e /e\nmount c /c\n"s, 0, "C=/c"},
+  };
+  for (const Case& c : cases) {
+    int nul_line = 0;
+    EXPECT_EQ(MapText(ParseDosboxConf(c.conf, "/conf", &nul_line)), c.map) << c.conf;
+    EXPECT_EQ(nul_line, c.nul_line) << c.conf;
+  }
+}
+
 TEST_F(DosboxConf, ItsDrivesMapDosPathsAndTheEnvironmentWins) {
   std::string c = host_.MapDrive('C', "bbs");
   host_.UnmapDrive('C');
@@ -118,13 +142,11 @@ TEST_F(DosboxConf, AConfigurationThatCannotBeReadLeavesTheMapAsItWas) {
     std::string error;
   } cases[] = {
       {host_.root() + "/missing.conf", dos_error::kFileNotFound,
-       "cannot open DOSBox configuration (" + host_.root() + "/missing.conf)"},
+       "cannot open DOSBox configuration"},
       {host_.root() + "/nodir/dosbox.conf", dos_error::kFileNotFound,
-       "cannot open DOSBox configuration (" + host_.root() + "/nodir/dosbox.conf)"},
-      {host_.root() + "/good.conf/x", dos_error::kPathNotFound,
-       "cannot open DOSBox configuration (" + host_.root() + "/good.conf/x)"},
-      {host_.root() + "/folder.conf", dos_error::kAccessDenied,
-       "cannot open DOSBox configuration (" + host_.root() + "/folder.conf)"},
+       "cannot open DOSBox configuration"},
+      {host_.root() + "/good.conf/x", dos_error::kPathNotFound, "cannot open DOSBox configuration"},
+      {host_.root() + "/folder.conf", dos_error::kAccessDenied, "cannot open DOSBox configuration"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(LoadDosboxConf(c.path, error), c.code) << c.path;
@@ -135,4 +157,35 @@ TEST_F(DosboxConf, AConfigurationThatCannotBeReadLeavesTheMapAsItWas) {
     EXPECT_EQ(LoadDosboxConf(host_.HostPath("secret.conf"), error), dos_error::kAccessDenied);
     EXPECT_EQ(DriveDirectory('C'), "/srv/bbs");
   }
+}
+
+TEST_F(DosboxConf, AnOversizedOrNulConfigurationIsRefusedAndTheMapKept) {
+  host_.UnmapDrive('C');
+  std::string error;
+  host_.WriteFile("good.conf", "[autoexec]\nmount c /srv/bbs\n");
+  ASSERT_EQ(LoadDosboxConf(host_.HostPath("good.conf"), error), 0);
+  // A mount line and a comment to the size.
+  auto sized = [](std::size_t size) {
+    std::string text = "[autoexec]\nmount c /srv/other\n";
+    text.resize(size, '#');
+    return text;
+  };
+  host_.WriteFile("limit.conf", sized(kDosboxConfMaxBytes));
+  host_.WriteFile("over.conf", sized(kDosboxConfMaxBytes + 1));
+  host_.WriteFile("nul.conf", std::string("[autoexec]\nmount c /srv/other\0/x\n", 33));
+  struct Case {
+    const char* file;
+    int code;
+    std::string error;
+  } cases[] = {
+      {"over.conf", dos_error::kAccessDenied, "DOSBox configuration larger than 1 MB"},
+      {"nul.conf", dos_error::kAccessDenied, "NUL byte in mount line 2 of DOSBox configuration"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LoadDosboxConf(host_.HostPath(c.file), error), c.code) << c.file;
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(DriveDirectory('C'), "/srv/bbs") << c.file;
+  }
+  EXPECT_EQ(LoadDosboxConf(host_.HostPath("limit.conf"), error), 0) << error;
+  EXPECT_EQ(DriveDirectory('C'), "/srv/other");
 }

@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "support/host_builder.h"
 
@@ -46,8 +47,20 @@ TEST(DosboxStart, AConfigurationThatCannotBeReadStopsAtOnce) {
   HostBuilder host;
   host.WriteAreas({{"Area 1", "C:\\A1\\"}});
   host.WriteNode("", "");
-  std::string err;
-  EXPECT_EQ(RunBinary(host, "missing.conf", "/S", &err), 2);
-  EXPECT_EQ(err, "Runtime error 2: cannot open DOSBox configuration (" + host.root() +
-                     "/missing.conf)\n");
+  host.WriteFile("big.conf", "[autoexec]\nmount c board\n" + std::string(1 << 20, '#'));
+  host.WriteFile("nul.conf", std::string("[autoexec]\n\nmount c board\0/x\n", 29));
+  struct Case {
+    const char* conf;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"missing.conf", 2, "Runtime error 2: cannot open DOSBox configuration"},
+      {"big.conf", 5, "Runtime error 5: DOSBox configuration larger than 1 MB"},
+      {"nul.conf", 5, "Runtime error 5: NUL byte in mount line 3 of DOSBox configuration"},
+  };
+  for (const Case& c : cases) {
+    std::string err;
+    EXPECT_EQ(RunBinary(host, c.conf, "/S", &err), c.status) << c.conf;
+    EXPECT_EQ(err, c.err + " (" + host.root() + "/" + c.conf + ")\n");
+  }
 }
