@@ -28,7 +28,7 @@ test: build
 
 # bin/orvanto and share/man/man1/orvanto.1 under $(DESTDIR)$(PREFIX).
 install: build
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
 
 bench: build
 	@for b in $(BUILD)/bench/*; do \

@@ -1,5 +1,6 @@
 // Start-up time: from exec to the area list on the terminal, beside a
-// statically linked program that writes one screen of text in one write.
+// dynamically linked C program that writes one screen of text in one write;
+// then the sizes of the two programs as make install leaves them, stripped.
 // Each run gets a fresh pseudo-terminal; the clock starts right before the
 // fork and stops when the bytes read from the terminal hold the last text
 // of the screen, so the two programs pay the same small overhead. The two
@@ -12,6 +13,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -128,8 +130,23 @@ int main(int argc, char** argv) {
   }
   std::printf("%d runs each, in turn; milliseconds from exec to the screen on the terminal\n", runs);
   std::printf("%-34s %8s %8s %8s\n", "", "min", "median", "max");
-  Report("static writer, one screen of text", writer);
+  Report("C writer, one screen of text", writer);
   Report("ORVANTO, the area list", orvanto);
   Report("ratio, run by run", ratios);
+
+  // Stripped copies, as make install writes them.
+  std::printf("\nsizes as installed (stripped), bytes\n");
+  for (const std::string& built : {program, std::string(ORVANTO_DESCRIBE_PATH)}) {
+    const std::string copy = host.root() + "/stripped";
+    const std::string command = "cp '" + built + "' '" + copy + "' && strip '" + copy + "'";
+    struct stat st;
+    if (std::system(command.c_str()) != 0 || stat(copy.c_str(), &st) != 0) {
+      std::fprintf(stderr, "startup: cannot strip a copy of %s\n", built.c_str());
+      return 1;
+    }
+    std::printf("%-34s %8lld\n", built.substr(built.rfind('/') + 1).c_str(),
+                static_cast<long long>(st.st_size));
+    unlink(copy.c_str());
+  }
   return 0;
 }

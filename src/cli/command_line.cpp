@@ -15,9 +15,11 @@
 #include "cli/area_scan.h"
 #include "cli/maintenance.h"
 #include "cli/options.h"
+#include "listing/entry_description.h"
 #include "listing/entry_file.h"
 #include "listing/listing.h"
 #include "listing/size_refresh.h"
+#include "platform/archive_description.h"
 #include "platform/dir_index.h"
 #include "platform/dos_name.h"
 #include "platform/dos_path.h"
@@ -187,6 +189,11 @@ int RunCommandLine(int argc, char** argv) {
       return 0;
     case Command::kVersion:
       std::printf("orvanto %s\n", ORVANTO_VERSION);
+      // Catalogued archives are described only where the reader is found.
+      if (DescribeProgram().empty())
+        std::printf("archive reader: none found (entries get \"%s\")\n", kNoDescriptionText);
+      else
+        std::printf("archive reader: %s\n", VisibleText(DescribeProgram(), TextOrigin::kHost, LocaleIsUtf8()).c_str());
       return 0;
     case Command::kScreens:
       return RunScreens(options);

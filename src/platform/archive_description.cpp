@@ -1,12 +1,10 @@
 #include "platform/archive_description.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,287 +13,75 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <memory>
-#include <new>
+#include <string>
 
 #include "platform/file_ops.h"
+
+#ifndef ORVANTO_LIBEXEC_DIR
+#define ORVANTO_LIBEXEC_DIR "/usr/local/libexec/orvanto"
+#endif
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 constexpr char kCtrlZ = 26;
-constexpr std::size_t kReadBlock = 64 * 1024;
-// What the search process may allocate: enough for any real archive's
-// dictionary, not enough for a crafted one to starve the machine.
-constexpr rlim_t kSearchMemory = 768u << 20;
+constexpr const char kDescribeName[] = "orvanto-describe";
 
-enum DescriptionKind { kFileIdDiz, kDescSdi, kNotADescription };
-
-bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
-// An entry at the top level carries no directory part, so the whole name
-// must match; tar may write "./" in front, DOS archivers backslashes.
-DescriptionKind KindOf(const char* pathname) {
-  if (!pathname) return kNotADescription;
-  std::string_view name(pathname);
-  for (;;) {
-    if (name.substr(0, 2) == "./" || name.substr(0, 2) == ".\\") name.remove_prefix(2);
-    else if (!name.empty() && (name[0] == '/' || name[0] == '\\')) name.remove_prefix(1);
-    else break;
-  }
-  if (SameIgnoringAsciiCase(name, "FILE_ID.DIZ")) return kFileIdDiz;
-  if (SameIgnoringAsciiCase(name, "DESC.SDI")) return kDescSdi;
-  return kNotADescription;
-}
-
-// The file as libarchive sees it: positioned reads through the program's
-// file seam, cut off once the deadline has passed.
-struct Source {
-  int fd = -1;
-  off_t position = 0;
-  off_t size = 0;
-  Clock::time_point deadline;
-  char buffer[kReadBlock];
+// The reader as found or set; built on first use, so that it can be set
+// before main.
+struct DescribeChoice {
+  std::string program;
+  bool looked_up = false;
 };
-
-la_ssize_t ReadBlock(struct archive* a, void* data, const void** block) {
-  Source* s = static_cast<Source*>(data);
-  if (Clock::now() > s->deadline) {
-    archive_set_error(a, ETIMEDOUT, "archive search took too long");
-    return -1;
-  }
-  ssize_t n = file_ops::PRead(s->fd, s->buffer, sizeof s->buffer, s->position);
-  if (n < 0) {
-    archive_set_error(a, errno, "read failed");
-    return -1;
-  }
-  s->position += n;
-  *block = s->buffer;
-  return n;
+DescribeChoice& Choice() {
+  static DescribeChoice choice;
+  return choice;
 }
 
-la_int64_t Seek(struct archive*, void* data, la_int64_t offset, int whence) {
-  Source* s = static_cast<Source*>(data);
-  la_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? s->position : s->size;
-  la_int64_t target = base + offset;
-  if (target < 0) return ARCHIVE_FATAL;
-  s->position = static_cast<off_t>(target);
-  return target;
+bool IsProgram(const std::string& path) {
+  struct stat st;
+  return file_ops::Stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         access(path.c_str(), X_OK) == 0;
 }
 
-la_int64_t Skip(struct archive*, void* data, la_int64_t request) {
-  Source* s = static_cast<Source*>(data);
-  if (request <= 0) return 0;
-  la_int64_t room = s->size > s->position ? s->size - s->position : 0;
-  la_int64_t step = request < room ? request : room;
-  s->position += static_cast<off_t>(step);
-  return step;
-}
-
-// The decompression filters this libarchive has built in. Those it lacks
-// it would hand to an outside program, which a search never starts; the
-// answer is probed once on a throwaway reader.
-using FilterSupport = int (*)(struct archive*);
-const std::vector<FilterSupport>& BuiltInFilters() {
-  static const std::vector<FilterSupport> filters = [] {
-    const FilterSupport candidates[] = {
-        archive_read_support_filter_gzip, archive_read_support_filter_bzip2,
-        archive_read_support_filter_xz,   archive_read_support_filter_lzma,
-        archive_read_support_filter_lzip, archive_read_support_filter_zstd,
-        archive_read_support_filter_lz4,  archive_read_support_filter_compress};
-    std::vector<FilterSupport> found;
-    for (FilterSupport f : candidates) {
-      struct archive* probe = archive_read_new();
-      if (!probe) break;
-      if (f(probe) == ARCHIVE_OK) found.push_back(f);
-      archive_read_free(probe);
-    }
-    return found;
-  }();
-  return filters;
-}
-
-// The archive formats a board's uploads come in. Formats that read other
-// files by name (mtree) or take any bytes at all (raw, empty) are left out.
-void SupportFormats(struct archive* a) {
-  archive_read_support_format_zip(a);
-  archive_read_support_format_7zip(a);
-  archive_read_support_format_rar(a);
-  archive_read_support_format_rar5(a);
-  archive_read_support_format_lha(a);
-  archive_read_support_format_cab(a);
-  archive_read_support_format_iso9660(a);
-  archive_read_support_format_tar(a);
-  archive_read_support_format_cpio(a);
-  archive_read_support_format_ar(a);
-  archive_read_support_format_xar(a);
-  for (FilterSupport f : BuiltInFilters()) f(a);
-}
-
-struct ArchiveCloser {
-  void operator()(struct archive* a) const { archive_read_free(a); }
-};
-
-// The current entry's data, at most limit bytes; false when it is longer,
-// unreadable (damaged, encrypted) or the time runs out.
-bool ReadEntryData(struct archive* a, struct archive_entry* entry, const Source& source,
-                   std::size_t limit, std::string& bytes) {
-  if (archive_entry_is_encrypted(entry)) return false;
-  if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > static_cast<la_int64_t>(limit))
-    return false;
-  bytes.clear();
-  char chunk[8192];
-  for (;;) {
-    la_ssize_t n = archive_read_data(a, chunk, sizeof chunk);
-    if (n < 0) return false;
-    if (n == 0) return true;
-    if (bytes.size() + static_cast<std::size_t>(n) > limit) return false;
-    bytes.append(chunk, static_cast<std::size_t>(n));
-    if (Clock::now() > source.deadline) return false;
-  }
-}
-
-// Where an entry can only be passed over by unpacking it (a compressed
-// stream, a solid archive), the search unpacks it itself, so that it sees
-// the clock between blocks; libarchive 3.6's own skip in a solid 7-Zip
-// stream also loses the entries that follow a large one.
-bool UnpacksToSkip(struct archive* a) {
-  if (archive_filter_code(a, 0) != ARCHIVE_FILTER_NONE) return true;
-  switch (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) {
-    case ARCHIVE_FORMAT_7ZIP:
-    case ARCHIVE_FORMAT_RAR:
-    case ARCHIVE_FORMAT_RAR_V5:
-    case ARCHIVE_FORMAT_CAB:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// Unpacks the current entry to nothing; false when it is damaged or
-// encrypted or the time runs out.
-bool PassOver(struct archive* a, const Source& source) {
-  static char chunk[64 * 1024];
-  for (;;) {
-    la_ssize_t n = archive_read_data(a, chunk, sizeof chunk);
-    if (n < 0) return false;
-    if (n == 0) return true;
-    if (Clock::now() > source.deadline) return false;
-  }
-}
-
-// The search proper, in this process, on an open regular file.
-bool SearchOpenArchive(Source& source, std::vector<std::string>& lines,
-                       const ArchiveSearchLimits& limits) {
-  std::unique_ptr<struct archive, ArchiveCloser> a(archive_read_new());
-  if (!a) return false;
-  SupportFormats(a.get());
-  archive_read_set_callback_data(a.get(), &source);
-  archive_read_set_read_callback(a.get(), ReadBlock);
-  archive_read_set_seek_callback(a.get(), Seek);
-  archive_read_set_skip_callback(a.get(), Skip);
-  if (archive_read_open1(a.get()) != ARCHIVE_OK) return false;
-  // A DESC.SDI seen first is kept until the archive proves to hold no
-  // FILE_ID.DIZ: the stream cannot be read again.
-  std::string diz, sdi;
-  bool diz_seen = false, sdi_seen = false, sdi_read = false, ok = true;
-  struct archive_entry* entry = nullptr;
-  while (ok && !diz_seen) {
-    int r = archive_read_next_header(a.get(), &entry);
-    if (r == ARCHIVE_EOF) break;
-    ok = (r == ARCHIVE_OK || r == ARCHIVE_WARN) && Clock::now() <= source.deadline;
-    if (!ok) continue;
-    // Some formats leave a plain file's type unset.
-    unsigned type = archive_entry_filetype(entry);
-    if (type != AE_IFREG && type != 0) continue;
-    DescriptionKind kind = KindOf(archive_entry_pathname(entry));
-    if (kind == kFileIdDiz) {
-      diz_seen = true;
-      ok = ReadEntryData(a.get(), entry, source, limits.max_description_bytes, diz);
-    } else if (kind == kDescSdi && !sdi_seen) {
-      sdi_seen = true;
-      sdi_read = ReadEntryData(a.get(), entry, source, limits.max_description_bytes, sdi);
-    } else if (UnpacksToSkip(a.get())) {
-      ok = PassOver(a.get(), source);
-    }
-  }
-  if (ok && diz_seen) lines = DescriptionTextLines(diz);
-  // A FILE_ID.DIZ with no text in it leaves the word to DESC.SDI.
-  if (ok && lines.empty() && sdi_read) lines = DescriptionTextLines(sdi);
-  return ok && !lines.empty();
-}
-
-// The search's answer as the search process sends it: the length of the
-// rest, then "1" and the lines joined by LF (lines hold no LF), or "0".
-std::string Message(bool found, const std::vector<std::string>& lines) {
-  std::string body = found ? "1" : "0";
-  for (std::size_t i = 0; found && i < lines.size(); ++i) {
-    if (i > 0) body += '\n';
-    body += lines[i];
-  }
-  uint32_t length = static_cast<uint32_t>(body.size());
-  return std::string(reinterpret_cast<const char*>(&length), sizeof length) + body;
-}
-
-bool ParseMessage(const std::string& message, std::vector<std::string>& lines) {
-  uint32_t length = 0;
-  if (message.size() < sizeof length + 1) return false;
-  std::memcpy(&length, message.data(), sizeof length);
-  if (message.size() != sizeof length + length || message[sizeof length] != '1') return false;
-  lines.assign(1, std::string());
-  for (std::size_t i = sizeof length + 1; i < message.size(); ++i) {
-    if (message[i] == '\n') lines.emplace_back();
-    else lines.back() += message[i];
-  }
-  return true;
-}
-
-// The search process: nothing of the program's own survives in it, so a
-// crash or a stop there cannot touch the terminal or write a core file.
-[[noreturn]] void RunSearchProcess(int out, const std::string& host_path,
-                                   const ArchiveSearchLimits& limits) {
-  struct sigaction dflt = {};
-  dflt.sa_handler = SIG_DFL;
-  for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dflt, nullptr);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  std::set_new_handler(nullptr);
-  struct rlimit no_core = {0, 0};
-  setrlimit(RLIMIT_CORE, &no_core);
-  struct rlimit memory = {kSearchMemory, kSearchMemory};
-  setrlimit(RLIMIT_DATA, &memory);
-  std::vector<std::string> lines;
-  bool found = false;
-  try {
-    found = SearchArchiveDescription(host_path, lines, limits);
-  } catch (...) {
-    found = false;
-  }
-  std::string message = Message(found, lines);
-  std::size_t done = 0;
-  while (done < message.size()) {
-    ssize_t n = write(out, message.data() + done, message.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) _exit(1);
-    done += static_cast<std::size_t>(n);
-  }
-  _exit(0);
+// The directory of the running program, with its slash; "" when unknown.
+std::string ProgramDirectory() {
+  char self[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return std::string();
+  std::string path(self, static_cast<std::size_t>(n));
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 }  // namespace
+
+const std::string& DescribeProgram() {
+  DescribeChoice& choice = Choice();
+  if (!choice.looked_up) {
+    choice.looked_up = true;
+    // Beside the program (a build folder), then where make install puts it
+    // for the program's own prefix, then for the prefix it was built for.
+    const std::string dir = ProgramDirectory();
+    const std::string candidates[] = {
+        dir.empty() ? std::string() : dir + kDescribeName,
+        dir.empty() ? std::string() : dir + "../libexec/orvanto/" + kDescribeName,
+        std::string(ORVANTO_LIBEXEC_DIR) + "/" + kDescribeName,
+    };
+    for (const std::string& c : candidates)
+      if (!c.empty() && IsProgram(c)) {
+        choice.program = c;
+        break;
+      }
+  }
+  return choice.program;
+}
+
+void UseDescribeProgram(const std::string& path) {
+  Choice() = DescribeChoice{path, true};
+}
 
 std::vector<std::string> DescriptionTextLines(std::string_view bytes) {
   std::vector<std::string> lines(1);
@@ -316,24 +102,70 @@ std::vector<std::string> DescriptionTextLines(std::string_view bytes) {
   return lines;
 }
 
-bool SearchArchiveDescription(const std::string& host_path, std::vector<std::string>& lines,
-                              const ArchiveSearchLimits& limits) {
-  lines.clear();
-  auto source = std::make_unique<Source>();
-  source->deadline = Clock::now() + std::chrono::milliseconds(limits.max_milliseconds);
-  // Never blocks on a FIFO or device: only a regular file is searched, and
-  // only one reached through no link planted by another user.
-  source->fd = file_ops::OpenAreaFile(host_path.c_str(), O_RDONLY | O_NOCTTY);
-  if (source->fd < 0) return false;
-  struct stat st;
-  bool found = false;
-  if (fstat(source->fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    source->size = st.st_size;
-    found = SearchOpenArchive(*source, lines, limits);
+std::string DescriptionMessage(bool found, const std::vector<std::string>& lines) {
+  std::string body = found ? "1" : "0";
+  for (std::size_t i = 0; found && i < lines.size(); ++i) {
+    if (i > 0) body += '\n';
+    body += lines[i];
   }
-  file_ops::Close(source->fd);
-  if (!found) lines.clear();
-  return found;
+  uint32_t length = static_cast<uint32_t>(body.size());
+  return std::string(reinterpret_cast<const char*>(&length), sizeof length) + body;
+}
+
+bool ParseDescriptionMessage(const std::string& message, std::vector<std::string>& lines) {
+  uint32_t length = 0;
+  if (message.size() < sizeof length + 1) return false;
+  std::memcpy(&length, message.data(), sizeof length);
+  if (message.size() != sizeof length + length || message[sizeof length] != '1') return false;
+  lines.assign(1, std::string());
+  for (std::size_t i = sizeof length + 1; i < message.size(); ++i) {
+    if (message[i] == '\n') lines.emplace_back();
+    else lines.back() += message[i];
+  }
+  return true;
+}
+
+pid_t StartDescribeProcess(int archive_fd, int answer_fd, const ArchiveSearchLimits& limits) {
+  const std::string& program = DescribeProgram();
+  if (program.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  const std::string max_bytes = std::to_string(limits.max_description_bytes);
+  const std::string max_ms = std::to_string(std::max(0L, limits.max_milliseconds));
+  const std::string parent = std::to_string(getpid());
+  char* argv[] = {const_cast<char*>(kDescribeName), const_cast<char*>(max_bytes.c_str()),
+                  const_cast<char*>(max_ms.c_str()), const_cast<char*>(parent.c_str()), nullptr};
+  char* no_environment[] = {nullptr};
+
+  // The archive as standard input, the pipe as standard output, nothing
+  // else open; every signal as the system leaves it, none blocked.
+  posix_spawn_file_actions_t files;
+  posix_spawnattr_t attributes;
+  if (posix_spawn_file_actions_init(&files) != 0) return -1;
+  if (posix_spawnattr_init(&attributes) != 0) {
+    posix_spawn_file_actions_destroy(&files);
+    return -1;
+  }
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  int err = posix_spawn_file_actions_adddup2(&files, archive_fd, 0);
+  if (!err) err = posix_spawn_file_actions_adddup2(&files, answer_fd, 1);
+  if (!err) err = posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+  if (!err) err = posix_spawn_file_actions_addclosefrom_np(&files, 3);
+  if (!err) err = posix_spawnattr_setsigdefault(&attributes, &all);
+  if (!err) err = posix_spawnattr_setsigmask(&attributes, &none);
+  if (!err) err = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  pid_t child = -1;
+  if (!err) err = posix_spawn(&child, program.c_str(), &files, &attributes, argv, no_environment);
+  posix_spawn_file_actions_destroy(&files);
+  posix_spawnattr_destroy(&attributes);
+  if (err) {
+    errno = err;
+    return -1;
+  }
+  return child;
 }
 
 bool ReadArchiveDescription(const std::string& host_path, std::vector<std::string>& lines) {
@@ -344,27 +176,22 @@ bool ReadArchiveDescription(const std::string& host_path, std::vector<std::strin
                             const ArchiveSearchLimits& limits) {
   lines.clear();
   Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limits.max_milliseconds);
+  // Never blocks on a FIFO or device: only a regular file is searched, and
+  // only one reached through no link planted by another user.
+  int archive = file_ops::OpenAreaFile(host_path.c_str(), O_RDONLY | O_NOCTTY);
+  if (archive < 0) return false;
   int pipe_fds[2];
-  if (pipe2(pipe_fds, O_CLOEXEC) != 0)
-    return SearchArchiveDescription(host_path, lines, limits);
-  BuiltInFilters();      // probed once here, not in every search process
-  std::fflush(nullptr);  // nothing buffered is written twice
-  const pid_t parent = getpid();
-  pid_t child = fork();
+  if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
+    file_ops::Close(archive);
+    return false;
+  }
+  pid_t child = StartDescribeProcess(archive, pipe_fds[1], limits);
+  file_ops::Close(archive);
+  close(pipe_fds[1]);
   if (child < 0) {
     close(pipe_fds[0]);
-    close(pipe_fds[1]);
-    return SearchArchiveDescription(host_path, lines, limits);
+    return false;
   }
-  if (child == 0) {
-    // The search ends with the program, even one that is killed; one whose
-    // program has gone before it could ask never starts.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(1);
-    close(pipe_fds[0]);
-    RunSearchProcess(pipe_fds[1], host_path, limits);
-  }
-  close(pipe_fds[1]);
 
   // The longest answer: every byte of the description a line of its own.
   const std::size_t most = 2 * limits.max_description_bytes + 16;
@@ -395,5 +222,5 @@ bool ReadArchiveDescription(const std::string& host_path, std::vector<std::strin
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
   bool exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return complete && exited && ParseMessage(message, lines);
+  return complete && exited && ParseDescriptionMessage(message, lines);
 }

@@ -1,7 +1,10 @@
 // The description an uploader packs into an archive (FILE_ID.DIZ, or
-// DESC.SDI), read in place with libarchive: nothing is extracted or written,
-// and a file that is not an archive, or a broken one, is simply no answer.
+// DESC.SDI), read in place by the archive reader program: nothing is
+// extracted or written, and a file that is not an archive, or a broken one,
+// is simply no answer.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <string>
@@ -19,23 +22,33 @@ struct ArchiveSearchLimits {
 // success fills `lines` with the description's lines as CP437 bytes (see
 // DescriptionTextLines) and answers true. False, with `lines` emptied, for
 // a file that is not an archive (or not a regular file, or one reached
-// through a link planted by another user: file_ops::OpenAreaFile), a damaged or
-// encrypted one, a description larger than the byte limit or with no text
-// at all, or a search that runs past the time limit. Reads only the entries
-// it must, never writes to disk, never stops the program.
-// The search runs in a child process that is killed when the time is up
-// or the program ends (however it ends), so neither an archive that
-// unpacks without end nor a fault in the archive code can hold up or end
-// the program, or outlive it (where no process can be started, it runs in
-// this one).
+// through a link another user planted), a damaged or encrypted one, a
+// description larger than the byte limit or with no text at all, a search
+// that runs past the time limit, or when the archive reader is missing or
+// fails. Never writes to disk, never stops the program.
+// The search runs in orvanto-describe (DescribeProgram), started for it and
+// killed when the time is up, so neither an archive that unpacks without
+// end nor a fault in the archive code can hold up or end the program.
 bool ReadArchiveDescription(const std::string& host_path, std::vector<std::string>& lines);
 bool ReadArchiveDescription(const std::string& host_path, std::vector<std::string>& lines,
                             const ArchiveSearchLimits& limits);
 
-// The same search in this process, the clock looked at between blocks and
-// entries only.
-bool SearchArchiveDescription(const std::string& host_path, std::vector<std::string>& lines,
-                              const ArchiveSearchLimits& limits = {});
+// The archive reader the program starts: orvanto-describe beside the
+// running program, else under ../libexec/orvanto/ from it, else under the
+// libexec folder of the prefix it was built for; "" when none is there.
+const std::string& DescribeProgram();
+// Makes path the archive reader (a test's, or one from outside the build).
+void UseDescribeProgram(const std::string& path);
+
+// Starts the archive reader on the open archive, its answer written to
+// answer_fd; the child's pid, or -1 with errno set. The reader ends when
+// the calling process does.
+pid_t StartDescribeProcess(int archive_fd, int answer_fd, const ArchiveSearchLimits& limits);
+
+// The reader's answer as it sends it: the length of the rest, then "1" and
+// the lines joined by LF (lines hold no LF), or "0".
+std::string DescriptionMessage(bool found, const std::vector<std::string>& lines);
+bool ParseDescriptionMessage(const std::string& message, std::vector<std::string>& lines);
 
 // A description file's bytes as lines: a line ends at CR LF, LF or a lone
 // CR; a Ctrl-Z (26) ends the text, as it ends every DOS text file (what may

@@ -45,6 +45,7 @@ TEST_F(CommandLine, OptionsAndTheirMistakes) {
   } const cases[] = {
       {{"--help"}, 0, "Usage: orvanto", ""},
       {{"--version"}, 0, "orvanto 1.", ""},
+      {{"--version"}, 0, "archive reader: " ORVANTO_DESCRIBE_BINARY "\n", ""},
       {{"--bogus"}, 2, "", "unknown option '--bogus'"},
       {{"--bogus"}, 2, "", "orvanto --help"},
       {{"--check", "x1"}, 2, "", "'x1' is not an area number"},

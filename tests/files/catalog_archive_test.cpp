@@ -4,6 +4,7 @@
 
 #include "files/catalog_files.h"
 #include "listing/entry_line.h"
+#include "platform/archive_description.h"
 #include "support/archive_builder.h"
 #include "support/program_harness.h"
 
@@ -47,4 +48,26 @@ TEST_F(CatalogArchive, TheArchivesDescriptionIsTheNewEntrysAndEscKeepsIt) {
   EXPECT_EQ(Run(), kScriptEnded);
   EXPECT_EQ(host.ReadFile("C:\\A1\\SFFILES.BBS"),
             "Banner\r\n" + game + "\r\n" + tool.substr(0, 33) + "New words\r\n");
+}
+
+// Without its archive reader the program goes on: the new entry gets the
+// placeholder, as for an archive that cannot be read.
+TEST_F(CatalogArchive, WithoutTheArchiveReaderTheEntryGetsThePlaceholder) {
+  MakeAreas(1);
+  host.WriteListing("C:\\A1\\SFFILES.BBS", {"Banner"}, {});
+  const std::string dir = host.HostPath("C:\\A1\\");
+  ASSERT_TRUE(WriteArchive(dir + "/GAME.ZIP", "zip", {{"FILE_ID.DIZ", "Super Game\r\n"}}));
+  const std::string game = EntryLine("GAME.ZIP", host.ReadFile("C:\\A1\\GAME.ZIP").size(), kToday,
+                                     "[No Description Provided]");
+  UseDescribeProgram(host.root() + "/no-such-reader");
+  keys.AddChar(13);
+  keys.AddExtended(scan::kF8);
+  keys.AddChar('y');
+  keys.AddCheck([&] { EXPECT_EQ(ScreenText(5, 1, 58), game.substr(0, 58)) << ScreenDump(); });
+  keys.AddChar(27);
+  keys.AddChar(27);
+  keys.AddChar('y');
+  EXPECT_EQ(Run(), kScriptEnded);
+  UseDescribeProgram(ORVANTO_DESCRIBE_BINARY);
+  EXPECT_EQ(host.ReadFile("C:\\A1\\SFFILES.BBS"), "Banner\r\n" + game + "\r\n");
 }

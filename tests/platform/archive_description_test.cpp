@@ -1,5 +1,7 @@
 #include "platform/archive_description.h"
 
+#include <fcntl.h>
+
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -12,6 +14,7 @@
 #include <random>
 #include <sstream>
 
+#include "describe/archive_search.h"
 #include "platform/file_ops.h"
 #include "support/archive_builder.h"
 #include "support/host_builder.h"
@@ -306,10 +309,14 @@ TEST_F(ArchiveDescription, ReadFailureIsNoDescription) {
   std::string path = Archive("GOOD.ZIP", "zip", {{"FILE_ID.DIZ", kDiz}});
   ASSERT_FALSE(path.empty()) << skipped_;
   Lines lines;
-  // Operation 1 is the open, 2 the first read.
-  for (long nth : {1, 2}) {
+  // The program opens the archive for its reader: operation 1.
+  file_faults::FailNth(1, EIO);
+  EXPECT_FALSE(ReadArchiveDescription(path, lines));
+  file_faults::Reset();
+  // In the reader: the open, the look at what it opened, the first read.
+  for (long nth : {1, 2, 3}) {
     file_faults::FailNth(nth, EIO);
-    EXPECT_FALSE(ReadArchiveDescription(path, lines)) << nth;
+    EXPECT_FALSE(SearchArchiveDescription(path, lines)) << nth;
     file_faults::Reset();
   }
   EXPECT_TRUE(ReadArchiveDescription(path, lines));
@@ -327,63 +334,117 @@ TEST_F(ArchiveDescription, SearchPastItsTimeGivesUp) {
 }
 
 namespace {
-[[noreturn]] void Hang() {
-  for (;;) pause();
-}
-[[noreturn]] void Crash() { abort(); }
+
+// An archive reader that is not the build's: a shell script of its own.
+class StandInReader {
+ public:
+  explicit StandInReader(const std::string& script) {
+    char dir[] = "/tmp/orvanto-reader-XXXXXX";
+    dir_ = mkdtemp(dir) ? dir : "/tmp";
+    path_ = dir_ + (script.empty() ? "/absent" : "/reader");
+    if (!script.empty()) {
+      std::ofstream(path_) << "#!/bin/sh\n" << script << "\n";
+      chmod(path_.c_str(), 0755);
+    }
+    UseDescribeProgram(path_);
+  }
+  ~StandInReader() {
+    UseDescribeProgram(ORVANTO_DESCRIBE_BINARY);
+    fs::remove_all(dir_);
+  }
+
+ private:
+  std::string dir_, path_;
+};
+
 }  // namespace
 
-TEST_F(ArchiveDescription, ASearchThatHangsOrCrashesIsNoDescription) {
+TEST_F(ArchiveDescription, AReaderThatHangsCrashesLiesOrIsMissingIsNoDescription) {
   std::string path = Archive("HANG.ZIP", "zip", {{"FILE_ID.DIZ", kDiz}});
   ASSERT_FALSE(path.empty()) << skipped_;
   ArchiveSearchLimits limits;
   limits.max_milliseconds = 200;
-  // The search's first read never returns, or ends its process: the program
-  // goes on without a description either way.
-  for (void (*fault)() : {Hang, Crash}) {
+  // The program goes on without a description in every case.
+  const struct {
+    const char* what;
+    const char* script;
+  } cases[] = {
+      {"hangs", "exec sleep 600"},
+      {"crashes", "kill -SEGV $$"},
+      {"answers garbage", "printf 'garbage'"},
+      {"fails", "exit 3"},
+      {"is missing", ""},
+  };
+  for (const auto& c : cases) {
+    StandInReader reader(c.script);
     Lines lines = {"stale"};
-    file_faults::HookNth(2, fault);
-    EXPECT_FALSE(Read(path, lines, limits));
-    file_faults::Reset();
-    EXPECT_TRUE(lines.empty());
+    EXPECT_FALSE(Read(path, lines, limits)) << c.what;
+    EXPECT_TRUE(lines.empty()) << c.what;
   }
   Lines lines;
   EXPECT_TRUE(Read(path, lines, limits));
   EXPECT_EQ(lines, kDizLines);
 }
 
-namespace {
-int g_tell_fd = -1;
-// In the search process: writes its process id, then never returns.
-[[noreturn]] void TellAndHang() {
-  pid_t self = getpid();
-  if (write(g_tell_fd, &self, sizeof self) != sizeof self) _exit(3);
-  Hang();
+// The reader gets the archive, its answer pipe and nothing else: no other
+// descriptor of the program, no environment.
+TEST_F(ArchiveDescription, TheReaderInheritsNothingButItsArchiveAndItsPipe) {
+  std::string path = Archive("GOOD.ZIP", "zip", {{"FILE_ID.DIZ", kDiz}});
+  ASSERT_FALSE(path.empty()) << skipped_;
+  int stray = open(path.c_str(), O_RDONLY);  // a descriptor of the program's, inheritable
+  ASSERT_GE(stray, 3);
+  setenv("ORVANTO_SECRET", "x", 1);
+  // Answers whether it has the stray descriptor, whether it sees the
+  // variable, and whether its standard input is the archive.
+  StandInReader reader("s=0; [ -e /proc/$$/fd/" + std::to_string(stray) + " ] && s=1;" +
+                       " a=1; cmp -s - '" + path + "' && a=0;" +
+                       R"( e=$(env | grep -c ORVANTO_SECRET); body="1$s $e $a";)" +
+                       R"( printf "\\$(printf %o ${#body})\000\000\000%s" "$body")");
+  Lines lines;
+  EXPECT_TRUE(Read(path, lines));
+  unsetenv("ORVANTO_SECRET");
+  close(stray);
+  EXPECT_EQ(lines, Lines{"0 0 0"});
 }
+
+namespace {
+
+// Fills the pipe, so that the next write to it waits until it is read.
+void FillPipe(int fd) {
+  int flags = fcntl(fd, F_GETFL);
+  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  char block[4096] = {};
+  while (write(fd, block, sizeof block) > 0) {
+  }
+  fcntl(fd, F_SETFL, flags);
+}
+
 }  // namespace
 
 TEST_F(ArchiveDescription, TheSearchEndsWithAProgramThatIsKilled) {
-  std::string path = Archive("HANG.ZIP", "zip", {{"FILE_ID.DIZ", kDiz}});
+  std::string path = Archive("GOOD.ZIP", "zip", {{"FILE_ID.DIZ", kDiz}});
   ASSERT_FALSE(path.empty()) << skipped_;
   // A stand-in for the program's own parent (a shell, cron), which takes in
   // the search once the program is gone, so that it can tell how it ended.
+  // The search's answer pipe is full and held open here: the search waits
+  // on it for ever unless it ends with the program.
   int outcome = InChild([&path] {
     prctl(PR_SET_CHILD_SUBREAPER, 1);
-    int tell[2];
-    if (pipe(tell) != 0) _exit(10);
+    int tell[2], answer[2];
+    if (pipe(tell) != 0 || pipe(answer) != 0) _exit(10);
+    FillPipe(answer[1]);
     pid_t program = fork();
     if (program == 0) {
-      g_tell_fd = tell[1];
-      file_faults::HookNth(2, TellAndHang);  // the search's first read
-      ArchiveSearchLimits limits;
-      limits.max_milliseconds = 600000;
-      Lines lines;
-      ReadArchiveDescription(path, lines, limits);
-      _exit(0);
+      int archive = open(path.c_str(), O_RDONLY);
+      pid_t search = StartDescribeProcess(archive, answer[1], ArchiveSearchLimits());
+      if (write(tell[1], &search, sizeof search) != sizeof search) _exit(3);
+      for (;;) pause();
     }
     close(tell[1]);
     pid_t search = 0;
-    if (read(tell[0], &search, sizeof search) != sizeof search) _exit(11);
+    if (read(tell[0], &search, sizeof search) != sizeof search || search <= 0) _exit(11);
+    // Long enough for the search to reach its answer.
+    usleep(200000);
     kill(program, SIGKILL);
     waitpid(program, nullptr, 0);
     // A generous bound: the search ends at once, or never.

@@ -1,0 +1,20 @@
+// The search of an archive for the description its uploader packed into
+// it (FILE_ID.DIZ, or DESC.SDI), with libarchive: nothing is extracted or
+// written. Only orvanto-describe links it, so that the main program never
+// parses an upload itself and libarchive is the distribution's own.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/archive_description.h"
+
+// Searches the open file (a regular file, read with positioned reads from
+// its start) as ReadArchiveDescription describes, in this process, the
+// clock looked at between blocks and entries only.
+bool SearchOpenArchiveFile(int fd, std::vector<std::string>& lines,
+                           const ArchiveSearchLimits& limits = {});
+
+// The same for a host path, opened as an area's file.
+bool SearchArchiveDescription(const std::string& host_path, std::vector<std::string>& lines,
+                              const ArchiveSearchLimits& limits = {});

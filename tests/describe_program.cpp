@@ -1,0 +1,12 @@
+// Points the tests that catalogue in this process at the build's archive
+// reader, which does not lie beside the test program.
+#include "platform/archive_description.h"
+
+namespace {
+
+const bool kPointed = [] {
+  UseDescribeProgram(ORVANTO_DESCRIBE_BINARY);
+  return true;
+}();
+
+}  // namespace
