@@ -209,7 +209,8 @@ bool CopyIntoDir(const Text& source_path, const Text& target_dir, int16_t entry)
                 AbsoluteHostPath(to.host));
   }
   if (int e = SyncDirectoryOf(to.host))
-    RunTimeStop(DosErrorFromErrno(e), "cannot write", destination.view(), AbsoluteHostPath(to.host));
+    RunTimeStop(DosErrorFromErrno(e), "cannot write", destination.view(),
+                AbsoluteHostPath(to.host));
   return true;
 }
 
@@ -271,7 +272,8 @@ void MoveTaggedFiles(FileListView& view) {
       Notice(error, "Kept In This Area", view.current);
     } else if (outcome.result == MoveResult::kNotMoved) {
       // The line of a file that is not there goes to the target all the same.
-      Notice(error, outcome.same_drive ? "Only Updating SFFILES" : "Updating SFFILES", view.current);
+      Notice(error, outcome.same_drive ? "Only Updating SFFILES" : "Updating SFFILES",
+             view.current);
       AppendFailure failure = TryAppendEntryLine(listing_dir, line);
       if (failure.code)
         NoticeNotListed(DestinationIn(CurrentAreaPath + name, target_dir), failure, false,

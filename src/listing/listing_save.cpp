@@ -512,8 +512,9 @@ AppendFailure TryAppendEntryLine(const Text& directory, const Text& line) {
   if (int e = writer.WriteLine(line.view())) return failed(e, "cannot write");
   // A line that may not be on disk does not stay to name a file.
   if (int e = writer.Sync()) {
+    AppendFailure unsynced = failed(e, "cannot write");
     writer.TakeBackLastLine();
-    return failed(e, "cannot write");
+    return unsynced;
   }
   if (int e = writer.Close()) return failed(e, "cannot close");
   return {};

@@ -53,7 +53,7 @@ void AppendEntryLine(const Text& directory, const Text& line);
 // Why a line could not be appended: the DOS code and what the run-time
 // stop would name.
 struct AppendFailure {
-  int code = 0;  // 0: the line was appended
+  int code = 0;            // 0: the line was appended
   bool disk_full = false;  // no space, the quota reached
   std::string_view what;
   Text dos_path;

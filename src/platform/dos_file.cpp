@@ -306,7 +306,8 @@ int TextWriter::PrepareAppend() {
     // One byte more than the tail: the one before a Ctrl-Z that starts it.
     const off_t base = from > 0 ? from - 1 : 0;
     char tail[kAppendScan + 1];
-    ssize_t n = size > base ? file_ops::PRead(fd_, tail, static_cast<std::size_t>(size - base), base) : 0;
+    ssize_t n =
+        size > base ? file_ops::PRead(fd_, tail, static_cast<std::size_t>(size - base), base) : 0;
     if (n < 0) return Failed(errno, DosErrorFromErrno(errno));
     off_t cut = -1;
     for (ssize_t i = from - base; i < n; ++i) {

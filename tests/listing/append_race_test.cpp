@@ -59,7 +59,8 @@ TEST_F(AppendRace, LinesAppendedBesideTheHostLeaveEveryLineWhole) {
   const std::string listing = host.HostPath("C:\\MOVED\\SFFILES.BBS");
   std::vector<std::string> ours;
   for (int i = 0; i < 1000; ++i)
-    ours.push_back(EntryLine("M" + std::to_string(100000 + i) + ".ZIP", 1000 + i, "01-02-96", "Moved in"));
+    ours.push_back(
+        EntryLine("M" + std::to_string(100000 + i) + ".ZIP", 1000 + i, "01-02-96", "Moved in"));
   AppendRaceResult race = RaceAppends({listing}, [&] {
     for (const std::string& line : ours) AppendEntryLine("C:\\MOVED\\", Text(line));
   });
