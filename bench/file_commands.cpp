@@ -123,11 +123,13 @@ void MoveBench(HostBuilder& host, double gib) {
       if (std::system(command.c_str()) != 0) std::fprintf(stderr, "cp failed\n");
     }));
     fs::remove(cp_target);
-    // The move erases its source: move a second name of the same bytes.
+    // The move's copy, from a second name of the same bytes (the move
+    // erases that once the target lists the copy).
     link(original.c_str(), (source_dir + "/MOVED.BIN").c_str());
     bool moved = false;
     move_ms.push_back(Millis([&] { moved = MoveIntoArea("C:\\SRC\\MOVED.BIN", "D:\\TARGET\\", 1); }));
     if (!moved) std::fprintf(stderr, "move failed\n");
+    fs::remove(source_dir + "/MOVED.BIN");
     fs::remove(std::string(pattern) + "/TARGET/MOVED.BIN");
   }
   double cp_best = *std::min_element(cp_ms.begin(), cp_ms.end());

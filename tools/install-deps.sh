@@ -12,11 +12,12 @@ have_cmd cmake || need+=(cmake)
 have_cmd make || need+=(make)
 have_cmd pkg-config || need+=(pkg-config)
 have_cmd tmux || need+=(tmux)
+have_cmd screen || need+=(screen)
 have_cmd clang++ || need+=(clang)
 have_cmd groff || need+=(groff-base)
+# faketime: a test runs the program under it.
 for p in libgtest-dev libgmock-dev libvterm-dev libarchive-dev libclang-rt-14-dev \
-  libacl1-dev libzstd-dev liblz4-dev libxml2-dev libicu-dev nettle-dev libbz2-dev liblzma-dev \
-  zlib1g-dev; do
+  libncurses-dev faketime; do
   have_pkg "$p" || need+=("$p")
 done
 

@@ -74,21 +74,68 @@ void SweepTarget(const Text& target_dir) {
   if (mapped.error == 0) SweepStaleTempsIfFree(mapped.host);
 }
 
-struct MoveOutcome {
-  bool moved;
-  bool same_drive;
+enum class MoveResult {
+  kMoved,     // in the target and listed there
+  kNotMoved,  // refused, or there is no such file
+  kUndone,    // put in place, but the target's listing could not take its line
 };
 
-// Moves the file an entry names; a name that is no file of the area is a
-// file that is not there, with the notice a missing file gets.
-MoveOutcome MoveEntryFile(const Text& name, const Text& target_dir, int entry) {
+struct MoveOutcome {
+  MoveResult result;
+  bool same_drive;
+  bool present;  // not moved, but the source file is there
+};
+
+// The notice of a line the target's listing could not take: the file (when
+// it was placed) is back where it was, and its entry stays.
+void NoticeNotListed(const Text& destination, const AppendFailure& failure, bool placed,
+                     int entry) {
+  Text reason = failure.disk_full ? "Disk Full" : "SFFILES Not Updated";
+  Notice(destination, reason + (placed ? " - Move Undone" : " - Entry Kept"), entry);
+}
+
+// Undoes a move whose line was not listed: the renamed file gets its old
+// name again, the placed copy (its source untouched) is removed. A file
+// that cannot be put back is the run-time stop.
+void PutBack(const Text& destination, const std::string& placed_host,
+             const std::string& source_host, bool renamed) {
+  if (renamed ? RenameNoReplace(placed_host.c_str(), source_host.c_str()) != 0
+              : file_ops::Unlink(placed_host.c_str()) != 0)
+    RunTimeStop(DosErrorFromErrno(errno), renamed ? "cannot rename" : "cannot erase",
+                destination.view(), AbsoluteHostPath(placed_host));
+  const std::string& changed = renamed ? source_host : placed_host;
+  if (int err = SyncDirectoryOf(changed))
+    RunTimeStop(DosErrorFromErrno(err), "cannot write", destination.view(),
+                AbsoluteHostPath(DirectoryPartOf(changed)));
+}
+
+// Moves the file an entry names and lists it in the target: the file is
+// put in place, then its line is appended to the target's listing, and
+// only then is a copy's source erased, so that at every moment the file
+// is whole in an area whose listing names it. A line the listing cannot
+// take undoes the move. A name that is no file of the area is a file that
+// is not there, with the notice a missing file gets.
+MoveOutcome MoveEntry(const Text& line, const Text& target_dir, int entry) {
+  const Text name = EntryName(line);
   const Text source = CurrentAreaPath + name;
   const bool same = SameDrive(CurrentAreaPath.view(), target_dir.view());
   if (!IsAreaFileName(name)) {
     if (!same) Notice(source, "Not Found - Aborting", entry);
-    return {false, same};
+    return {MoveResult::kNotMoved, same, false};
   }
-  return {MoveIntoArea(source, target_dir, static_cast<int16_t>(entry)), same};
+  MappedPath from = MapDosPath(source.view());
+  const bool mapped = !from.error;
+  if (!MoveIntoArea(source, target_dir, static_cast<int16_t>(entry)))
+    return {MoveResult::kNotMoved, same, mapped && Exists(from.host)};
+  const Text destination = DestinationIn(source, target_dir);
+  AppendFailure failure = TryAppendEntryLine(WithBackslash(target_dir), line);
+  if (failure.code) {
+    PutBack(destination, MapDosPath(destination.view()).host, from.host, same);
+    NoticeNotListed(destination, failure, true, entry);
+    return {MoveResult::kUndone, same, true};
+  }
+  if (!same) EraseFile(source);
+  return {MoveResult::kMoved, same, false};
 }
 
 }  // namespace
@@ -169,9 +216,8 @@ bool CopyIntoDir(const Text& source_path, const Text& target_dir, int16_t entry)
                 AbsoluteHostPath(to.host));
   }
   if (int e = SyncDirectoryOf(to.host))
-    RunTimeStop(DosErrorFromErrno(e), "cannot write", destination.view(), AbsoluteHostPath(to.host));
-  // Only now, with the copy complete on disk under its name, does the source go.
-  EraseFile(source_path);
+    RunTimeStop(DosErrorFromErrno(e), "cannot write", destination.view(),
+                AbsoluteHostPath(to.host));
   return true;
 }
 
@@ -186,21 +232,18 @@ void MoveCurrentFile(FileListView& view) {
   int target = ChooseTarget(view, kMoveFileTitle);
   if (target < 0) return;
   const Text target_dir = AreaTable[target].path;
-  const Text line = Listing[view.current].text;
-  MoveOutcome outcome{false, true};
+  MoveOutcome outcome{MoveResult::kNotMoved, true, false};
   // An area without a directory would send the file to the root.
   if (target_dir.empty()) {
     Notice(target_dir, kNotValid, view.current);
   } else {
     SweepTarget(target_dir);
-    outcome = MoveEntryFile(EntryName(line), target_dir, view.current);
+    outcome = MoveEntry(Listing[view.current].text, target_dir, view.current);
   }
-  if (outcome.moved) {
-    AppendEntryLine(WithBackslash(target_dir), line);
+  if (outcome.result == MoveResult::kMoved)
     RemoveEntry(view.current);
-  } else if (outcome.same_drive && !target_dir.empty()) {
+  else if (outcome.result == MoveResult::kNotMoved && outcome.same_drive && !target_dir.empty())
     Notice("ERROR moving File!", "", view.current);
-  }
   FreeAreaTable();
   FirstPage(view);
 }
@@ -231,15 +274,27 @@ void MoveTaggedFiles(FileListView& view) {
     }
     const Text line = Listing[k].text;
     const Text name = EntryName(line);
-    MoveOutcome outcome = MoveEntryFile(name, target_dir, view.current);
-    if (!outcome.moved) {
-      if (outcome.same_drive)
-        Notice("ERROR Moving " + name, "Only Updating SFFILES", view.current);
+    MoveOutcome outcome = MoveEntry(line, target_dir, view.current);
+    const Text error = (outcome.same_drive ? "ERROR Moving " : "Error Moving ") + name;
+    bool listed = outcome.result == MoveResult::kMoved;
+    if (outcome.result == MoveResult::kNotMoved && outcome.present) {
+      // A file that is there but could not be moved keeps its entry here.
+      Notice(error, "Kept In This Area", view.current);
+    } else if (outcome.result == MoveResult::kNotMoved) {
+      // The line of a file that is not there goes to the target all the same.
+      Notice(error, outcome.same_drive ? "Only Updating SFFILES" : "Updating SFFILES",
+             view.current);
+      AppendFailure failure = TryAppendEntryLine(listing_dir, line);
+      if (failure.code)
+        NoticeNotListed(DestinationIn(CurrentAreaPath + name, target_dir), failure, false,
+                        view.current);
       else
-        Notice("Error Moving " + name, "Updating SFFILES", view.current);
+        listed = true;
     }
-    AppendEntryLine(listing_dir, line);
-    RemoveEntry(k);  // the next entry has moved into place k
+    if (listed)
+      RemoveEntry(k);  // the next entry has moved into place k
+    else
+      ++k;
   }
   FreeAreaTable();
   FirstPage(view);

@@ -1,7 +1,8 @@
 // Moving files to another area (M, ALT-M): the target chosen in the area
-// selector, each file renamed (same drive) or copied and its source erased
-// (another drive), its entry line appended to the target's listing once the
-// file is in place, and the entry taken out of the open listing.
+// selector, each file renamed (same drive) or copied (another drive), its
+// entry line appended to the target's listing once the file is in place, a
+// copy's source erased only then, and the entry taken out of the open
+// listing. A line the target's listing cannot take undoes the file's move.
 #pragma once
 
 #include <cstdint>
@@ -18,15 +19,15 @@ Text DestinationIn(const Text& source_path, const Text& directory);
 // Renames the source into the directory, never over an existing file. True
 // when it moved; shows nothing.
 bool RenameIntoDir(const Text& source_path, const Text& target_dir);
-// Copies the source into a new file in the directory and erases the source
-// once the copy is complete on disk. The copy is written under a hidden
+// Copies the source into a new file in the directory, complete on disk
+// when it answers true; the source stays, for the caller to erase once the
+// target's listing names the copy. The copy is written under a hidden
 // name and given its own only when whole, so no partial file ever carries
 // it. Shows its own notices (with entry for the status area) and answers
 // false when the source cannot be opened ("Not Found - Aborting"), the
 // destination exists or cannot be created ("Is Not Valid - Aborting") or
-// the disk is full ("Disk Full - Aborting"); the source is then untouched.
-// A failure to read or write is the run-time stop, with the partial copy
-// removed first.
+// the disk is full ("Disk Full - Aborting"). A failure to read or write is
+// the run-time stop, with the partial copy removed first.
 bool CopyIntoDir(const Text& source_path, const Text& target_dir, int16_t entry);
 // RenameIntoDir when CurrentAreaPath and the directory lie on the same
 // drive (file system), otherwise CopyIntoDir.

@@ -532,8 +532,14 @@ SaveResult SaveListing(const Text& directory, int area_number, bool cd_rom) {
   return w.changed_meanwhile ? SaveResult::kSavedOverAnotherVersion : SaveResult::kSaved;
 }
 
-void AppendEntryLine(const Text& directory, const Text& line) {
+void AppendFailure::Stop() const { StopRewrites(code, what, dos_path.view(), host_path); }
+
+AppendFailure TryAppendEntryLine(const Text& directory, const Text& line) {
   Text name = directory + "SFFILES.BBS";
+  auto failure = [](int code, std::string_view what, const Text& dos_path, const std::string& host,
+                    int err) {
+    return AppendFailure{code, IsNoSpaceErrno(err), what, dos_path, host};
+  };
   MappedPath listing = MapDosPath(name.view());
   if (!listing.error) {
     MappedPath backup = MapDosPath((directory + "SFFILES.BAK").view());
@@ -543,20 +549,39 @@ void AppendEntryLine(const Text& directory, const Text& line) {
     CopyFailure copy = CopyFailure::kNone;
     if (!backup.error) switch (SeparateBackup(listing.host, backup.host, err, copy)) {
         case BackupFailure::kNone: break;
-        case BackupFailure::kCopy: Stop(CopyCode(copy, err), "cannot copy", name.view(), listing.host);
-        case BackupFailure::kLink: Stop(DosErrorFromErrno(err), "cannot copy", name.view(), listing.host);
+        case BackupFailure::kCopy:
+          return failure(CopyCode(copy, err), "cannot copy", name, listing.host,
+                         copy == CopyFailure::kNoSpace ? ENOSPC : err);
+        case BackupFailure::kLink:
+          return failure(DosErrorFromErrno(err), "cannot copy", name, listing.host, err);
         case BackupFailure::kRename:
-          Stop(DosErrorFromErrno(err), "cannot rename", (directory + "SFFILES.BAK").view(), backup.host);
+          return failure(DosErrorFromErrno(err), "cannot rename", directory + "SFFILES.BAK",
+                         backup.host, err);
       }
   }
   TextWriter writer;
+  auto failed = [&](int code, std::string_view what) {
+    return failure(code, what, name, writer.host_path(), writer.failed_errno());
+  };
   if (int e = writer.OpenAppend(name.view())) {
-    if (writer.is_open()) writer.Stop(e, "cannot append to");
+    if (writer.is_open()) return failed(e, "cannot append to");
     // Only a file that is not there is created; an existing one is never emptied.
-    if (int c = writer.CreateNew(name.view())) writer.Stop(c, "cannot create");
+    if (int c = writer.CreateNew(name.view())) return failed(c, "cannot create");
   }
-  if (int e = writer.WriteLine(line.view())) writer.Stop(e, "cannot write");
-  if (int e = writer.Close()) writer.Stop(e, "cannot close");
+  if (int e = writer.WriteLine(line.view())) return failed(e, "cannot write");
+  // A line that may not be on disk does not stay to name a file.
+  if (int e = writer.Sync()) {
+    AppendFailure unsynced = failed(e, "cannot write");
+    writer.TakeBackLastLine();
+    return unsynced;
+  }
+  if (int e = writer.Close()) return failed(e, "cannot close");
+  return {};
+}
+
+void AppendEntryLine(const Text& directory, const Text& line) {
+  AppendFailure failure = TryAppendEntryLine(directory, line);
+  if (failure.code) failure.Stop();
 }
 
 void EraseFile(const Text& path) {

@@ -46,8 +46,24 @@ enum class SaveResult {
 SaveResult SaveListing(const Text& directory, int area_number, bool cd_rom);
 
 // Appends the line and CR LF to directory + "SFFILES.BBS" (over a trailing
-// Ctrl-Z), creating the file when it cannot be opened for appending.
+// Ctrl-Z), creating the file when it cannot be opened for appending, and
+// forces it to disk. A failure is the run-time stop.
 void AppendEntryLine(const Text& directory, const Text& line);
+
+// Why a line could not be appended: the DOS code and what the run-time
+// stop would name.
+struct AppendFailure {
+  int code = 0;            // 0: the line was appended
+  bool disk_full = false;  // no space, the quota reached
+  std::string_view what;
+  Text dos_path;
+  std::string host_path;
+  [[noreturn]] void Stop() const;
+};
+// AppendEntryLine answering its failure instead of stopping. A line that
+// could not be written whole, or not forced to disk, is taken out of the
+// listing again unless the host has appended after it.
+AppendFailure TryAppendEntryLine(const Text& directory, const Text& line);
 
 // Deletes the file; a failure is the run-time stop (callers test first).
 void EraseFile(const Text& path);

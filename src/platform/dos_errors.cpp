@@ -42,3 +42,5 @@ int DosErrorFromErrno(int err) {
     if (entry.err == err) return entry.code;
   return dos_error::kAccessDenied;
 }
+
+bool IsNoSpaceErrno(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }

@@ -6,3 +6,7 @@
 // The DOS code for errno err. Unknown values give 5 (access denied), so a
 // raw errno never leaks out as a code.
 int DosErrorFromErrno(int err);
+
+// True for the errno values of a file system that cannot take more: no
+// space, the quota reached, the file too large.
+bool IsNoSpaceErrno(int err);

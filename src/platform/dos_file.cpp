@@ -31,6 +31,7 @@ int OwnNewFile(int& fd, const std::string& host_path) {
     file_ops::Close(fd);
     fd = -1;
     file_ops::Unlink(host_path.c_str());
+    errno = err;
     return DosErrorFromErrno(err);
   }
   return 0;
@@ -264,56 +265,146 @@ int TextReader::Close() { return CloseHost(); }
 
 // ---- TextWriter
 
-int TextWriter::Create(std::string_view dos_path) {
+void TextWriter::Begin() {
   buffer_.clear();
   line_end_ = "\r\n";
-  return OpenHost(dos_path, O_WRONLY | O_CREAT | O_TRUNC);
+  append_ = false;
+  line_start_ = {};
+  last_end_ = 0;
+  last_size_ = 0;
+  failed_errno_ = 0;
+}
+
+int TextWriter::Failed(int err, int code) {
+  failed_errno_ = err;
+  return code;
+}
+
+int TextWriter::Create(std::string_view dos_path) {
+  Begin();
+  if (int e = OpenHost(dos_path, O_WRONLY | O_CREAT | O_TRUNC)) return Failed(errno, e);
+  return 0;
 }
 
 int TextWriter::CreateNew(std::string_view dos_path) {
-  buffer_.clear();
-  line_end_ = "\r\n";
-  if (int e = OpenHost(dos_path, O_WRONLY | O_CREAT | O_EXCL)) return e;
-  return OwnNewFile(fd_, host_path_);
+  Begin();
+  if (int e = OpenHost(dos_path, O_WRONLY | O_CREAT | O_EXCL)) return Failed(errno, e);
+  if (int e = OwnNewFile(fd_, host_path_)) return Failed(errno, e);
+  return 0;
 }
 
 int TextWriter::CreateNewHost(const std::string& host_path, std::string_view shown_as) {
-  buffer_.clear();
-  line_end_ = "\r\n";
+  Begin();
   dos_path_ = shown_as;
   host_path_ = host_path;
   int fd = file_ops::Open(host_path.c_str(), O_WRONLY | O_CREAT | O_EXCL);
-  if (fd < 0) return DosErrorFromErrno(errno);
+  if (fd < 0) return Failed(errno, DosErrorFromErrno(errno));
   fd_ = fd;
-  return OwnNewFile(fd_, host_path_);
+  if (int e = OwnNewFile(fd_, host_path_)) return Failed(errno, e);
+  return 0;
 }
 
 int TextWriter::OpenAppend(std::string_view dos_path) {
-  buffer_.clear();
-  line_end_ = "\r\n";
-  if (int e = OpenHost(dos_path, O_RDWR)) return e;
-  struct stat st;
-  if (fstat(fd_, &st) != 0) return dos_error::kInvalidHandle;
-  off_t size = st.st_size;
-  off_t from = size > kAppendScan ? size - kAppendScan : 0;
-  char tail[kAppendScan];
-  ssize_t n = size > from ? file_ops::PRead(fd_, tail, static_cast<std::size_t>(size - from), from) : 0;
-  if (n < 0) return DosErrorFromErrno(errno);
-  off_t end = size;
-  for (ssize_t i = 0; i < n; ++i) {
-    if (tail[i] == kCtrlZ) {
-      end = from + i;
+  Begin();
+  // O_APPEND: each write lands at the end as it is then, also when the
+  // host has appended since we looked.
+  if (int e = OpenHost(dos_path, O_RDWR | O_APPEND)) return Failed(errno, e);
+  append_ = true;
+  return PrepareAppend();
+}
+
+int TextWriter::PrepareAppend() {
+  off_t end = 0;
+  char last = '\n';  // the byte before end; an empty file has nothing to finish
+  bool cr = false;
+  for (int look = 1;; ++look) {
+    struct stat st;
+    if (file_ops::Fstat(fd_, &st) != 0) return Failed(errno, dos_error::kInvalidHandle);
+    const off_t size = st.st_size;
+    const off_t from = size > kAppendScan ? size - kAppendScan : 0;
+    // One byte more than the tail: the one before a Ctrl-Z that starts it.
+    const off_t base = from > 0 ? from - 1 : 0;
+    char tail[kAppendScan + 1];
+    ssize_t n =
+        size > base ? file_ops::PRead(fd_, tail, static_cast<std::size_t>(size - base), base) : 0;
+    if (n < 0) return Failed(errno, DosErrorFromErrno(errno));
+    off_t cut = -1;
+    for (ssize_t i = from - base; i < n; ++i) {
+      if (tail[i] == kCtrlZ) {
+        cut = base + i;
+        break;
+      }
+    }
+    end = cut >= 0 ? cut : base + n;
+    last = end > base ? tail[end - base - 1] : '\n';
+    cr = std::memchr(tail, '\r', static_cast<std::size_t>(end - base)) != nullptr;
+    if (cut >= 0) {
+      // A Ctrl-Z ends the text: what stands before it is finished. The cut
+      // is made only while the file is as it was read, so that it takes no
+      // line the host has just appended with it.
+      if (file_ops::Fstat(fd_, &st) != 0) return Failed(errno, dos_error::kInvalidHandle);
+      if (st.st_size == size || look == kLineEndLooks) {
+        if (file_ops::Ftruncate(fd_, cut) != 0) return Failed(errno, dos_error::kWriteFailure);
+        break;
+      }
+    } else if (last == '\n' || look == kLineEndLooks) {
       break;
     }
+    // The host may be in the middle of writing.
+    PauseMs(kWriterGraceMs);
   }
-  if (end != size && file_ops::Ftruncate(fd_, end) != 0) return dos_error::kWriteFailure;
-  if (lseek(fd_, end, SEEK_SET) < 0) return dos_error::kInvalidHandle;
   // New lines end as the file's own do: a file without any CR was written
   // by a Unix tool and goes on with LF alone; an empty one gets CR LF.
-  bool cr = end == 0;
-  if (!cr)
-    if (int e = ScanForCr(fd_, 0, -1, cr)) return e;
+  if (!cr) {
+    cr = end == 0;
+    if (!cr)
+      if (int e = ScanForCr(fd_, 0, -1, cr)) return Failed(errno, e);
+  }
   line_end_ = cr ? "\r\n" : "\n";
+  // A line its writer left unfinished is ended before ours begins (a CR
+  // alone lacks only its LF).
+  if (last != '\n') line_start_ = last == '\r' ? "\n" : line_end_;
+  return 0;
+}
+
+int TextWriter::Append(std::string_view bytes) {
+  std::size_t done = 0;
+  int err = 0;
+  // A short write (the disk filling up, a signal) is followed by another
+  // for the rest, which says why when it fails.
+  while (done < bytes.size() && err == 0) {
+    ssize_t n = file_ops::WriteOnce(fd_, bytes.data() + done, bytes.size() - done);
+    if (n < 0)
+      err = errno;
+    else if (n == 0)
+      err = ENOSPC;
+    else
+      done += static_cast<std::size_t>(n);
+  }
+  // Our last byte written is where the descriptor's offset now stands.
+  if (done > 0) {
+    last_end_ = lseek(fd_, 0, SEEK_CUR);
+    last_size_ = done;
+  }
+  if (err == 0) {
+    line_start_ = {};
+    return 0;
+  }
+  // A part of a line is no line: it goes again where it can.
+  TakeBackLastLine();
+  return Failed(err, dos_error::kWriteFailure);
+}
+
+int TextWriter::TakeBackLastLine() {
+  if (fd_ < 0 || !append_) return dos_error::kInvalidHandle;
+  if (last_size_ == 0) return 0;
+  struct stat st;
+  if (file_ops::Fstat(fd_, &st) != 0) return Failed(errno, dos_error::kInvalidHandle);
+  // A line appended after ours is the host's: it stays, and so does ours.
+  if (st.st_size != last_end_ || last_end_ < static_cast<off_t>(last_size_)) return 0;
+  if (file_ops::Ftruncate(fd_, last_end_ - static_cast<off_t>(last_size_)) != 0)
+    return Failed(errno, dos_error::kWriteFailure);
+  last_size_ = 0;
   return 0;
 }
 
@@ -322,11 +413,12 @@ int TextWriter::Flush() {
   if (buffer_.empty()) return 0;
   ssize_t n = file_ops::Write(fd_, buffer_.data(), buffer_.size());
   buffer_.clear();
-  return n < 0 ? dos_error::kWriteFailure : 0;
+  return n < 0 ? Failed(errno, dos_error::kWriteFailure) : 0;
 }
 
 int TextWriter::WriteBytes(std::string_view bytes) {
   if (fd_ < 0) return dos_error::kInvalidHandle;
+  if (append_) return Append(std::string(line_start_).append(bytes));
   buffer_.append(bytes);
   if (buffer_.size() >= kBufferSize) return Flush();
   return 0;
@@ -334,6 +426,7 @@ int TextWriter::WriteBytes(std::string_view bytes) {
 
 int TextWriter::WriteLine(std::string_view line) {
   if (fd_ < 0) return dos_error::kInvalidHandle;
+  if (append_) return Append(std::string(line_start_).append(line).append(line_end_));
   buffer_.append(line);
   buffer_.append(line_end_);
   if (buffer_.size() >= kBufferSize) return Flush();
@@ -342,7 +435,7 @@ int TextWriter::WriteLine(std::string_view line) {
 
 int TextWriter::Sync() {
   if (int e = Flush()) return e;
-  if (file_ops::Fsync(fd_) != 0) return dos_error::kWriteFailure;
+  if (file_ops::Fsync(fd_) != 0) return Failed(errno, dos_error::kWriteFailure);
   return 0;
 }
 
@@ -350,5 +443,6 @@ int TextWriter::Close() {
   int flushed = fd_ >= 0 ? Flush() : dos_error::kInvalidHandle;
   if (fd_ < 0) return flushed;
   int closed = CloseHost();
+  if (closed && !flushed) Failed(errno, closed);
   return flushed ? flushed : closed;
 }

@@ -137,23 +137,50 @@ class TextWriter : public DosFile {
   int CreateNew(std::string_view dos_path);
   // Creates a file that must not exist yet (a host path, not mapped).
   int CreateNewHost(const std::string& host_path, std::string_view shown_as);
-  // Opens an existing file at its end. A Ctrl-Z among its last 128 bytes is
-  // cut off first (from the first such), so new lines follow the text.
-  // Lines written then end in LF alone when the file holds no CR at all
-  // (a Unix tool's file) and is not empty, otherwise in CR LF.
-  // is_open() tells a failed open from a failure after it.
+  // Opens an existing file for appending, as another writer (the host) may
+  // be appending to it at the same time: every line goes to the end of the
+  // file as it is when that line is written, in one write. A Ctrl-Z among
+  // its last 128 bytes is cut off first (from the first such), so new lines
+  // follow the text. A last line without its line end is given a short
+  // while to be finished by its writer; the first new line then starts with
+  // a line end where it still has none. Lines written end in LF alone when
+  // the file holds no CR at all (a Unix tool's file) and is not empty,
+  // otherwise in CR LF. is_open() tells a failed open from a failure after it.
   int OpenAppend(std::string_view dos_path);
-  // Writes the text followed by CR LF (or the appended file's own LF).
+  // Writes the text followed by CR LF (or the appended file's own LF). A
+  // line that cannot be appended whole is taken out again where nothing
+  // follows it.
   int WriteLine(std::string_view line);
   int WriteBytes(std::string_view bytes);
   // Writes out the buffer and forces the file to the disk.
   int Sync();
   // Writes out the buffer and closes; 101 when either fails.
   int Close();
+  // After OpenAppend: takes the last line written out of the file again
+  // (one that Sync could not force to disk), unless something has been
+  // appended after it. 0 or a DOS code.
+  int TakeBackLastLine();
+  // The errno of the last failure, 0 when it has none.
+  int failed_errno() const { return failed_errno_; }
 
  private:
   int Flush();
+  // Finds where appended lines go: cuts a Ctrl-Z, waits for an unfinished
+  // line, learns the line end. 0 or a DOS code.
+  int PrepareAppend();
+  // Writes bytes at the end of the appended file. 0 or a DOS code.
+  int Append(std::string_view bytes);
+  void Begin();
+  // Keeps err as the failure's errno and answers code.
+  int Failed(int err, int code);
 
   std::string buffer_;
   std::string_view line_end_ = "\r\n";
+  bool append_ = false;
+  // Put before the first appended line: the line end the file's last line lacks.
+  std::string_view line_start_;
+  // Where the last appended line ends and how long it is.
+  off_t last_end_ = 0;
+  std::size_t last_size_ = 0;
+  int failed_errno_ = 0;
 };

@@ -14,6 +14,7 @@
 #include <unordered_set>
 
 #include "platform/directory_lock.h"
+#include "platform/dos_errors.h"
 #include "platform/file_ops.h"
 
 namespace {
@@ -36,15 +37,9 @@ void Untrack(const std::string& path) { g_temps.erase(path); }
 
 bool Tracked(const std::string& path) { return g_temps.count(path) != 0; }
 
-void SleepMs(int ms) {
-  timespec t{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
-  while (nanosleep(&t, &t) != 0 && errno == EINTR) {
-  }
+CopyFailure WriteFailure(int err) {
+  return IsNoSpaceErrno(err) ? CopyFailure::kNoSpace : CopyFailure::kWrite;
 }
-
-bool NoSpace(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
-
-CopyFailure WriteFailure(int err) { return NoSpace(err) ? CopyFailure::kNoSpace : CopyFailure::kWrite; }
 
 // The file system cannot copy between these two descriptors in the kernel.
 bool NoRangeCopy(int err) {
@@ -366,7 +361,7 @@ int TempFile::Create(const std::string& dir, const char* kind, bool dir_locked) 
     int locked = file_ops::Flock(fd, LOCK_EX | LOCK_NB);
     for (int waited = 0; locked != 0 && errno == EWOULDBLOCK && waited < kTempLockWaitMs;
          ++waited) {
-      SleepMs(1);
+      PauseMs(1);
       locked = file_ops::Flock(fd, LOCK_EX | LOCK_NB);
     }
     if (locked != 0) {
@@ -748,7 +743,7 @@ bool TakeLease(int fd) {
   for (int waited = 0; waited < kWriterWaitMs; ++waited) {
     if (file_ops::SetLease(fd, F_RDLCK) == 0) return true;
     if (errno != EAGAIN && errno != EBUSY) return false;
-    SleepMs(1);
+    PauseMs(1);
   }
   return false;
 }
@@ -756,6 +751,12 @@ bool TakeLease(int fd) {
 }  // namespace
 
 void UseWriterLeases(bool use) { g_use_leases = use; }
+
+void PauseMs(int ms) {
+  timespec t{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+  while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+  }
+}
 
 void WriterWatch::Keep(int fd) {
   Close();

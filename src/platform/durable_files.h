@@ -270,6 +270,12 @@ class WriterWatch {
 
 // The grace period after a rename where no lease can be had.
 constexpr int kWriterGraceMs = 20;
+// Looks, kWriterGraceMs apart, at a file whose last line has no line end
+// yet, for a writer still in the middle of it, before it is taken as it is.
+constexpr int kLineEndLooks = 5;
+
+// Sleeps ms milliseconds, going on after interruptions.
+void PauseMs(int ms);
 
 // Whether WriterWatch asks for leases (on by default). Off, it behaves as
 // where the system grants none; for tests and measurements.

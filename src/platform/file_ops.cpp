@@ -209,6 +209,14 @@ ssize_t Write(int fd, const void* buffer, std::size_t count) {
   });
 }
 
+ssize_t WriteOnce(int fd, const void* buffer, std::size_t count) {
+  if (Faulted(FileOp::kWrite)) return -1;
+  ssize_t n;
+  do n = write(fd, buffer, count);
+  while (n < 0 && errno == EINTR);
+  return n;
+}
+
 ssize_t PWrite(int fd, const void* buffer, std::size_t count, off_t offset) {
   if (Faulted(FileOp::kWrite)) return -1;
   return WriteWhole(buffer, count, [fd, offset](const char* p, std::size_t n, std::size_t done) {

@@ -48,6 +48,10 @@ int StatAreaFileAt(int dir_fd, const std::string& dir, const char* name, struct 
 ssize_t Read(int fd, void* buffer, std::size_t count);
 ssize_t PRead(int fd, void* buffer, std::size_t count, off_t offset);
 ssize_t Write(int fd, const void* buffer, std::size_t count);
+// One write(2), tried again only after an interruption that wrote nothing:
+// what it wrote, a short count included. For a file opened with O_APPEND,
+// where each call lands at the end as it is then.
+ssize_t WriteOnce(int fd, const void* buffer, std::size_t count);
 ssize_t PWrite(int fd, const void* buffer, std::size_t count, off_t offset);
 int Fsync(int fd);
 // Forces everything written to the file system holding fd to disk; counted

@@ -14,6 +14,8 @@ constexpr int AnsiColour(int bios) { return ((bios & 1) << 2) | (bios & 2) | ((b
 constexpr uint8_t kBackgroundBits = 0x70;
 constexpr uint8_t kForegroundBits = 0x0F;
 constexpr uint8_t kBlinkBit = 0x80;
+// All of an attribute that a blank cell shows.
+constexpr uint8_t kBlankLook = kBackgroundBits | kBlinkBit;
 // Rewriting more cells than the longest CUP has bytes never pays.
 constexpr int kMostRewritten = 8;
 
@@ -103,7 +105,7 @@ bool FrameRenderer::NeedsPaint(const ScreenCells& cells, int i) const {
   if (!valid_) return true;
   const Cell now = cells[static_cast<size_t>(i)], was = previous_[static_cast<size_t>(i)];
   if (now == was) return false;
-  return !(Blank(now) && Blank(was) && ((now.attr ^ was.attr) & kBackgroundBits) == 0);
+  return !(Blank(now) && Blank(was) && ((now.attr ^ was.attr) & kBlankLook) == 0);
 }
 
 int FrameRenderer::NextToPaint(const ScreenCells& cells, int i) const {
@@ -218,24 +220,25 @@ FrameRenderer::Position FrameRenderer::NextStop(const ScreenCells& cells, int i,
 int FrameRenderer::PaintBlanks(const ScreenCells& cells, int i, const CursorView& cursor,
                                std::string* out) {
   const Cell cell = cells[static_cast<size_t>(i)];
-  const uint8_t background = cell.attr & kBackgroundBits;
+  const uint8_t look = cell.attr & kBlankLook;
   const int column = ColumnOf(i), row = RowOf(i);
   const int row_end = CellIndex(kScreenColumns, row);
   auto same_blank = [&](int k) {
     return Blank(cells[static_cast<size_t>(k)]) &&
-           (cells[static_cast<size_t>(k)].attr & kBackgroundBits) == background;
+           (cells[static_cast<size_t>(k)].attr & kBlankLook) == look;
   };
-  int end = i;  // the last blank of this background in a row from i
+  int end = i;  // the last blank of this look in a row from i
   while (end < row_end && same_blank(end + 1)) ++end;
   int last = i;  // the last of them that needs painting
   for (int k = i; k <= end; ++k)
     if (NeedsPaint(cells, k)) last = k;
   const int count = last - i + 1;
 
-  // A blank shows only its background: keep the pen when that agrees, else
-  // choose the pen that costs least now and for the next cell drawn.
+  // A blank shows only its background and blink: keep the pen when those
+  // agree, else choose the pen that costs least now and for the next cell
+  // drawn.
   uint8_t pen = cell.attr;
-  if (!pen_known_ || (pen_ & kBackgroundBits) != background) {
+  if (!pen_known_ || (pen_ & kBlankLook) != look) {
     const int next = NextToPaint(cells, last + 1);
     const bool next_drawn = next >= 0 && !Blank(cells[static_cast<size_t>(next)]);
     const uint8_t next_attr = next_drawn ? cells[static_cast<size_t>(next)].attr : 0;
@@ -243,9 +246,9 @@ int FrameRenderer::PaintBlanks(const ScreenCells& cells, int i, const CursorView
       return PenChange(candidate).size() +
              (next_drawn ? PenBytes(true, candidate, next_attr).size() : 0);
     };
-    const uint8_t keep_text = static_cast<uint8_t>((pen_ & ~kBackgroundBits) | background);
+    const uint8_t keep_text = static_cast<uint8_t>((pen_ & ~kBlankLook) | look);
     if (pen_known_ && cost(keep_text) < cost(pen)) pen = keep_text;
-    if (next_drawn && (next_attr & kBackgroundBits) == background && cost(next_attr) < cost(pen))
+    if (next_drawn && (next_attr & kBlankLook) == look && cost(next_attr) < cost(pen))
       pen = next_attr;
   } else {
     pen = pen_;
@@ -253,14 +256,20 @@ int FrameRenderer::PaintBlanks(const ScreenCells& cells, int i, const CursorView
 
   // Erased (EL up to the line's end, else ECH; the cursor stays) or
   // written as spaces (the cursor moves on), whichever with the motion to
-  // the next stop costs less.
+  // the next stop costs less. An erased cell never blinks, and keeps the
+  // background only on a terminal with bce; EL only where the line ends at
+  // column 80, so that nothing right of the screen is touched.
   const Position next = NextStop(cells, last + 1, cursor);
-  const std::string erase = end == row_end ? "\x1b[K" : Csi(count, 'X');
-  const size_t erase_cost = erase.size() + MotionCost({column, row}, next);
   const int after = ColumnOf(last) < kScreenColumns ? ColumnOf(last) + 1 : 0;
   const size_t spaces_cost = static_cast<size_t>(count) + MotionCost({after, row}, next);
+  const bool erasable = background_erase_ && (look & kBlinkBit) == 0;
+  const std::string erase = !erasable ? std::string()
+                            : end == row_end && terminal_columns_ == kScreenColumns
+                                ? std::string("\x1b[K")
+                                : Csi(count, 'X');
+  const size_t erase_cost = erase.size() + MotionCost({column, row}, next);
   Approach(cells, column, row, pen, out);
-  if (erase_cost < spaces_cost) {
+  if (erasable && erase_cost < spaces_cost) {
     *out += erase;
   } else {
     out->append(static_cast<size_t>(count), ' ');
@@ -279,7 +288,7 @@ int FrameRenderer::PaintCell(const ScreenCells& cells, int i, std::string* out) 
 }
 
 bool FrameRenderer::Suits(Cell cell, uint8_t pen) const {
-  return Blank(cell) ? ((cell.attr ^ pen) & kBackgroundBits) == 0 : cell.attr == pen;
+  return Blank(cell) ? ((cell.attr ^ pen) & kBlankLook) == 0 : cell.attr == pen;
 }
 
 void FrameRenderer::Approach(const ScreenCells& cells, int column, int row, uint8_t pen,

@@ -1,9 +1,11 @@
 // Turns frames of the 80x25 text buffer into the ECMA-48 bytes that bring a
 // terminal from the previous frame to the new one, as few as it can find:
 // only the cells that look different, runs of blanks erased (ECH, EL) in
-// the background colour, the cheapest cursor motion (CUP, CUF/CUB/CUU/CUD,
-// CR, LF, BS, RI, or writing a few unchanged cells again), only the SGR
-// parameters that change. Pure: it writes nothing itself, so it is testable
+// the background colour where the terminal keeps it in an erase, the
+// cheapest cursor motion (CUP, CUF/CUB/CUU/CUD, CR, LF, BS, RI, or writing a
+// few unchanged cells again), only the SGR parameters that change. Nothing
+// is drawn or erased outside the 80x25 cells at the terminal's top left,
+// however large it is. Pure: it writes nothing itself, so it is testable
 // anywhere.
 #pragma once
 
@@ -20,17 +22,29 @@ std::string AttributeSgr(uint8_t attr);
 
 class FrameRenderer {
  public:
-  // utf8: glyphs as UTF-8; otherwise as ASCII look-alikes.
-  explicit FrameRenderer(bool utf8 = true) : utf8_(utf8) {}
+  // utf8: glyphs as UTF-8; otherwise as ASCII look-alikes. background_erase:
+  // the terminal has bce (an erase fills with the background colour set);
+  // without it blanks are written as spaces.
+  explicit FrameRenderer(bool utf8 = true, bool background_erase = true)
+      : utf8_(utf8), background_erase_(background_erase) {}
+
+  // The terminal's width: an erase to the end of the line (EL) is used only
+  // where that end is column 80.
+  void SetTerminalColumns(int columns) { terminal_columns_ = columns; }
 
   // The bytes that show `cells` with the cursor as `cursor` says: placed
   // and shown, or hidden (a hidden cursor is left wherever drawing put it).
   // Empty when nothing visible changed. Two blank cells look the same when
-  // their backgrounds agree, whatever their text colour or blink, so a
-  // blank may be shown as an erased cell. The terminal must have autowrap
-  // off and background-colour erase; the last cell of the screen is written
-  // without scrolling either way.
+  // their backgrounds and blink agree, whatever their text colour: a blank
+  // that blinks shows a bright background on some terminals (urxvt, the
+  // Linux console). A blank that does not blink may be shown as an erased
+  // cell. The terminal must have autowrap off; the last cell of the screen
+  // is written without scrolling either way.
   std::string Render(const ScreenCells& cells, const CursorView& cursor);
+
+  // True for a blank cell in black that does not blink: one that the
+  // terminal's default colours could stand for once the program has ended.
+  bool BlankOnBlack(Cell cell) const { return Blank(cell) && (cell.attr & 0xF0) == 0; }
 
   // The next Render sends every cell, the colours and the cursor, assuming
   // nothing about the terminal (after a clear, a resize or a resume).
@@ -70,6 +84,8 @@ class FrameRenderer {
   static size_t MotionCost(Position from, Position to);
 
   bool utf8_;
+  bool background_erase_;
+  int terminal_columns_ = kScreenColumns;
   bool valid_ = false;  // previous_ and the pen/cursor below describe the terminal
   ScreenCells previous_{};
   bool pen_known_ = false;

@@ -21,6 +21,7 @@
 #include "platform/cp437.h"
 #include "platform/frame_renderer.h"
 #include "platform/key_decoder.h"
+#include "platform/terminal_description.h"
 #include "platform/text_screen.h"
 
 namespace {
@@ -30,7 +31,8 @@ namespace {
 // autowrap off so the last cell of the screen never scrolls it.
 constexpr char kEnterBytes[] = "\x1b[?1036h\x1b[>1u\x1b[?7l";
 // Sent on leaving: CAN first, so that a sequence cut by a signal in the
-// middle of a frame cannot swallow what follows; then everything undone.
+// middle of a frame cannot swallow what follows; then everything undone,
+// the colours too, before the cursor goes back where the last frame put it.
 constexpr char kLeaveBytes[] = "\x18\x1b[0m\x1b[<u\x1b[?1036l\x1b[?7h\x1b[?25h";
 constexpr char kClearBytes[] = "\x1b[0m\x1b[H\x1b[2J";
 
@@ -48,8 +50,10 @@ struct TerminalGlobals {
   termios cooked{}, raw{};
   int wake_read = -1, wake_write = -1;
   volatile sig_atomic_t raw_active = 0;
-  // Where the last frame left the cursor, as a CUP sequence; two slots so a
-  // handler never reads one being written.
+  // Where the last frame left the cursor, as a CUP sequence, followed by
+  // an erase below when the frame is black blanks from there on (the shell
+  // then goes on in the terminal's own colours); two slots so a handler
+  // never reads one being written.
   char cursor_bytes[2][24] = {{0}, {0}};
   volatile sig_atomic_t cursor_slot = 0;
   struct sigaction saved[32];
@@ -201,8 +205,11 @@ termios RawFrom(const termios& cooked) {
 
 class TerminalBackend final : public Backend {
  public:
-  TerminalBackend(bool utf8, int escape_delay_ms, bool linux_console)
-      : renderer_(utf8), decoder_(utf8, escape_delay_ms), linux_console_(linux_console) {}
+  TerminalBackend(bool utf8, int escape_delay_ms, bool linux_console,
+                  const TerminalDescription& description)
+      : renderer_(utf8, description.background_colour_erase),
+        decoder_(utf8, escape_delay_ms),
+        linux_console_(linux_console) {}
 
   // Nothing is drawn until the program presents its first frame, which
   // then goes out with the clear in one write; a terminal too small gets
@@ -227,7 +234,7 @@ class TerminalBackend final : public Backend {
     if (bytes.empty()) return;
     // Before the write: a signal during it must leave the cursor where this
     // frame puts it.
-    RememberCursor(cursor.row, cursor.column);
+    RememberCursor(cursor.row, cursor.column, ErasedBelowOnLeaving(cells, cursor));
     Send(bytes);
   }
 
@@ -264,10 +271,23 @@ class TerminalBackend final : public Backend {
  private:
   void Send(std::string_view bytes) { WriteAll(g.out_fd, bytes.data(), bytes.size()); }
 
-  void RememberCursor(int row, int column) {
+  void RememberCursor(int row, int column, bool erase_below) {
     const int next = 1 - g.cursor_slot;
-    std::snprintf(g.cursor_bytes[next], sizeof g.cursor_bytes[next], "\x1b[%d;%dH", row, column);
+    std::snprintf(g.cursor_bytes[next], sizeof g.cursor_bytes[next], "\x1b[%d;%dH%s", row, column,
+                  erase_below ? "\x1b[J" : "");
     g.cursor_slot = next;
+  }
+
+  // True when every cell from the cursor to the screen's end is a black
+  // blank (the rows below a closing screen): on leaving they are erased in
+  // the terminal's default colours, so a light terminal keeps no black band.
+  bool ErasedBelowOnLeaving(const ScreenCells& cells, const CursorView& cursor) const {
+    if (cursor.row < 1 || cursor.row > kScreenRows || cursor.column < 1 ||
+        cursor.column > kScreenColumns)
+      return false;
+    for (int i = CellIndex(cursor.column, cursor.row); i < kScreenCells; ++i)
+      if (!renderer_.BlankOnBlack(cells[static_cast<size_t>(i)])) return false;
+    return true;
   }
 
   // Reads the terminal's size into columns_ and rows_; true when it is
@@ -280,6 +300,7 @@ class TerminalBackend final : public Backend {
       columns_ = ws.ws_col;
       rows_ = ws.ws_row;
     }
+    renderer_.SetTerminalColumns(columns_);
     return columns_ < kScreenColumns || rows_ < kScreenRows;
   }
 
@@ -296,14 +317,14 @@ class TerminalBackend final : public Backend {
       bytes += "ORVANTO needs a terminal of 80x25.\x1b[2H";
       bytes += size;
       bytes += "\x1b[3HPlease make it larger.\x1b[5H\x1b[?25h";
-      RememberCursor(5, 1);
+      RememberCursor(5, 1, false);
       Send(bytes);
       return;
     }
     renderer_.Invalidate();
     if (have_frame_) {
       bytes += renderer_.Render(frame_, cursor_);
-      RememberCursor(cursor_.row, cursor_.column);
+      RememberCursor(cursor_.row, cursor_.column, ErasedBelowOnLeaving(frame_, cursor_));
       drawn_ = true;
     }
     Send(bytes);
@@ -459,6 +480,10 @@ Backend* StartTerminalBackend(int in_fd, int out_fd, std::string* error) {
     *error = "the terminal is already in use";
     return nullptr;
   }
+  // Read before anything is sent: a terminal the screens cannot be drawn on
+  // is left exactly as it was.
+  TerminalDescription description;
+  if (!ReadTerminalDescription(std::getenv("TERM"), &description, error)) return nullptr;
   termios cooked;
   if (tcgetattr(in_fd, &cooked) != 0) {
     *error = std::string("cannot read the terminal settings: ") + std::strerror(errno);
@@ -480,7 +505,7 @@ Backend* StartTerminalBackend(int in_fd, int out_fd, std::string* error) {
   char keyboard_type = 0;
   const bool linux_console = ioctl(in_fd, KDGKBTYPE, &keyboard_type) == 0;
   g_backend = std::make_unique<TerminalBackend>(LocaleIsUtf8(), EscapeDelayFromEnvironment(),
-                                                linux_console);
+                                                linux_console, description);
   InstallAllHandlers();
   // A way out that forgets Shutdown (a return from main, exit()) still
   // gives the terminal back.

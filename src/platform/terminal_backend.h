@@ -9,5 +9,6 @@
 #include "platform/backend.h"
 
 // Puts the terminal on in_fd/out_fd in raw mode and returns the backend,
-// or nullptr (with *error set) when in_fd is not a terminal.
+// or nullptr (with *error set, nothing sent) when in_fd is not a terminal
+// or TERM names no terminal that can place the cursor.
 Backend* StartTerminalBackend(int in_fd, int out_fd, std::string* error);

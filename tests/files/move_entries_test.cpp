@@ -340,27 +340,31 @@ TEST_F(MoveEntriesTest, TheTargetChoiceRefusesTheBatchSortAndKeepsItsOtherKeys) 
   EXPECT_EQ(host.ReadFile("CONFS.DAT").substr(0, 1), std::string(1, '\x01'));
 }
 
-TEST_F(MoveEntriesTest, MoveTaggedWalksAdjacentEntriesAndMovesFailedLinesAnyway) {
+TEST_F(MoveEntriesTest, MoveTaggedWalksAdjacentEntriesAndMovesOnlyAMissingFilesLineAnyway) {
   TwoAreas(false);
-  WriteEntries(1, {"A.ZIP", "B.ZIP", "C.ZIP", "D.ZIP"});
+  WriteEntries(1, {"A.ZIP", "B.ZIP", "C.ZIP", "D.ZIP", "E.ZIP"}, {"D.ZIP"});
   host.WriteFile(AreaDir(2) + "C.ZIP", "already there");
   OpenArea(1);
   keys.AddExtended(scan::kDown);
   keys.AddChar(' ');
-  keys.AddChar(' ');  // B, C
+  keys.AddChar(' ');
+  keys.AddChar(' ');  // B, C, D
   keys.AddExtended(scan::kAltM);
   ExpectChoice(kMoveAllTitle);
   ChooseArea(2);
   // B has gone, C stands in place 2; the notice shows the entry the bar was
-  // on when the command began, whatever the count is now.
-  ExpectNotice("ERROR Moving C.ZIP", "Only Updating SFFILES", "File # 4 of 3    Tagged : 1");
-  ExpectPage({"A.ZIP", "D.ZIP"});
-  ExpectCounter("File # 1 of 2    Tagged : 0");
+  // on when the command began, whatever the count is now. C is there but
+  // cannot be moved: its entry stays, still tagged. D's file is missing:
+  // its line moves all the same.
+  ExpectNotice("ERROR Moving C.ZIP", "Kept In This Area", "File # 5 of 4    Tagged : 2");
+  ExpectNotice("ERROR Moving D.ZIP", "Only Updating SFFILES", "File # 5 of 4    Tagged : 2");
+  ExpectPage({"A.ZIP", "C.ZIP", "E.ZIP"});
+  ExpectCounter("File # 1 of 3    Tagged : 1");
   EXPECT_EQ(Run(), kScriptEnded);
   EXPECT_EQ(host.ReadFile(AreaDir(2) + "B.ZIP"), Content("B.ZIP"));
   EXPECT_EQ(host.ReadFile(AreaDir(2) + "C.ZIP"), "already there");
   EXPECT_EQ(host.ReadFile(AreaDir(1) + "C.ZIP"), Content("C.ZIP"));
-  EXPECT_EQ(host.ReadFile(ListingOf(2)), LineFor("B.ZIP") + "\r\n" + LineFor("C.ZIP") + "\r\n");
+  EXPECT_EQ(host.ReadFile(ListingOf(2)), LineFor("B.ZIP") + "\r\n" + LineFor("D.ZIP") + "\r\n");
 }
 
 TEST_F(MoveEntriesTest, MoveTaggedAcrossFileSystemsReportsAFailedCopyTwice) {

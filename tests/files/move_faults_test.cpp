@@ -6,10 +6,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -90,21 +92,21 @@ TEST_F(MoveFaultsTest, AFullDestinationLosesNothingAndSaysSo) {
     EXPECT_EQ(VisibleNames("D:\\A2"), std::vector<std::string>{});
     EXPECT_TRUE(std::filesystem::is_empty(host.HostPath("D:\\A2"))) << "no partial copy";
   });
-  // Under ALT-M the line goes to the target all the same, as its notice says.
+  // Under ALT-M too the entry of a file that is there stays with it.
   keys.AddExtended(scan::kDown);
   keys.AddChar(' ');
   keys.AddExtended(scan::kAltM);
   ChooseArea(2, 2);
   ExpectNotice("D:\\A2\\MORE.ZIP", "Disk Full - Aborting");
-  ExpectNotice("Error Moving MORE.ZIP", "Updating SFFILES");
-  ExpectPage({"BIG.ZIP"});
+  ExpectNotice("Error Moving MORE.ZIP", "Kept In This Area");
+  ExpectPage({"BIG.ZIP", "MORE.ZIP"});
   {
     FileSizeLimit limit(1 << 20);
     EXPECT_EQ(Run(), kScriptEnded);
   }
   EXPECT_EQ(host.ReadFile(AreaDir(1) + "BIG.ZIP"), big);
   EXPECT_EQ(host.ReadFile(AreaDir(1) + "MORE.ZIP"), big);
-  EXPECT_EQ(VisibleNames("D:\\A2"), std::vector<std::string>{"SFFILES.BBS"});
+  EXPECT_EQ(VisibleNames("D:\\A2"), std::vector<std::string>{});
   EXPECT_EQ(VisibleNames(AreaDir(1)), (std::vector<std::string>{"BIG.ZIP", "MORE.ZIP", "SFFILES.BBS"}));
 }
 
@@ -158,6 +160,145 @@ TEST_F(MoveFaultsTest, EachFailingStepOfACopyLeavesNoPartialFile) {
           << e.path();
   }
   EXPECT_GT(stops, 0);
+}
+
+// The target's listing cannot take the moved file's line once the file is
+// in place (full, or its line not forced to disk): the move is undone
+// before the source is touched, the entry stays, and the program goes on.
+class UnlistedMoveTest : public MoveFaultsTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UnlistedMoveTest, ATargetListingThatCannotTakeTheLineUndoesTheMove) {
+  if (!Areas(GetParam())) GTEST_SKIP() << "no second file system";
+  struct Case {
+    bool tagged;  // ALT-M of both (the second fails), or M of the first
+    FileOp op;    // the target listing's last operation of this kind fails
+    int err;
+    const char* notice;
+  } cases[] = {
+      {false, FileOp::kWrite, ENOSPC, "Disk Full - Move Undone"},
+      {false, FileOp::kFlush, EIO, "SFFILES Not Updated - Move Undone"},
+      {true, FileOp::kWrite, EDQUOT, "Disk Full - Move Undone"},
+      {true, FileOp::kFlush, EIO, "SFFILES Not Updated - Move Undone"},
+  };
+  const std::string target_listing = "Target\r\n" + LineFor("OLD.ZIP") + "\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tagged ? "ALT-M " : "M ") + c.notice);
+    const std::string kept = c.tagged ? "TWO.ZIP" : "ONE.ZIP";
+    const std::string moved = c.tagged ? "ONE.ZIP" : "TWO.ZIP";
+    auto script = [&](const std::function<void()>& at_key) {
+      RememberedArea = 0;
+      TaggedCount = 0;
+      Listing.Clear();
+      ListingEmpty = false;
+      keys = HeadlessBackend();
+      host.Remove(AreaDir(1));
+      host.Remove(target_);
+      host.MakeDir(target_);
+      WriteEntries(1, {"ONE.ZIP", "TWO.ZIP"});
+      host.WriteFile(target_ + "SFFILES.BBS", target_listing);
+      OpenArea(1);
+      if (c.tagged) keys.AddExtended(scan::kAltT);
+      keys.AddCheck(at_key);
+      if (c.tagged)
+        keys.AddExtended(scan::kAltM);
+      else
+        keys.AddChar('m');
+      ChooseArea(2);
+    };
+    // Which operation to fail: the listing's last of its kind in a good run.
+    std::vector<FileOp> trace;
+    script([&] {
+      file_faults::FailNth(0, 0);
+      file_faults::Trace(&trace);
+    });
+    keys.AddCheck([] { file_faults::Trace(nullptr); });
+    ASSERT_EQ(Run(), kScriptEnded);
+    file_faults::Reset();
+    long n = 0;
+    for (std::size_t i = 0; i < trace.size(); ++i)
+      if (trace[i] == c.op) n = static_cast<long>(i) + 1;
+    ASSERT_GT(n, 0);
+
+    script([&] { file_faults::FailNth(n, c.err); });
+    ExpectNotice(target_ + kept, c.notice);
+    keys.AddCheck([] { file_faults::Reset(); });
+    if (c.tagged) {
+      ExpectPage({kept});
+    } else {
+      // The program goes on: the next move succeeds.
+      ExpectPage({"ONE.ZIP", "TWO.ZIP"});
+      keys.AddExtended(scan::kDown);
+      keys.AddChar('m');
+      ChooseArea(2, 2);
+      ExpectPage({kept});
+    }
+    SaveAndLeave();
+    EXPECT_EQ(Run(), kScriptEnded);
+    file_faults::Reset();
+    EXPECT_EQ(host.ReadFile(AreaDir(1) + kept), Content(kept));
+    EXPECT_FALSE(host.Exists(AreaDir(1) + moved));
+    EXPECT_EQ(host.ReadFile(target_ + moved), Content(moved));
+    EXPECT_EQ(host.ReadFile(target_ + "SFFILES.BBS"), target_listing + LineFor(moved) + "\r\n");
+    EXPECT_EQ(EntriesOf(ListingOf(1)), std::vector<std::string>{LineFor(kept)});
+    std::vector<std::string> in_target;
+    for (const auto& e : std::filesystem::directory_iterator(host.HostPath(target_)))
+      in_target.push_back(e.path().filename().string());
+    std::vector<std::string> expected = {moved, "SFFILES.BBS"};
+    std::sort(in_target.begin(), in_target.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(in_target, expected) << "nothing else, no hidden copy";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(RenameAndCopy, UnlistedMoveTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Copy" : "Rename"; });
+
+// The same for real: the target area lies on a small tmpfs with room for
+// the copy but not for its line.
+TEST_F(MoveFaultsTest, AFullFileSystemUnderTheTargetListingUndoesTheCopy) {
+  host.MapDrive('C');
+  const std::string mount_point = host.MapDrive('D');
+  if (mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
+  struct Unmount {
+    std::string at;
+    ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+  } unmount{mount_point};
+  target_ = "D:\\A2\\";
+  host.MakeDir(AreaDir(1));
+  host.MakeDir(target_);
+  host.WriteAreas({{"Area 1", AreaDir(1)}, {"Area 2", target_}});
+  host.WriteNode("C:\\SF\\", "C:\\CD\\");
+  WriteEntries(1, {"ONE.ZIP"});
+  // A listing that fills its page: one more line needs another.
+  std::string listing = "Target\r\n" + LineFor("OLD.ZIP") + "\r\n";
+  listing += std::string(4096 - listing.size() - 2, '=') + "\r\n";
+  host.WriteFile(target_ + "SFFILES.BBS", listing);
+  // The rest filled, but for the one page the copy takes.
+  {
+    int fd = open((mount_point + "/FILL").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string page(4096, 'f');
+    off_t size = 0;
+    while (write(fd, page.data(), page.size()) == static_cast<ssize_t>(page.size())) size += 4096;
+    ASSERT_GT(size, 0);
+    ASSERT_EQ(ftruncate(fd, size - 4096), 0);
+    close(fd);
+  }
+  OpenArea(1);
+  keys.AddChar('m');
+  ChooseArea(2);
+  ExpectNotice("D:\\A2\\ONE.ZIP", "Disk Full - Move Undone");
+  ExpectPage({"ONE.ZIP"});
+  SaveAndLeave();
+  EXPECT_EQ(Run(), kScriptEnded);
+  EXPECT_EQ(host.ReadFile(AreaDir(1) + "ONE.ZIP"), Content("ONE.ZIP"));
+  EXPECT_EQ(EntriesOf(ListingOf(1)), std::vector<std::string>{LineFor("ONE.ZIP")});
+  EXPECT_EQ(host.ReadFile(target_ + "SFFILES.BBS"), listing);
+  std::vector<std::string> in_target;
+  for (const auto& e : std::filesystem::directory_iterator(host.HostPath(target_)))
+    in_target.push_back(e.path().filename().string());
+  EXPECT_EQ(in_target, std::vector<std::string>{"SFFILES.BBS"}) << "no copy, hidden or not";
 }
 
 class MoveKillsTest : public MoveFaultsTest, public ::testing::WithParamInterface<bool> {

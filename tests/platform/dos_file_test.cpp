@@ -25,6 +25,24 @@ std::vector<std::string> ReadAllLines(const std::string& path) {
   return lines;
 }
 
+// The host appending as it does (O_APPEND, a line in one write) at one
+// file operation of ours.
+std::string g_host_file, g_host_bytes;
+
+void HostAppends() {
+  int fd = open(g_host_file.c_str(), O_WRONLY | O_APPEND);
+  if (fd < 0) return;
+  if (write(fd, g_host_bytes.data(), g_host_bytes.size()) < 0) g_host_bytes = "failed";
+  close(fd);
+}
+
+// Number of the nth operation of kind op in trace (from 1), 0 when none.
+long NthOperation(const std::vector<FileOp>& trace, FileOp op, int nth) {
+  for (std::size_t i = 0; i < trace.size(); ++i)
+    if (trace[i] == op && --nth == 0) return static_cast<long>(i) + 1;
+  return 0;
+}
+
 }  // namespace
 
 TEST(TextReader, LineEndsCtrlZAndTheCut) {
@@ -97,7 +115,8 @@ TEST(TextWriter, WritesCrLfAndAppendsOverACtrlZ) {
     EXPECT_EQ(writer.Close(), 0);
   }
   EXPECT_EQ(host.ReadFile("T.TXT"), "one\r\ntwo\r\n");
-  // A Ctrl-Z further back than 128 bytes from the end is left alone.
+  // A Ctrl-Z further back than 128 bytes from the end is left alone (and
+  // the text after it, left without a line end, is given one).
   host.WriteFile("T.TXT", "a\r\n\x1a" + std::string(200, 'b'));
   {
     TextWriter writer;
@@ -105,7 +124,7 @@ TEST(TextWriter, WritesCrLfAndAppendsOverACtrlZ) {
     EXPECT_EQ(writer.WriteLine("c"), 0);
     EXPECT_EQ(writer.Close(), 0);
   }
-  EXPECT_EQ(host.ReadFile("T.TXT"), "a\r\n\x1a" + std::string(200, 'b') + "c\r\n");
+  EXPECT_EQ(host.ReadFile("T.TXT"), "a\r\n\x1a" + std::string(200, 'b') + "\r\nc\r\n");
 }
 
 TEST(TextWriter, FailedWriteAndCloseAreWriteFailures) {
@@ -248,7 +267,10 @@ TEST(TextWriter, AppendsWithTheFilesOwnLineEnd) {
     std::string before, after;
   } cases[] = {
       {"one\ntwo\n", "one\ntwo\nnew\n"},
-      {"one\ntwo", "one\ntwonew\n"},
+      {"one\ntwo", "one\ntwo\nnew\n"},
+      {"one\r\ntwo", "one\r\ntwo\r\nnew\r\n"},
+      {"one\r\ntwo\r", "one\r\ntwo\r\nnew\r\n"},
+      {"one\r\ntwo\x1a", "one\r\ntwo\r\nnew\r\n"},
       {"one\n\x1a", "one\nnew\n"},
       {"one\r\ntwo\n", "one\r\ntwo\nnew\r\n"},
       {"", "new\r\n"},
@@ -262,5 +284,50 @@ TEST(TextWriter, AppendsWithTheFilesOwnLineEnd) {
     EXPECT_EQ(writer.WriteLine("new"), 0);
     EXPECT_EQ(writer.Close(), 0);
     EXPECT_EQ(host.ReadFile("T.TXT"), c.after) << c.before;
+  }
+}
+
+// The host appends between our look at the file and our write, or finishes
+// its line while we wait: its bytes stay as it wrote them and our line
+// follows them whole.
+TEST(TextWriter, AnAppendGoesAfterWhatTheHostAppendedMeanwhile) {
+  struct Case {
+    std::string before;
+    FileOp op;  // the host writes right before our nth operation of this kind
+    int nth;
+    std::string host, after;
+  } cases[] = {
+      // Our write after the look at the end: the end has moved on.
+      {"one\r\n", FileOp::kWrite, 1, "HOST\r\n", "one\r\nHOST\r\nnew\r\n"},
+      // The same after a Ctrl-Z was cut (the cut is write 1).
+      {"one\r\n\x1a", FileOp::kWrite, 2, "HOST\r\n", "one\r\nHOST\r\nnew\r\n"},
+      // The host finishes its line while we wait for it (the second look).
+      {"one\r\nHO", FileOp::kStat, 2, "ST\r\n", "one\r\nHOST\r\nnew\r\n"},
+      {"one\nHO", FileOp::kStat, 2, "ST\n", "one\nHOST\nnew\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    HostBuilder host;
+    g_host_file = host.HostPath("T.TXT");
+    g_host_bytes = c.host;
+    auto append = [&] {
+      TextWriter writer;
+      ASSERT_EQ(writer.OpenAppend(g_host_file), 0);
+      EXPECT_EQ(writer.WriteLine("new"), 0);
+      EXPECT_EQ(writer.Close(), 0);
+    };
+    std::vector<FileOp> trace;
+    host.WriteFile("T.TXT", c.before);
+    file_faults::FailNth(0, 0);
+    file_faults::Trace(&trace);
+    append();
+    file_faults::Trace(nullptr);
+    long n = NthOperation(trace, c.op, c.nth);
+    ASSERT_GT(n, 0);
+    host.WriteFile("T.TXT", c.before);
+    file_faults::HookNth(n, HostAppends);
+    append();
+    file_faults::Reset();
+    EXPECT_EQ(host.ReadFile("T.TXT"), c.after);
   }
 }

@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "support/emulated_screen.h"
@@ -20,14 +21,15 @@ std::string Differences(const EmulatedScreen& term, const ScreenCells& cells) {
     for (int column = 1; column <= kScreenColumns; ++column) {
       const Cell want = cells[CellIndex(column, row)];
       const EmulatedCell got = term.CellAt(column, row);
-      // A blank shows its background alone: its text colour and blink are
-      // not seen, and an erased cell has neither.
+      // A blank shows its background and its blink (a bright background
+      // on some terminals); its text colour is not seen, and an erased cell
+      // has none.
       const bool blank = Cp437ToUnicode(want.ch) == U' ';
       const bool same = got.code_point == Cp437ToUnicode(want.ch) &&
                         got.bg == ((want.attr >> 4) & 7) &&
-                        (blank || (got.fg == (want.attr & 15) &&
-                                   got.blink == ((want.attr & 0x80) != 0))) &&
-                        !got.bold && !got.reverse && !got.underline;
+                        got.blink == ((want.attr & 0x80) != 0) &&
+                        (blank || got.fg == (want.attr & 15)) && !got.bold && !got.reverse &&
+                        !got.underline;
       if (!same && shown++ < 5)
         out += "(" + std::to_string(column) + "," + std::to_string(row) + ") want ch " +
                std::to_string(want.ch) + " attr " + std::to_string(want.attr) + ", got U+" +
@@ -416,6 +418,115 @@ TEST(FrameRenderer, AsciiFallbackShowsLookAlikes) {
   for (int i = 0; i < 6; ++i) cells[i] = Cell{box[i], 0x70};
   term.Feed(renderer.Render(cells, CursorView{}));
   EXPECT_EQ(term.RowText(1).substr(0, 6), "+=+|++");
+}
+
+// Cells outside the 80x25 screen that are not as the clear left them.
+std::string DrawnOutside(const EmulatedScreen& term) {
+  std::string out;
+  for (int row = 1; row <= term.rows(); ++row)
+    for (int column = 1; column <= term.columns(); ++column) {
+      if (column <= kScreenColumns && row <= kScreenRows) continue;
+      const EmulatedCell got = term.CellAt(column, row);
+      if (got.code_point != U' ' || got.fg != -1 || got.bg != -1 || got.blink)
+        out += "(" + std::to_string(column) + "," + std::to_string(row) + ") bg " +
+               std::to_string(got.bg) + "\n";
+    }
+  return out;
+}
+
+// Every cell as the terminal shows it: character, colours that are seen
+// (a blank has no text colour), blink.
+std::vector<std::string> Look(const EmulatedScreen& term) {
+  std::vector<std::string> cells;
+  for (int row = 1; row <= term.rows(); ++row)
+    for (int column = 1; column <= term.columns(); ++column) {
+      const EmulatedCell got = term.CellAt(column, row);
+      cells.push_back("(" + std::to_string(column) + "," + std::to_string(row) + ") " +
+                      got.Utf8() + " fg " +
+                      std::to_string(got.code_point == U' ' ? -1 : got.fg) + " bg " +
+                      std::to_string(got.bg) + (got.blink ? " blink" : ""));
+    }
+  return cells;
+}
+
+TEST(FrameRenderer, WithoutBceBlanksAreWrittenAndTheyLookTheSame) {
+  for (const TrickyFrame& tricky : kTrickyFrames) {
+    SCOPED_TRACE(tricky.what);
+    std::vector<std::string> shown[2];
+    for (bool bce : {true, false}) {
+      EmulatedScreen term(80, 25);
+      term.Feed(kAutowrapOff);
+      FrameRenderer renderer(/*utf8=*/true, bce);
+      ScreenCells cells = ProgramLikeFrame();
+      std::string bytes = renderer.Render(cells, CursorView{1, 1, false});
+      tricky.change(cells);
+      bytes += renderer.Render(cells, tricky.cursor);
+      term.Feed(bytes);
+      EXPECT_EQ(Differences(term, cells), "") << "bce " << bce;
+      const std::string finals = CsiFinals(bytes);
+      if (!bce) {
+        // An erase there would leave the terminal's default background.
+        EXPECT_EQ(finals.find_first_of("KXJ"), std::string::npos) << finals;
+      }
+      shown[bce] = Look(term);
+    }
+    ASSERT_EQ(shown[0].size(), shown[1].size());
+    for (size_t i = 0; i < shown[0].size(); ++i) ASSERT_EQ(shown[0][i], shown[1][i]);
+  }
+}
+
+TEST(FrameRenderer, BlinkIsPartOfABlankCell) {
+  struct Case {
+    const char* what;
+    void (*first)(ScreenCells&);
+    void (*then)(ScreenCells&);
+  } cases[] = {
+      {"a space typed where the blinking input mark stood",
+       [](ScreenCells& c) { c[CellIndex(34, 12)] = Cell{'_', 0x8F}; },
+       [](ScreenCells& c) {
+         c[CellIndex(34, 12)] = Cell{' ', 0x0F};
+         c[CellIndex(35, 12)] = Cell{'_', 0x8F};
+       }},
+      {"blanks that stop blinking",
+       [](ScreenCells& c) { PutRun(c, 10, 15, 30, ' ', 0x87); },
+       [](ScreenCells& c) { PutRun(c, 10, 15, 30, ' ', 0x07); }},
+      {"blanks that start blinking, up to the line's end",
+       [](ScreenCells&) {},
+       [](ScreenCells& c) { PutRun(c, 30, 16, 51, ' ', 0xF0); }},
+      {"a blank between text, in the text's colour without its blink",
+       [](ScreenCells& c) { PutText(c, 10, 3, "A B", 0x8E); },
+       [](ScreenCells& c) { c[CellIndex(11, 3)] = Cell{' ', 0x0E}; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmulatedScreen term(80, 25);
+    term.Feed(kAutowrapOff);
+    FrameRenderer renderer;
+    ScreenCells cells = ProgramLikeFrame();
+    term.Feed(renderer.Render(cells, CursorView{1, 1, false}));
+    c.first(cells);
+    term.Feed(renderer.Render(cells, CursorView{1, 1, false}));
+    c.then(cells);
+    term.Feed(renderer.Render(cells, CursorView{1, 1, false}));
+    EXPECT_EQ(Differences(term, cells), "");
+  }
+}
+
+TEST(FrameRenderer, OnAWiderTerminalNothingIsDrawnOutsideTheScreen) {
+  for (bool bce : {true, false})
+    for (const TrickyFrame& tricky : kTrickyFrames) {
+      SCOPED_TRACE(std::string(tricky.what) + (bce ? ", bce" : ", no bce"));
+      EmulatedScreen term(120, 40);
+      term.Feed(kAutowrapOff);
+      FrameRenderer renderer(/*utf8=*/true, bce);
+      renderer.SetTerminalColumns(120);
+      ScreenCells cells = ProgramLikeFrame();
+      term.Feed(renderer.Render(cells, CursorView{1, 1, false}));
+      tricky.change(cells);
+      term.Feed(renderer.Render(cells, tricky.cursor));
+      EXPECT_EQ(Differences(term, cells), "");
+      EXPECT_EQ(DrawnOutside(term), "");
+    }
 }
 
 }  // namespace

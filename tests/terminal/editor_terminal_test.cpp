@@ -36,6 +36,15 @@ TEST(EditorInTerminal, TypedUtf8IsStoredAsCp437) {
   EXPECT_EQ(term.TextAt(34, 8, 39), "Crème brûlée à la carte ╔═╗ très bien, ");
   EXPECT_EQ(term.TextAt(31, 9, 3), "2> ");
   EXPECT_EQ(std::count(term.output().begin(), term.output().end(), '\a'), 1);
+  // Only the input mark blinks: not the spaces typed, nor any blank
+  // (a blinking blank shows as a bright block on urxvt and the console).
+  std::string blinking;
+  for (int row = 1; row <= 25; ++row)
+    for (int column = 1; column <= 80; ++column)
+      if (term.CellAt(column, row).blink)
+        blinking += "(" + std::to_string(column) + "," + std::to_string(row) + ")" +
+                    term.CellAt(column, row).Utf8() + " ";
+  EXPECT_EQ(blinking, "(44,9)_ ");
 
   term.Send("\r\r\r");
   ASSERT_TRUE(term.WaitForText("- Select A File To Work On -", 27, 4)) << term.Dump();
