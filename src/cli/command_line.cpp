@@ -188,7 +188,7 @@ int RunCommandLine(int argc, char** argv) {
       std::fputs(UsageText(), stdout);
       return 0;
     case Command::kVersion:
-      std::printf("orvanto %s\n", ORVANTO_VERSION);
+      std::printf("orvanto %s (the screens of ORVANTO v%s)\n", ORVANTO_VERSION, ORVANTO_DOS_VERSION);
       // Catalogued archives are described only where the reader is found.
       if (DescribeProgram().empty())
         std::printf("archive reader: none found (entries get \"%s\")\n", kNoDescriptionText);

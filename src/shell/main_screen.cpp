@@ -11,7 +11,7 @@ bool DesqViewPresent = false;
 namespace {
 
 constexpr char kDoubleLine = '\xCD';  // ═
-const Text kTitle = "\xB5 ORVANTO v1.01 \xC6";
+const Text kTitle = "\xB5 ORVANTO v" ORVANTO_DOS_VERSION " \xC6";
 const Text kArrowHint = "\xB5  \x18 and \x19 To Select \xC6";
 const Text kHelpHint = "\xB5 ALT-H for Help \xC6";
 

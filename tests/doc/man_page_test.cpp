@@ -57,3 +57,24 @@ TEST(ManPage, CoversTheKeysTheOptionsTheEnvironmentAndTheFiles) {
       "TAGGED.LST", ".SH LOCKING", "flock"};
   for (const char* word : words) EXPECT_NE(text.str().find(word), std::string::npos) << word;
 }
+
+// One version: the program's, as the build gives it, in the manual page,
+// the README and --version, beside the DOS program's that the screens show.
+TEST(ManPage, TheManualTheReadmeAndTheProgramGiveOneVersion) {
+  std::ifstream man(kManPage), readme(std::string(ORVANTO_SOURCE_DIR) + "/README.md");
+  ASSERT_TRUE(man && readme);
+  std::stringstream man_text, readme_text;
+  man_text << man.rdbuf();
+  readme_text << readme.rdbuf();
+  const std::string program = std::string("ORVANTO ") + ORVANTO_VERSION;
+  const std::string dos = std::string("ORVANTO v") + ORVANTO_DOS_VERSION;
+  EXPECT_NE(man_text.str().find(".TH ORVANTO 1 \"2026\" \"" + program + "\""), std::string::npos);
+  EXPECT_NE(man_text.str().find(std::string(ORVANTO_VERSION) + ", with the screens of the DOS program\n" + dos),
+            std::string::npos);
+  EXPECT_NE(readme_text.str().find(program + ", with the screens of the DOS program " + dos),
+            std::string::npos);
+  std::string version;
+  ASSERT_EQ(Capture(std::string("'") + ORVANTO_BINARY + "' --version", version), 0);
+  EXPECT_EQ(version.substr(0, version.find('\n')),
+            "orvanto " + std::string(ORVANTO_VERSION) + " (the screens of " + dos + ")");
+}
