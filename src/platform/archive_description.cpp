@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -30,6 +31,22 @@ constexpr std::size_t kReadBlock = 64 * 1024;
 // What the search process may allocate: enough for any real archive's
 // dictionary, not enough for a crafted one to starve the machine.
 constexpr rlim_t kSearchMemory = 768u << 20;
+
+// A sanitizer's runtime reserves terabytes of writable shadow memory at the
+// start, and RLIMIT_DATA counts that as data: a limit of kSearchMemory
+// there fails every later mapping. Built with one, the search process may
+// grow by kSearchMemory from what it holds when it starts instead.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ORVANTO_SHADOW_MEMORY 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+#define ORVANTO_SHADOW_MEMORY 1
+#endif
+#endif
+#ifndef ORVANTO_SHADOW_MEMORY
+#define ORVANTO_SHADOW_MEMORY 0
+#endif
 
 enum DescriptionKind { kFileIdDiz, kDescSdi, kNotADescription };
 
@@ -261,6 +278,31 @@ bool ParseMessage(const std::string& message, std::vector<std::string>& lines) {
   return true;
 }
 
+// The data size the kernel holds against RLIMIT_DATA (VmData in
+// /proc/self/status), in bytes; false when it cannot be read. The kernel's
+// own account, not a file of the program: read without the fault seam.
+bool DataSizeNow(rlim_t& bytes) {
+  int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char text[4096];
+  std::size_t used = 0;
+  ssize_t n;
+  while (used < sizeof text - 1 && (n = read(fd, text + used, sizeof text - 1 - used)) != 0) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  text[used] = '\0';
+  const char* field = std::strstr(text, "\nVmData:");
+  if (!field) return false;
+  char* end = nullptr;
+  unsigned long long kib = std::strtoull(field + 8, &end, 10);
+  if (end == field + 8) return false;
+  bytes = static_cast<rlim_t>(kib) * 1024;
+  return true;
+}
+
 // The search process: nothing of the program's own survives in it, so a
 // crash or a stop there cannot touch the terminal or write a core file.
 [[noreturn]] void RunSearchProcess(int out, const std::string& host_path,
@@ -274,8 +316,7 @@ bool ParseMessage(const std::string& message, std::vector<std::string>& lines) {
   std::set_new_handler(nullptr);
   struct rlimit no_core = {0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
-  struct rlimit memory = {kSearchMemory, kSearchMemory};
-  setrlimit(RLIMIT_DATA, &memory);
+  LimitSearchMemory();
   std::vector<std::string> lines;
   bool found = false;
   try {
@@ -295,6 +336,17 @@ bool ParseMessage(const std::string& message, std::vector<std::string>& lines) {
 }
 
 }  // namespace
+
+void LimitSearchMemory() {
+  rlim_t most = kSearchMemory;
+  if (ORVANTO_SHADOW_MEMORY) {
+    rlim_t held = 0;
+    if (!DataSizeNow(held)) return;  // no bound rather than one that fails every mapping
+    most += held;
+  }
+  struct rlimit memory = {most, most};
+  setrlimit(RLIMIT_DATA, &memory);
+}
 
 std::vector<std::string> DescriptionTextLines(std::string_view bytes) {
   std::vector<std::string> lines(1);

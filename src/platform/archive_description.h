@@ -35,6 +35,10 @@ bool ReadArchiveDescription(const std::string& host_path, std::vector<std::strin
 bool SearchArchiveDescription(const std::string& host_path, std::vector<std::string>& lines,
                               const ArchiveSearchLimits& limits = {});
 
+// Bounds what this process may allocate from now on to what one search
+// needs, as the search process does before it searches.
+void LimitSearchMemory();
+
 // A description file's bytes as lines: a line ends at CR LF, LF or a lone
 // CR; a Ctrl-Z (26) ends the text, as it ends every DOS text file (what may
 // follow it, such as a SAUCE record, is not text); every other byte below 32

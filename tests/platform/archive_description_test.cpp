@@ -1,6 +1,7 @@
 #include "platform/archive_description.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "platform/file_ops.h"
 #include "support/archive_builder.h"
 #include "support/host_builder.h"
+#include "support/in_child.h"
 
 namespace fs = std::filesystem;
 
@@ -346,6 +348,23 @@ TEST_F(ArchiveDescription, ASearchThatHangsOrCrashesIsNoDescription) {
   Lines lines;
   EXPECT_TRUE(Read(path, lines, limits));
   EXPECT_EQ(lines, kDizLines);
+}
+
+// The search process's bound leaves room for a large dictionary and stops
+// a crafted one, in every build (a sanitizer's shadow memory included).
+TEST(ArchiveSearchMemory, RoomForADictionaryButNotForABomb) {
+  auto mapped = [](std::size_t bytes) {
+    void* at = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (at == MAP_FAILED) return false;
+    munmap(at, bytes);
+    return true;
+  };
+  EXPECT_EQ(InChild([&] {
+              LimitSearchMemory();
+              if (!mapped(std::size_t{256} << 20)) _exit(1);
+              if (mapped(std::size_t{1} << 30)) _exit(2);
+            }),
+            0);
 }
 
 TEST_F(ArchiveDescription, FoundBehindALargeEntryInSolidAndCompressedArchives) {
