@@ -195,8 +195,8 @@ constexpr const char* kAreaListTitle = "- Select An Area To Work On -";
 
 std::string BoardDir(int area) { return "C:\\A" + std::to_string(area) + "\\"; }
 
-// Entry k of n: the names, sizes and dates each run through a different
-// order, so that no sort finds the listing sorted already.
+// The date of entry k, in an order of its own as the names and sizes have
+// theirs, so that no sort finds a board's listing sorted already.
 std::string BoardDate(int k) {
   char date[16];
   std::snprintf(date, sizeof date, "%02d-%02d-%02d", 1 + k % 12, 1 + (k / 12) % 28, 80 + k % 19);
@@ -216,7 +216,7 @@ RaceBoard::RaceBoard(HostBuilder& host, int entries) : host_(host), entries_(ent
     std::map<std::string, uint64_t> files;
     std::string listing = "Area " + std::to_string(area) + " banner\r\n";
     for (int position = 0; position < entries; ++position) {
-      // 7919 is prime: every entry comes once.
+      // 7919 is a prime that divides no listing's length: each k comes once.
       int k = static_cast<int>((static_cast<long long>(position) * 7919) % entries);
       char name[16];
       bool missing = position >= 150 && position < 150 + 10 * 37 && (position - 150) % 37 == 0;
