@@ -27,7 +27,7 @@ namespace {
 // The writer's line number seq for listing i: a name of its own, and a
 // size and date that move it about in every sort.
 std::string RaceName(int i, int seq) {
-  char name[16];
+  char name[32];
   std::snprintf(name, sizeof name, "R%d%06d.ZIP", i, seq);
   return name;
 }
@@ -35,7 +35,7 @@ std::string RaceName(int i, int seq) {
 uint64_t RaceSize(int seq) { return static_cast<uint64_t>((seq * 7919) % 100000); }
 
 std::string RaceLine(int i, int seq) {
-  char date[16];
+  char date[32];
   std::snprintf(date, sizeof date, "%02d-%02d-%02d", 1 + seq % 12, 1 + seq % 28, 80 + seq % 20);
   return EntryLine(RaceName(i, seq), RaceSize(seq), date, "Uploaded meanwhile");
 }
@@ -198,7 +198,7 @@ std::string BoardDir(int area) { return "C:\\A" + std::to_string(area) + "\\"; }
 // The date of entry k, in an order of its own as the names and sizes have
 // theirs, so that no sort finds a board's listing sorted already.
 std::string BoardDate(int k) {
-  char date[16];
+  char date[32];
   std::snprintf(date, sizeof date, "%02d-%02d-%02d", 1 + k % 12, 1 + (k / 12) % 28, 80 + k % 19);
   return date;
 }
@@ -218,7 +218,7 @@ RaceBoard::RaceBoard(HostBuilder& host, int entries) : host_(host), entries_(ent
     for (int position = 0; position < entries; ++position) {
       // 7919 is a prime that divides no listing's length: each k comes once.
       int k = static_cast<int>((static_cast<long long>(position) * 7919) % entries);
-      char name[16];
+      char name[32];
       bool missing = position >= 150 && position < 150 + 10 * 37 && (position - 150) % 37 == 0;
       std::snprintf(name, sizeof name, missing ? "M%d%06d.ZIP" : "F%d%06d.ZIP", area, k);
       uint64_t size = 1000 + static_cast<uint64_t>((k * 104729LL) % 900000);

@@ -35,7 +35,7 @@ AppendRaceResult BatchSortRace(HostBuilder& host, int areas);
 // three are appended to.
 AppendRaceResult SaveRace(HostBuilder& host, int saves);
 
-// A board for races of whole commands: areas 1 to 3 in C:\A1\ to C:\A3\
+// A board for races of whole commands: areas 1 to 3, in C:\A1\ and so on
 // (drive C mapped, the node and system records written, the host entered),
 // each listing `entries` entry lines in no sorted order whose files are
 // there, so that every command has something to do: every hundredth entry
