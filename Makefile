@@ -1,11 +1,13 @@
-# The two commands of the README, `make run` and `make test`, and `make install`.
+# The two commands of the README, `make run` and `make test`, and `make install`;
+# `make test-sanitize` runs the tests again under ASan and UBSan in SANITIZE_BUILD.
 BUILD   ?= build
+SANITIZE_BUILD ?= build-san
 PREFIX  ?= /usr/local
 DESTDIR ?=
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 SAMPLE  := $(BUILD)/sample
 
-.PHONY: deps build run test bench sample install clean
+.PHONY: deps build run test test-sanitize bench sample install clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -26,6 +28,13 @@ run: sample
 test: build
 	cd $(BUILD) && ctest --output-on-failure
 
+$(SANITIZE_BUILD)/Makefile: CMakeLists.txt
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTO_SANITIZE=ON >/dev/null
+
+test-sanitize: deps $(SANITIZE_BUILD)/Makefile
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
+
 # bin/orvanto and share/man/man1/orvanto.1 under $(DESTDIR)$(PREFIX).
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
@@ -36,4 +45,4 @@ bench: build
 	done
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD)

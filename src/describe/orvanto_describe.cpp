@@ -25,21 +25,6 @@
 
 namespace {
 
-// What the search may allocate: enough for any real archive's dictionary,
-// not enough for a crafted one to starve the machine. A sanitizer maps
-// terabytes of shadow memory up front and cannot live under such a cap.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kMemoryCap = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kMemoryCap = false;
-#else
-constexpr bool kMemoryCap = true;
-#endif
-#else
-constexpr bool kMemoryCap = true;
-#endif
-constexpr rlim_t kSearchMemory = 768u << 20;
 
 bool Number(const char* text, long long& value) {
   std::string_view s(text);
@@ -76,10 +61,7 @@ int main(int argc, char** argv) {
   if (getppid() != static_cast<pid_t>(parent)) return 1;
   struct rlimit no_core = {0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
-  if (kMemoryCap) {
-    struct rlimit memory = {kSearchMemory, kSearchMemory};
-    setrlimit(RLIMIT_DATA, &memory);
-  }
+  LimitSearchMemory();
   std::set_new_handler(nullptr);
 
   ArchiveSearchLimits limits;

@@ -13,10 +13,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/file_ops.h"
+#include "platform/sanitizer.h"
 
 #ifndef ORVANTO_LIBEXEC_DIR
 #define ORVANTO_LIBEXEC_DIR "/usr/local/libexec/orvanto"
@@ -136,7 +139,15 @@ pid_t StartDescribeProcess(int archive_fd, int answer_fd, const ArchiveSearchLim
   const std::string parent = std::to_string(getpid());
   char* argv[] = {const_cast<char*>(kDescribeName), const_cast<char*>(max_bytes.c_str()),
                   const_cast<char*>(max_ms.c_str()), const_cast<char*>(parent.c_str()), nullptr};
-  char* no_environment[] = {nullptr};
+  // A clean environment; a sanitizer build passes its runtime's options on,
+  // so that the reader's reports go where the program's go.
+  std::vector<std::string> settings;
+  if (kBuiltWithSanitizer)
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+      if (const char* value = getenv(name)) settings.push_back(std::string(name) + "=" + value);
+  std::vector<char*> environment;
+  for (std::string& setting : settings) environment.push_back(setting.data());
+  environment.push_back(nullptr);
 
   // The archive as standard input, the pipe as standard output, nothing
   // else open; every signal as the system leaves it, none blocked.
@@ -158,7 +169,7 @@ pid_t StartDescribeProcess(int archive_fd, int answer_fd, const ArchiveSearchLim
   if (!err) err = posix_spawnattr_setsigmask(&attributes, &none);
   if (!err) err = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   pid_t child = -1;
-  if (!err) err = posix_spawn(&child, program.c_str(), &files, &attributes, argv, no_environment);
+  if (!err) err = posix_spawn(&child, program.c_str(), &files, &attributes, argv, environment.data());
   posix_spawn_file_actions_destroy(&files);
   posix_spawnattr_destroy(&attributes);
   if (err) {

@@ -50,6 +50,10 @@ pid_t StartDescribeProcess(int archive_fd, int answer_fd, const ArchiveSearchLim
 std::string DescriptionMessage(bool found, const std::vector<std::string>& lines);
 bool ParseDescriptionMessage(const std::string& message, std::vector<std::string>& lines);
 
+// Bounds what this process may allocate from now on to what one search
+// needs, as the search process does before it searches.
+void LimitSearchMemory();
+
 // A description file's bytes as lines: a line ends at CR LF, LF or a lone
 // CR; a Ctrl-Z (26) ends the text, as it ends every DOS text file (what may
 // follow it, such as a SAUCE record, is not text); every other byte below 32

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -459,6 +460,23 @@ TEST_F(ArchiveDescription, TheSearchEndsWithAProgramThatIsKilled) {
     _exit(13);
   });
   EXPECT_EQ(outcome, 0) << "11: no search started, 12: it ended otherwise, 13: it ran on";
+}
+
+// The search process's bound leaves room for a large dictionary and stops
+// a crafted one, in every build (a sanitizer's shadow memory included).
+TEST(ArchiveSearchMemory, RoomForADictionaryButNotForABomb) {
+  auto mapped = [](std::size_t bytes) {
+    void* at = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (at == MAP_FAILED) return false;
+    munmap(at, bytes);
+    return true;
+  };
+  EXPECT_EQ(InChild([&] {
+              LimitSearchMemory();
+              if (!mapped(std::size_t{256} << 20)) _exit(1);
+              if (mapped(std::size_t{1} << 30)) _exit(2);
+            }),
+            0);
 }
 
 TEST_F(ArchiveDescription, FoundBehindALargeEntryInSolidAndCompressedArchives) {

@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 
 #include "listing/listing.h"
@@ -16,16 +18,36 @@
 #include "listing/sort_all_areas.h"
 #include "records/area_table.h"
 #include "support/host_builder.h"
+#include "support/program_harness.h"
+#include "support/run_binary.h"
+#include "support/screen_harness.h"
 
 namespace {
 
 // The writer's line number seq for listing i: a name of its own, and a
 // size and date that move it about in every sort.
-std::string RaceLine(int i, int seq) {
-  char name[16], date[16];
+std::string RaceName(int i, int seq) {
+  char name[32];
   std::snprintf(name, sizeof name, "R%d%06d.ZIP", i, seq);
+  return name;
+}
+
+uint64_t RaceSize(int seq) { return static_cast<uint64_t>((seq * 7919) % 100000); }
+
+std::string RaceLine(int i, int seq) {
+  char date[32];
   std::snprintf(date, sizeof date, "%02d-%02d-%02d", 1 + seq % 12, 1 + seq % 28, 80 + seq % 20);
-  return EntryLine(name, static_cast<uint64_t>((seq * 7919) % 100000), date, "Uploaded meanwhile");
+  return EntryLine(RaceName(i, seq), RaceSize(seq), date, "Uploaded meanwhile");
+}
+
+std::string DirectoryOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
+
+// A file of size bytes (sparse) under the name; false when it cannot be made.
+bool MakeFile(const std::string& path, uint64_t size) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  bool made = ftruncate(fd, static_cast<off_t>(size)) == 0;
+  return close(fd) == 0 && made;
 }
 
 void SleepMs(int ms) {
@@ -33,10 +55,14 @@ void SleepMs(int ms) {
   nanosleep(&t, nullptr);
 }
 
-[[noreturn]] void Writer(const std::vector<std::string>& listings, int ready, int stop, int result) {
+[[noreturn]] void Writer(const std::vector<std::string>& listings, bool make_files, int ready,
+                         int stop, int result) {
   int rounds = 0;
   for (;;) {
     for (std::size_t i = 0; i < listings.size(); ++i) {
+      if (make_files &&
+          !MakeFile(DirectoryOf(listings[i]) + RaceName(static_cast<int>(i), rounds), RaceSize(rounds)))
+        _exit(6);
       std::string line = RaceLine(static_cast<int>(i), rounds) + "\r\n";
       int fd = open(listings[i].c_str(), O_WRONLY | O_APPEND);
       if (fd < 0) _exit(2);
@@ -68,12 +94,12 @@ std::vector<std::string> SplitLines(const std::string& file) {
 }  // namespace
 
 AppendRaceResult RaceAppends(const std::vector<std::string>& listings,
-                             const std::function<void()>& body) {
+                             const std::function<void()>& body, bool make_files) {
   int ready[2], stop[2], result[2];
   if (pipe(ready) != 0 || pipe(stop) != 0 || pipe(result) != 0) return {0, -1, "no pipes"};
   std::fflush(nullptr);
   pid_t pid = fork();
-  if (pid == 0) Writer(listings, ready[1], stop[0], result[1]);
+  if (pid == 0) Writer(listings, make_files, ready[1], stop[0], result[1]);
   char byte;
   AppendRaceResult race;
   if (read(ready[0], &byte, 1) != 1) {
@@ -109,6 +135,7 @@ AppendRaceResult RaceAppends(const std::vector<std::string>& listings,
         if (race.missing++ == 0)
           race.first_missing = listings[i] + ": " + line + " found " + std::to_string(count[line]) + " times";
       }
+      if (make_files) unlink((DirectoryOf(listings[i]) + RaceName(static_cast<int>(i), seq)).c_str());
     }
   }
   return race;
@@ -159,4 +186,125 @@ AppendRaceResult SaveRace(HostBuilder& host, int saves) {
       FreeListing(Listing.count());
     }
   });
+}
+
+namespace {
+
+constexpr int kBoardAreas = 3;
+constexpr const char* kAreaListTitle = "- Select An Area To Work On -";
+
+std::string BoardDir(int area) { return "C:\\A" + std::to_string(area) + "\\"; }
+
+// The date of entry k, in an order of its own as the names and sizes have
+// theirs, so that no sort finds a board's listing sorted already.
+std::string BoardDate(int k) {
+  char date[32];
+  std::snprintf(date, sizeof date, "%02d-%02d-%02d", 1 + k % 12, 1 + (k / 12) % 28, 80 + k % 19);
+  return date;
+}
+
+}  // namespace
+
+RaceBoard::RaceBoard(HostBuilder& host, int entries) : host_(host), entries_(entries) {
+  host_.MapDrive('C');
+  host_.WriteNode("C:\\SF\\", "C:\\CD\\");
+  host_.WriteSystem("C:\\SF\\", HostSystem());
+  std::vector<HostArea> areas;
+  for (int area = 1; area <= kBoardAreas; ++area) {
+    areas.push_back({"Area " + std::to_string(area), BoardDir(area)});
+    host_.MakeDir(BoardDir(area));
+    std::map<std::string, uint64_t> files;
+    std::string listing = "Area " + std::to_string(area) + " banner\r\n";
+    for (int position = 0; position < entries; ++position) {
+      // 7919 is a prime that divides no listing's length: each k comes once.
+      int k = static_cast<int>((static_cast<long long>(position) * 7919) % entries);
+      char name[32];
+      bool missing = position >= 150 && position < 150 + 10 * 37 && (position - 150) % 37 == 0;
+      std::snprintf(name, sizeof name, missing ? "M%d%06d.ZIP" : "F%d%06d.ZIP", area, k);
+      uint64_t size = 1000 + static_cast<uint64_t>((k * 104729LL) % 900000);
+      bool misstated = position >= 100 && position % 100 == 0;
+      listing += EntryLine(name, misstated ? size + 1 : size, BoardDate(k), "A file of the board") + "\r\n";
+      if (!missing) files[name] = size;
+    }
+    if (area == 1)
+      for (int u = 0; u < 3; ++u) files["U" + std::to_string(u) + ".ZIP"] = 500 + static_cast<uint64_t>(u);
+    listings_.push_back(listing);
+    files_.push_back(files);
+  }
+  host_.WriteAreas(areas);
+  host_.WriteConfs({0, 1, 2});
+  host_.Enter();
+  Restore();
+}
+
+std::string RaceBoard::ListingPath(int area) const {
+  return host_.HostPath(BoardDir(area) + "SFFILES.BBS");
+}
+
+void RaceBoard::Restore() {
+  namespace fs = std::filesystem;
+  for (int area = 1; area <= kBoardAreas; ++area) {
+    const auto& files = files_[static_cast<std::size_t>(area - 1)];
+    std::string dir = host_.HostPath(BoardDir(area));
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(dir, ignored)) {
+      std::string name = entry.path().filename().string();
+      if (files.count(name) == 0) fs::remove_all(entry.path(), ignored);
+    }
+    for (const auto& [name, size] : files) {
+      struct stat st;
+      std::string path = dir + "/" + name;
+      if (stat(path.c_str(), &st) != 0 || static_cast<uint64_t>(st.st_size) != size) MakeFile(path, size);
+    }
+    host_.WriteFile(BoardDir(area) + "SFFILES.BBS", listings_[static_cast<std::size_t>(area - 1)]);
+  }
+}
+
+AppendRaceResult RaceBoardCommand(RaceBoard& board, const BoardCommand& command,
+                                  const std::string& binary) {
+  board.Restore();
+  std::vector<std::string> raced;
+  for (int area : command.raced) raced.push_back(board.ListingPath(area));
+  std::string failure;
+  AppendRaceResult race = RaceAppends(
+      raced,
+      [&] {
+        if (!command.keys) {
+          char here[4096];
+          std::string cwd = getcwd(here, sizeof here) ? here : ".";
+          BinaryOutcome run = RunBinary(binary, cwd, command.args);
+          if (run.status < 0 || run.status > 1)
+            failure = "exit status " + std::to_string(run.status) + ": " + run.err;
+          return;
+        }
+        HeadlessBackend keys;
+        command.keys(keys);
+        bool back_at_the_list = false;
+        keys.AddCheck([&] {
+          back_at_the_list = ScreenText(4).find(kAreaListTitle) != std::string::npos;
+        });
+        StartHeadlessScreens(keys);
+        ResetProgramState();
+        std::string report;
+        int code = RunProgramHeadless("", report);
+        std::string screen = ScreenDump();
+        StopHeadlessScreens();
+        if (code != kProgramScriptEnded || !back_at_the_list)
+          failure = "the keys went astray (exit " + std::to_string(code) + " " + report + "):\n" + screen;
+      },
+      command.writer_makes_files);
+  // Restore() left no backup: one now shows that the command rewrote.
+  struct stat st;
+  std::string backup = board.ListingPath(1);
+  backup.replace(backup.size() - 3, 3, "BAK");
+  if (failure.empty() && stat(backup.c_str(), &st) != 0) failure = "area 1's listing was not rewritten";
+  if (!failure.empty() && race.missing >= 0) {
+    race.missing = -1;
+    race.first_missing = failure;
+  }
+  return race;
+}
+
+void AddOperatorPause(HeadlessBackend& keys, int milliseconds) {
+  keys.AddCheck([milliseconds] { SleepMs(milliseconds); });
 }

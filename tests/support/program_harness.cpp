@@ -7,9 +7,7 @@
 #include "shell/main_screen.h"
 #include "shell/program.h"
 
-void ProgramHarness::SetUp() {
-  ScreenHarness::SetUp();
-  // Program-wide state lives for a whole run; each test is a fresh run.
+void ResetProgramState() {
   EndRequested = false;
   RememberedArea = 0;
   FirstArgument = Text();
@@ -20,17 +18,27 @@ void ProgramHarness::SetUp() {
   Listing.Clear();
 }
 
-int ProgramHarness::Run(const std::string& first_argument) {
+int RunProgramHeadless(const std::string& first_argument, std::string& report) {
   FirstArgument = Text(first_argument);
-  host.Enter();
   try {
     RunStartedProgram();
   } catch (const ProgramEnded& end) {
     report = end.report;
     return end.code;
   } catch (const KeyScriptEnded&) {
-    return kScriptEnded;
+    return kProgramScriptEnded;
   }
+}
+
+void ProgramHarness::SetUp() {
+  ScreenHarness::SetUp();
+  // Each test is a fresh run.
+  ResetProgramState();
+}
+
+int ProgramHarness::Run(const std::string& first_argument) {
+  host.Enter();
+  return RunProgramHeadless(first_argument, report);
 }
 
 void ProgramHarness::MakeAreas(int count) {

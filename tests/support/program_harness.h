@@ -12,9 +12,20 @@
 #include "support/host_builder.h"
 #include "support/screen_harness.h"
 
+// What RunProgramHeadless answers when the program waited for a key after
+// the script's last one.
+constexpr int kProgramScriptEnded = -1000;
+
+// Puts back the program-wide state that lives for a whole run.
+void ResetProgramState();
+// Runs start-up, main loop and shutdown in the current directory on the
+// headless screens (StartHeadlessScreens): the exit code, with the run-time
+// stop's line in report, or kProgramScriptEnded.
+int RunProgramHeadless(const std::string& first_argument, std::string& report);
+
 class ProgramHarness : public ScreenHarness {
  protected:
-  static constexpr int kScriptEnded = -1000;
+  static constexpr int kScriptEnded = kProgramScriptEnded;
 
   void SetUp() override;
 

@@ -15,7 +15,7 @@ namespace {
 
 }  // namespace
 
-void ScreenHarness::SetUp() {
+void StartHeadlessScreens(HeadlessBackend& keys) {
   ResetConsole();
   TextBuffer().fill(Cell{' ', 0x07});
   SetFixedClock(1996, 7, 3, 13, 5, 9, 20);
@@ -24,12 +24,16 @@ void ScreenHarness::SetUp() {
   SetProgramEndHook(ThrowProgramEnded);
 }
 
-void ScreenHarness::TearDown() {
+void StopHeadlessScreens() {
   SetProgramEndHook(nullptr);
   SetBackend(nullptr);
   UseSystemClock();
   FixFreeMemoryFigure(-1);
 }
+
+void ScreenHarness::SetUp() { StartHeadlessScreens(keys); }
+
+void ScreenHarness::TearDown() { StopHeadlessScreens(); }
 
 std::string FrameText(const ScreenCells& cells, int row, int from, int to) {
   std::string s;

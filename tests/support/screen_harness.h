@@ -27,6 +27,12 @@ class ScreenHarness : public ::testing::Test {
   HeadlessBackend keys;
 };
 
+// What the harness does around each test, for a program outside GoogleTest
+// (a benchmark): keys installed as the backend, a clean console, a fixed
+// clock, and program ends turned into ProgramEnded; and all of it undone.
+void StartHeadlessScreens(HeadlessBackend& keys);
+void StopHeadlessScreens();
+
 // The characters of screen row `row`, columns from..to (1-based, inclusive).
 std::string ScreenText(int row, int from = 1, int to = kScreenColumns);
 uint8_t AttrAt(int column, int row);
