@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "platform/sanitizer.h"
 #include "support/host_builder.h"
 #include "support/pty_terminal.h"
 
@@ -115,6 +116,7 @@ TEST_F(ProgramInTerminal, MainScreenAndAreaListAsTheOperatorSeesThem) {
 TEST_F(ProgramInTerminal, UnderFaketimeTheMainScreenShowsTheFakedDate) {
   const std::string faketime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
   if (access(faketime.c_str(), R_OK) != 0) GTEST_SKIP() << "libfaketime is not installed";
+  if (kBuiltWithSanitizer) GTEST_SKIP() << "a sanitizer's runtime takes no library preloaded before it";
   PtyTerminal term;
   ASSERT_TRUE(term.Start(ORVANTO_BINARY, {}, host.root(),
                          {"ORVANTO_DRIVE_C=" + drive, "LD_PRELOAD=" + faketime,
