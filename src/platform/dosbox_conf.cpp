@@ -113,11 +113,6 @@ bool HostDirectory(std::string path, const std::string& conf_dir, std::string& h
   return true;
 }
 
-bool IsDirectory(const std::string& host) {
-  struct stat st;
-  return file_ops::Stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 struct MountLine {
   char letter = 0;
   std::string path;
@@ -151,6 +146,11 @@ bool ParseMountLine(const std::vector<std::string>& words, MountLine& mount) {
 }
 
 }  // namespace
+
+bool IsMountableDirectory(const std::string& host) {
+  struct stat st;
+  return file_ops::Stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 std::vector<DriveMount> ParseDosboxConf(std::string_view text, const std::string& conf_dir,
                                         int* nul_line, MountableCheck mountable) {
@@ -241,7 +241,7 @@ int LoadDosboxConf(const std::string& path, std::string& error) {
   std::size_t slash = absolute.find_last_of('/');
   std::string conf_dir = slash == 0 ? "/" : absolute.substr(0, slash);
   int nul_line = 0;
-  std::vector<DriveMount> drives = ParseDosboxConf(text, conf_dir, &nul_line, IsDirectory);
+  std::vector<DriveMount> drives = ParseDosboxConf(text, conf_dir, &nul_line, IsMountableDirectory);
   if (nul_line) {
     error = "NUL byte in mount line " + std::to_string(nul_line) + " of DOSBox configuration";
     return dos_error::kAccessDenied;

@@ -15,6 +15,10 @@
 // path that is there and is a directory.
 using MountableCheck = bool (*)(const std::string& host);
 
+// The check of a configuration loaded now: the path is there (after its
+// links) and is a directory.
+bool IsMountableDirectory(const std::string& host);
+
 // The drives the configuration text mounts, in order: the section name and
 // the command are matched without regard to case; "@" and "Z:\" before the
 // command, double quotes around words and the options (-t TYPE, -label X,
