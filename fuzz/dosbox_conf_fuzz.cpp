@@ -102,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     Check(code == 0 && error.empty(), "a readable file loads");
     // A file loaded now mounts only the directories that are there.
-    std::vector<DriveMount> mountable = ParseDosboxConf(text, folder, nullptr, IsMountableDirectory);
+    std::vector<DriveMount> mountable =
+        ParseDosboxConf(text, folder, nullptr, IsMountableDirectory);
     for (const DriveMount& d : mountable) {
       auto same = [&](const DriveMount& m) { return m.letter == d.letter; };
       Check(IsMountableDirectory(d.host), "only directories are mounted");

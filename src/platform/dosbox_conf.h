@@ -34,7 +34,8 @@ bool IsMountableDirectory(const std::string& host);
 // line that holds a NUL byte is a fault of the whole text: no drives, and
 // its number (from 1) in *nul_line when given.
 std::vector<DriveMount> ParseDosboxConf(std::string_view text, const std::string& conf_dir,
-                                        int* nul_line = nullptr, MountableCheck mountable = nullptr);
+                                        int* nul_line = nullptr,
+                                        MountableCheck mountable = nullptr);
 
 // A configuration is a few kilobytes; a larger file is not read at all.
 constexpr std::size_t kDosboxConfMaxBytes = 1024 * 1024;
