@@ -4,6 +4,7 @@
 // own, so give it corpus folders as absolute paths.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -100,9 +101,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(DriveDirectory('Q') == "/before", "a refused file keeps the map");
   } else {
     Check(code == 0 && error.empty(), "a readable file loads");
+    // A file loaded now mounts only the directories that are there.
+    std::vector<DriveMount> mountable =
+        ParseDosboxConf(text, folder, nullptr, IsMountableDirectory);
+    for (const DriveMount& d : mountable) {
+      auto same = [&](const DriveMount& m) { return m.letter == d.letter; };
+      Check(IsMountableDirectory(d.host), "only directories are mounted");
+      Check(std::find_if(drives.begin(), drives.end(), same) != drives.end(),
+            "a letter mounted now is one the text mounts");
+    }
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
       std::string expected;
-      for (const DriveMount& d : drives)
+      for (const DriveMount& d : mountable)
         if (d.letter == letter) expected = d.host;
       Check(DriveDirectory(letter) == expected, "the file maps what the text mounts");
     }

@@ -164,6 +164,21 @@ bool ChosenAreas(const Options& options, std::vector<int>& indexes) {
   return true;
 }
 
+// The DOSBox configuration comes with the command, by the option or the
+// variable: one that cannot be used is a mistake of the command, told in
+// one line before anything else is done.
+bool DosboxConfLoaded() {
+  std::string error, host_path;
+  int code = LoadDosboxConfOfEnvironment(error, host_path);
+  if (code == 0) return true;
+  const char* reason = code == dos_error::kFileNotFound   ? ": file not found"
+                       : code == dos_error::kPathNotFound ? ": path not found"
+                                                          : "";
+  std::fprintf(stderr, "orvanto: %s (%s)%s\n", error.c_str(),
+               VisibleText(host_path, TextOrigin::kHost, LocaleIsUtf8()).c_str(), reason);
+  return false;
+}
+
 int RunScreens(const Options& options) {
   std::vector<char*> argv;
   for (const std::string& a : options.program_arguments) argv.push_back(const_cast<char*>(a.c_str()));
@@ -196,6 +211,7 @@ int RunCommandLine(int argc, char** argv) {
         std::printf("archive reader: %s\n", VisibleText(DescribeProgram(), TextOrigin::kHost, LocaleIsUtf8()).c_str());
       return 0;
     case Command::kScreens:
+      if (!DosboxConfLoaded()) return 2;
       return RunScreens(options);
     default:
       break;
@@ -205,7 +221,7 @@ int RunCommandLine(int argc, char** argv) {
   static HeadlessBackend no_display;
   SetBackend(&no_display);
   InstallOutOfMemoryStop();
-  LoadDosboxConfFromEnvironment();
+  if (!DosboxConfLoaded()) return 2;
   // Only read: a read-only area file will do.
   if (!FileReadable("SFFAREA.DAT")) {
     std::fprintf(stderr, "orvanto: no SFFAREA.DAT in %s; start it from the host's directory\n",

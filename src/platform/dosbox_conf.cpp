@@ -1,6 +1,7 @@
 #include "platform/dosbox_conf.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,11 +74,34 @@ char DriveLetter(std::string_view word) {
   return letter >= 'A' && letter <= 'Z' ? letter : 0;
 }
 
-std::string HostDirectory(std::string path, const std::string& conf_dir) {
-  if (path == "~" || path.compare(0, 2, "~/") == 0) {
+// The home directory of a "~" path: $HOME for "~", that user's entry in the
+// password database for "~user"; empty when there is none.
+std::string HomeDirectory(const std::string& user) {
+  if (user.empty()) {
     const char* home = std::getenv("HOME");
-    path = std::string(home ? home : "") + path.substr(1);
-  } else if (path.empty() || path[0] != '/') {
+    return home ? home : "";
+  }
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  while (getpwnam_r(user.c_str(), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+         buffer.size() < (1u << 20))
+    buffer.resize(buffer.size() * 2);
+  return found && found->pw_dir ? found->pw_dir : "";
+}
+
+// The host directory a mount line names, in `host`; false when it names
+// none: a "~" or "~user" whose home is not known.
+bool HostDirectory(std::string path, const std::string& conf_dir, std::string& host) {
+  if (!path.empty() && path[0] == '~') {
+    std::size_t slash = path.find('/');
+    std::string home = HomeDirectory(path.substr(1, slash == std::string::npos ? std::string::npos
+                                                                               : slash - 1));
+    if (home.empty()) return false;
+    path = home + (slash == std::string::npos ? "" : path.substr(slash));
+  }
+  if (path.empty() || path[0] != '/') {
     if (path == ".") path.clear();
     else if (path.compare(0, 2, "./") == 0) path.erase(0, 2);
     std::string base = conf_dir;
@@ -85,7 +109,8 @@ std::string HostDirectory(std::string path, const std::string& conf_dir) {
     path = base + path;
   }
   while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
+  host = path;
+  return true;
 }
 
 struct MountLine {
@@ -122,8 +147,13 @@ bool ParseMountLine(const std::vector<std::string>& words, MountLine& mount) {
 
 }  // namespace
 
+bool IsMountableDirectory(const std::string& host) {
+  struct stat st;
+  return file_ops::Stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 std::vector<DriveMount> ParseDosboxConf(std::string_view text, const std::string& conf_dir,
-                                        int* nul_line) {
+                                        int* nul_line, MountableCheck mountable) {
   std::vector<DriveMount> drives;
   bool in_autoexec = false;
   for (int number = 1; !text.empty(); ++number) {
@@ -159,7 +189,9 @@ std::vector<DriveMount> ParseDosboxConf(std::string_view text, const std::string
     if (mounted != drives.end() || SameWord(mount.type, "overlay")) continue;
     DriveMount drive;
     drive.letter = mount.letter;
-    drive.host = HostDirectory(mount.path, conf_dir);
+    // A mount that fails leaves the letter free for a later line.
+    if (!HostDirectory(mount.path, conf_dir, drive.host)) continue;
+    if (mountable && !mountable(drive.host)) continue;
     drive.cd_rom = SameWord(mount.type, "cdrom");
     drives.push_back(drive);
   }
@@ -209,7 +241,7 @@ int LoadDosboxConf(const std::string& path, std::string& error) {
   std::size_t slash = absolute.find_last_of('/');
   std::string conf_dir = slash == 0 ? "/" : absolute.substr(0, slash);
   int nul_line = 0;
-  std::vector<DriveMount> drives = ParseDosboxConf(text, conf_dir, &nul_line);
+  std::vector<DriveMount> drives = ParseDosboxConf(text, conf_dir, &nul_line, IsMountableDirectory);
   if (nul_line) {
     error = "NUL byte in mount line " + std::to_string(nul_line) + " of DOSBox configuration";
     return dos_error::kAccessDenied;

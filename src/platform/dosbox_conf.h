@@ -11,6 +11,14 @@
 
 #include "platform/dos_path.h"
 
+// Whether a mount's host directory can be mounted; DOSBox mounts only a
+// path that is there and is a directory.
+using MountableCheck = bool (*)(const std::string& host);
+
+// The check of a configuration loaded now: the path is there (after its
+// links) and is a directory.
+bool IsMountableDirectory(const std::string& host);
+
 // The drives the configuration text mounts, in order: the section name and
 // the command are matched without regard to case; "@" and "Z:\" before the
 // command, double quotes around words and the options (-t TYPE, -label X,
@@ -18,18 +26,24 @@
 // the line are understood. "-t cdrom" makes a CD-ROM drive; an overlay
 // ("-t overlay") maps nothing of its own; "mount -u X" unmounts X again; a
 // letter already mounted is refused, as DOSBox refuses it. A host path
-// starting with "~" is taken from $HOME, a relative one from conf_dir.
+// "~" or "~/..." is taken from $HOME, "~user" or "~user/..." from that
+// user's home, a relative one from conf_dir. A mount fails, and leaves its
+// letter to a later line, when its home is not known ($HOME unset or
+// empty, no such user) or `mountable` (when given) refuses the directory.
 // Lines DOSBox would not accept (no drive, no path) map nothing. A mount
 // line that holds a NUL byte is a fault of the whole text: no drives, and
 // its number (from 1) in *nul_line when given.
 std::vector<DriveMount> ParseDosboxConf(std::string_view text, const std::string& conf_dir,
-                                        int* nul_line = nullptr);
+                                        int* nul_line = nullptr,
+                                        MountableCheck mountable = nullptr);
 
 // A configuration is a few kilobytes; a larger file is not read at all.
 constexpr std::size_t kDosboxConfMaxBytes = 1024 * 1024;
 
 // Reads the configuration file (a host path) and makes its drives the
-// mounted drives of the DOS path mapping, in place of any mounted before.
+// mounted drives of the DOS path mapping, in place of any mounted before;
+// a mount whose host path is not a directory now fails, as it would in
+// DOSBox started now.
 // 0 on success (also when it mounts nothing), otherwise the DOS code and
 // `error` set to what failed, for a report that names the file after it:
 // 2 no such file, 3 no such directory, 5 not a regular file or not readable

@@ -84,10 +84,10 @@ TEST_F(CommandLine, ArgumentsInMessagesHaveTheirControlBytesShown) {
       {{"--check", "\x1b]2;PWN\x07"}, "C", 2, "orvanto: '?]2;PWN?' is not an area number"},
       // A path given keeps the characters the locale can show.
       {{"--dosbox-conf", "\x1b]2;PWN\x07.conf", "--check"}, "C.UTF-8", 2,
-       "Runtime error 2: cannot open DOSBox configuration (" + root +
-           "/\u2190]2;PWN\u2022.conf)"},
+       "orvanto: cannot open DOSBox configuration (" + root +
+           "/\u2190]2;PWN\u2022.conf): file not found"},
       {{"--dosbox-conf", "caf\u00e9.conf", "--check"}, "C.UTF-8", 2,
-       "Runtime error 2: cannot open DOSBox configuration (" + root + "/caf\u00e9.conf)"},
+       "orvanto: cannot open DOSBox configuration (" + root + "/caf\u00e9.conf): file not found"},
   };
   for (const Case& c : cases) {
     Outcome o = RunBinary(ORVANTO_BINARY, root, c.args, {std::string("LC_ALL=") + c.locale});

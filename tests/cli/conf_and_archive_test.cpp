@@ -1,7 +1,9 @@
 // The command line with a DOSBox configuration for its drives, and the
 // catalogue taking the descriptions that come inside the archives.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -74,14 +76,72 @@ TEST_F(ConfAndArchive, TheConfigurationMapsTheDrivesFromTheOptionOrTheVariable) 
   }
 }
 
-TEST_F(ConfAndArchive, AConfigurationThatCannotBeReadIsTheDosError) {
-  for (const char* environment : {"", "ORVANTO_DOSBOX_CONF=missing.conf"}) {
-    std::string args = *environment ? "--check" : "--dosbox-conf missing.conf --check";
-    Outcome o = Run(environment, args);
-    EXPECT_EQ(o.status, 2) << args;
-    EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.err, "Runtime error 2: cannot open DOSBox configuration (" + host.root() +
-                         "/missing.conf)\n");
+// The configuration is part of the command: one that cannot be used is a
+// line of the command line and status 2, for the screens started by the
+// option as well, before anything else is done.
+TEST_F(ConfAndArchive, AConfigurationThatCannotBeUsedIsAMistakeOfTheCommand) {
+  host.MakeDir("folder.conf");
+  host.WriteFile("big.conf", "[autoexec]\nmount c board\n" + std::string(1 << 20, '#'));
+  host.WriteFile("nul.conf", std::string("[autoexec]\n\nmount c board\0/x\n", 29));
+  const std::string root = host.root();
+  struct Case {
+    std::string environment, args, err;
+  } cases[] = {
+      {"", "--dosbox-conf missing.conf --check",
+       "cannot open DOSBox configuration (" + root + "/missing.conf): file not found"},
+      {"ORVANTO_DOSBOX_CONF=missing.conf", "--check",
+       "cannot open DOSBox configuration (" + root + "/missing.conf): file not found"},
+      {"", "--dosbox-conf missing.conf",
+       "cannot open DOSBox configuration (" + root + "/missing.conf): file not found"},
+      {"", "--dosbox-conf dosbox.conf/x --sort",
+       "cannot open DOSBox configuration (" + root + "/dosbox.conf/x): path not found"},
+      {"", "--dosbox-conf folder.conf --check",
+       "cannot open DOSBox configuration (" + root + "/folder.conf)"},
+      {"", "--dosbox-conf big.conf --catalog",
+       "DOSBox configuration larger than 1 MB (" + root + "/big.conf)"},
+      {"", "--dosbox-conf nul.conf --check",
+       "NUL byte in mount line 3 of DOSBox configuration (" + root + "/nul.conf)"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = Run(c.environment, c.args);
+    EXPECT_EQ(o.status, 2) << c.args;
+    EXPECT_EQ(o.out, "") << c.args;
+    EXPECT_EQ(o.err, "orvanto: " + c.err + "\n") << c.environment << " " << c.args;
+  }
+}
+
+// A mount that DOSBox would refuse (no such directory, not a directory, no
+// such user) leaves the letter to a later mount line.
+TEST_F(ConfAndArchive, AFailedMountLeavesTheLetterToTheNextOne) {
+  host.WriteListing("board/ONE/SFFILES.BBS", {}, {EntryLine("GONE.ZIP", 10, "01-01-96", "Gone")});
+  host.WriteFile("plain.txt", "not a directory");
+  host.WriteListing("other/ONE/SFFILES.BBS", {}, {});
+  // The board as a path from the running user's home directory.
+  struct passwd* me = getpwuid(getuid());
+  ASSERT_NE(me, nullptr);
+  std::string home = me->pw_dir, from_home = "~" + std::string(me->pw_name);
+  for (std::size_t i = 0; i < home.size(); ++i)
+    if (home[i] == '/' && i + 1 < home.size()) from_home += "/..";
+  from_home += host.root() + "/board";
+  const std::string finding = "1\tmissing\tGONE.ZIP\tC:\\ONE\\GONE.ZIP\n";
+  struct Case {
+    std::string mounts;
+    int status;
+    std::string out;
+  } cases[] = {
+      {"mount c nowhere\nmount c board\n", 1, finding},
+      {"mount c plain.txt\nmount c board\n", 1, finding},
+      {"mount c \"" + from_home + "\"\n", 1, finding},
+      {"mount c ~orvanto-no-such-user/ONE\nmount c board\n", 1, finding},
+      // A mount that succeeds still keeps its letter.
+      {"mount c other\nmount c board\n", 0, ""},
+  };
+  for (const Case& c : cases) {
+    host.WriteFile("dosbox.conf", "[autoexec]\n" + c.mounts);
+    Outcome o = Run("", "--dosbox-conf dosbox.conf --check");
+    EXPECT_EQ(o.status, c.status) << c.mounts << o.err;
+    EXPECT_EQ(o.out, c.out) << c.mounts;
+    EXPECT_EQ(o.err, "") << c.mounts;
   }
 }
 

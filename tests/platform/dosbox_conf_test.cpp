@@ -1,7 +1,9 @@
 #include "platform/dosbox_conf.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -92,6 +94,69 @@ TEST(DosboxConfText, AMountLineHoldingANulIsAFaultNamedByItsNumber) {
   }
 }
 
+// "~user" is that user's home; a home that is not known fails the mount,
+// and a later line may take the letter.
+TEST(DosboxConfText, HomesOfTildePaths) {
+  struct passwd* me = getpwuid(getuid());
+  ASSERT_NE(me, nullptr);
+  const std::string user = me->pw_name, home = me->pw_dir;
+  const char* saved = std::getenv("HOME");
+  const std::string saved_home = saved ? saved : "";
+  struct Case {
+    const char* home;  // $HOME, nullptr: unset
+    std::string conf;
+    std::string map;
+  } cases[] = {
+      {"/home/sysop", "mount c ~" + user + "/bbs\nmount d ~" + user + "\n",
+       "C=" + home + "/bbs D=" + home},
+      {"/home/sysop", "mount c \"~" + user + "/my bbs/\"\n", "C=" + home + "/my bbs"},
+      {"/home/sysop", "mount c ~orvanto-no-such-user/bbs\nmount c /two\n", "C=/two"},
+      {"/home/sysop", "mount c ~orvanto-no-such-user\nmount d /d\n", "D=/d"},
+      {nullptr, "mount c ~/bbs\nmount c /two\nmount d ~\n", "C=/two"},
+      {"", "mount c ~/bbs\nmount d ~" + user + "\n", "D=" + home},
+  };
+  for (const Case& c : cases) {
+    if (c.home) setenv("HOME", c.home, 1);
+    else unsetenv("HOME");
+    EXPECT_EQ(MapText(ParseDosboxConf("[autoexec]\n" + c.conf, "/conf")), c.map) << c.conf;
+  }
+  if (saved) setenv("HOME", saved_home.c_str(), 1);
+  else unsetenv("HOME");
+}
+
+// DOSBox mounts only a directory that is there: a mount of anything else
+// fails and leaves its letter free.
+TEST_F(DosboxConf, AMountOfNoDirectoryFailsAndALaterOneTakesTheLetter) {
+  host_.UnmapDrive('C');
+  host_.UnmapDrive('D');
+  host_.MakeDir("bbs");
+  host_.MakeDir("other");
+  host_.WriteFile("plain.txt", "x");
+  ASSERT_EQ(symlink("bbs", host_.HostPath("linked").c_str()), 0);
+  ASSERT_EQ(symlink("gone", host_.HostPath("dangling").c_str()), 0);
+  const std::string root = host_.root();
+  struct Case {
+    std::string conf;
+    std::string c, d;  // the directories of C and D afterwards
+  } cases[] = {
+      {"mount c nowhere\nmount c bbs\n", root + "/bbs", ""},
+      {"mount c plain.txt\nmount c bbs\n", root + "/bbs", ""},
+      {"mount c dangling\nmount c bbs\n", root + "/bbs", ""},
+      {"mount c linked\nmount c other\n", root + "/linked", ""},
+      {"mount c bbs\nmount c other\n", root + "/bbs", ""},
+      {"mount c nowhere\nmount -u c\nmount d nowhere -t cdrom\n", "", ""},
+      {"mount d nowhere -t cdrom\nmount d other\n", "", root + "/other"},
+  };
+  for (const Case& c : cases) {
+    host_.WriteFile("dosbox.conf", "[autoexec]\n" + c.conf);
+    std::string error;
+    ASSERT_EQ(LoadDosboxConf(host_.HostPath("dosbox.conf"), error), 0) << error;
+    EXPECT_EQ(DriveDirectory('C'), c.c) << c.conf;
+    EXPECT_EQ(DriveDirectory('D'), c.d) << c.conf;
+    EXPECT_FALSE(IsCdRomDrive('D')) << c.conf;
+  }
+}
+
 TEST_F(DosboxConf, ItsDrivesMapDosPathsAndTheEnvironmentWins) {
   std::string c = host_.MapDrive('C', "bbs");
   host_.UnmapDrive('C');
@@ -130,7 +195,9 @@ TEST_F(DosboxConf, ItsDrivesMapDosPathsAndTheEnvironmentWins) {
 
 TEST_F(DosboxConf, AConfigurationThatCannotBeReadLeavesTheMapAsItWas) {
   host_.UnmapDrive('C');
-  host_.WriteFile("good.conf", "[autoexec]\nmount c /srv/bbs\n");
+  host_.MakeDir("bbs");
+  const std::string bbs = host_.root() + "/bbs";
+  host_.WriteFile("good.conf", "[autoexec]\nmount c bbs\n");
   std::string error;
   ASSERT_EQ(LoadDosboxConf(host_.root() + "/good.conf", error), 0);
   host_.MakeDir("folder.conf");
@@ -151,22 +218,25 @@ TEST_F(DosboxConf, AConfigurationThatCannotBeReadLeavesTheMapAsItWas) {
   for (const Case& c : cases) {
     EXPECT_EQ(LoadDosboxConf(c.path, error), c.code) << c.path;
     EXPECT_EQ(error, c.error);
-    EXPECT_EQ(DriveDirectory('C'), "/srv/bbs");
+    EXPECT_EQ(DriveDirectory('C'), bbs);
   }
   if (geteuid() != 0) {
     EXPECT_EQ(LoadDosboxConf(host_.HostPath("secret.conf"), error), dos_error::kAccessDenied);
-    EXPECT_EQ(DriveDirectory('C'), "/srv/bbs");
+    EXPECT_EQ(DriveDirectory('C'), bbs);
   }
 }
 
 TEST_F(DosboxConf, AnOversizedOrNulConfigurationIsRefusedAndTheMapKept) {
   host_.UnmapDrive('C');
+  host_.MakeDir("bbs");
+  host_.MakeDir("other");
+  const std::string bbs = host_.root() + "/bbs";
   std::string error;
-  host_.WriteFile("good.conf", "[autoexec]\nmount c /srv/bbs\n");
+  host_.WriteFile("good.conf", "[autoexec]\nmount c bbs\n");
   ASSERT_EQ(LoadDosboxConf(host_.HostPath("good.conf"), error), 0);
   // A mount line and a comment to the size.
   auto sized = [](std::size_t size) {
-    std::string text = "[autoexec]\nmount c /srv/other\n";
+    std::string text = "[autoexec]\nmount c other\n";
     text.resize(size, '#');
     return text;
   };
@@ -184,8 +254,8 @@ TEST_F(DosboxConf, AnOversizedOrNulConfigurationIsRefusedAndTheMapKept) {
   for (const Case& c : cases) {
     EXPECT_EQ(LoadDosboxConf(host_.HostPath(c.file), error), c.code) << c.file;
     EXPECT_EQ(error, c.error);
-    EXPECT_EQ(DriveDirectory('C'), "/srv/bbs") << c.file;
+    EXPECT_EQ(DriveDirectory('C'), bbs) << c.file;
   }
   EXPECT_EQ(LoadDosboxConf(host_.HostPath("limit.conf"), error), 0) << error;
-  EXPECT_EQ(DriveDirectory('C'), "/srv/other");
+  EXPECT_EQ(DriveDirectory('C'), host_.root() + "/other");
 }
