@@ -92,14 +92,14 @@ int RunOnAreas(const char* command, const AreaChoice& choice, bool refuse_cd_rom
     }
     // An area out of reach is never taken for one with nothing to do; only
     // a CD-ROM whose disc is not in is passed over, as the batch sort does.
-    if (DirectoryReach reach = ReachArea(index); !reach.reached()) {
+    const DirectoryReach reach = ReachArea(index);
+    if (!reach.reached()) {
       if (IsCdRomArea(index)) continue;
       std::fprintf(stderr, "orvanto: %s\n",
                    UnreachableAreaText(index, reach, PathsShown::kVisible).c_str());
       ++tally.left_alone;
       continue;
     }
-    MappedPath dir = MapDosPath(area.path.view());
     // A listing the host changes between the read and the rewrite is read
     // and worked on again. The rewrite itself holds the directory's lock.
     for (int attempt = 0;; ++attempt) {
@@ -112,7 +112,7 @@ int RunOnAreas(const char* command, const AreaChoice& choice, bool refuse_cd_rom
       if (!lines.present) break;
       // What a killed ORVANTO left here goes whether or not the command
       // writes (a dry run leaves every file as it was).
-      if (attempt == 0 && !dry_run) SweepStaleTempsIfFree(dir.host);
+      if (attempt == 0 && !dry_run) SweepStaleTempsIfFree(reach.host);
       if (lines.too_many) {
         // Worked on in part, the rest would be lost: left as it is.
         std::fprintf(stderr, "orvanto: area %d skipped: %s holds more than %d entries\n", number,

@@ -10,7 +10,9 @@ struct DirectoryReach {
   enum class Kind { kReached, kUnmappedDrive, kMissing, kNotDirectory, kUnreadable };
   Kind kind = Kind::kReached;
   char drive = 0;        // the drive letter (upper case), for kUnmappedDrive
-  std::string host;      // the host path, as far as it maps: where the way ends
+  // The directory's host path ("." for the current directory); for one out
+  // of reach, the path as far as it maps, where the way ends.
+  std::string host;
   int error_number = 0;  // the errno, for kUnreadable
   bool reached() const { return kind == Kind::kReached; }
 };
