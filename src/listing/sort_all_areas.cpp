@@ -79,7 +79,7 @@ MappedPath MapListing(int area_index) { return MapDosPath(ListingFileName(area_i
 enum class Written {
   kYes,
   kNo,         // the area is passed over
-  kNoListing,  // there is no listing, or no directory to hold one
+  kNoListing,  // there is no listing, or no directory to hold one (or read)
   kRemap,      // the listing is not there as spelled: map it and try again
 };
 
@@ -110,6 +110,9 @@ Written WriteSortedListing(int area_index, MappedPath listing, bool spelled, New
         Skip(area_index, listing_name, SkippedArea::Reason::kNotRegularFile);
         return Written::kNo;
       }
+      // A directory that cannot be read hides its listing: that area is
+      // named as out of reach and the others are sorted.
+      if (!ReachArea(area_index).reached()) return Written::kNoListing;
       StopRewrites(e, "cannot open", listing_name.view(), listing.host);
     }
     if (spelled) listing.no_link = true;
