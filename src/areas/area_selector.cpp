@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/runtime_stop.h"
+#include "records/area_reach.h"
 #include "records/area_table.h"
 #include "screen/format.h"
 #include "screen/keys.h"
@@ -69,12 +70,17 @@ void WriteTitleBand(const Text& text) {
 }
 
 [[noreturn]] void RunBatchSortAndEnd() {
-  std::vector<SkippedArea> skipped = SortAllAreas();
+  // A board seen through no drive is not sorted and called done: mostly a
+  // drive mapping missing from cron's environment.
+  const bool reachable = AnyAreaReachable();
+  std::vector<SkippedArea> skipped;
+  if (reachable) skipped = SortAllAreas();
   Window(1, 1, 80, 25);
   TextBackground(kBlack);
   ClrScr();
   ShowCursor();
   ShowExitScreen();
+  if (!reachable) EndProgram(2, NothingReachableReport(PathsShown::kAsTheyAre));
   // Whoever runs it unattended learns which areas it could not sort.
   if (!skipped.empty()) EndProgram(1, SkippedAreasReport(skipped));
   EndProgram(0);

@@ -31,6 +31,7 @@
 #include "platform/runtime_stop.h"
 #include "platform/visible_text.h"
 #include "platform/cp437.h"
+#include "records/area_reach.h"
 #include "records/area_table.h"
 #include "records/node_record.h"
 #include "shell/program.h"
@@ -69,12 +70,14 @@ bool FirstLookAt(const std::string& host_dir, std::set<std::pair<dev_t, ino_t>>&
   return looked_at.emplace(st.st_dev, st.st_ino).second;
 }
 
-int CheckAreas(const std::vector<int>& areas) {
-  int found = 0;
-  auto report = [&found](int area, const char* kind, std::string_view name,
-                         const std::string& detail) {
+int CheckAreas(const std::vector<int>& areas, bool verbose) {
+  int found = 0, areas_found = 0, last_area_found = 0;
+  auto report = [&](int area, const char* kind, std::string_view name,
+                    const std::string& detail) {
     std::printf("%d\t%s\t%s\t%s\n", area, kind, VisibleText(name).c_str(), detail.c_str());
     ++found;
+    if (area != last_area_found) ++areas_found;
+    last_area_found = area;
   };
   // Upper-case name -> the first area that lists it.
   std::map<std::string, int> listed_in;
@@ -85,6 +88,14 @@ int CheckAreas(const std::vector<int>& areas) {
     progress.At(++done);
     const FileArea& area = AreaTable[static_cast<std::size_t>(index)];
     const int number = index + 1;
+    // A directory out of reach hides everything else of the area; said,
+    // it is never taken for a clean one.
+    if (DirectoryReach reach = ReachArea(index); !reach.reached()) {
+      report(number,
+             reach.kind == DirectoryReach::Kind::kUnmappedDrive ? "unmapped-drive" : "no-directory",
+             area.path.view(), VisibleText(ReachProblem(reach), TextOrigin::kHost, LocaleIsUtf8()));
+      continue;
+    }
     ListingLines lines = ReadAreaListing(index);
     if (lines.not_regular)
       report(number, "not-a-file", ListingFileName(index).view(),
@@ -142,6 +153,10 @@ int CheckAreas(const std::vector<int>& areas) {
     }
     report_stale();
   }
+  if (verbose)
+    std::printf("--check: %d finding%s in %d area%s\n", found, found == 1 ? "" : "s", areas_found,
+                areas_found == 1 ? "" : "s");
+  std::fflush(stdout);
   return found == 0 ? 0 : 1;
 }
 
@@ -234,9 +249,16 @@ int RunCommandLine(int argc, char** argv) {
   if (!ChosenAreas(options, choice.areas)) return 2;
   choice.named = !options.all_areas;
   choice.dry_run = options.dry_run;
+  choice.verbose = options.verbose;
+  // A board seen through no drive at all is a set-up to mend, not a list
+  // of findings: mostly a drive mapping missing from cron's environment.
+  if (!AnyAreaReachable()) {
+    std::fputs(NothingReachableReport(PathsShown::kVisible).c_str(), stderr);
+    return 2;
+  }
   switch (options.command) {
     case Command::kCheck:
-      return CheckAreas(choice.areas);
+      return CheckAreas(choice.areas, options.verbose);
     case Command::kSort:
       return SortAreas(choice);
     case Command::kCatalog:

@@ -18,6 +18,7 @@
 #include "platform/directory_lock.h"
 #include "platform/dos_path.h"
 #include "platform/durable_files.h"
+#include "records/area_reach.h"
 #include "records/area_table.h"
 #include "records/system_record.h"
 #include "screen/format.h"
@@ -89,8 +90,16 @@ int RunOnAreas(const char* command, const AreaChoice& choice, bool refuse_cd_rom
       }
       continue;
     }
-    MappedPath dir = MapDosPath(area.path.view());
-    if (dir.error) continue;  // no directory: nothing to work on, as the batch sort
+    // An area out of reach is never taken for one with nothing to do; only
+    // a CD-ROM whose disc is not in is passed over, as the batch sort does.
+    const DirectoryReach reach = ReachArea(index);
+    if (!reach.reached()) {
+      if (IsCdRomArea(index)) continue;
+      std::fprintf(stderr, "orvanto: %s\n",
+                   UnreachableAreaText(index, reach, PathsShown::kVisible).c_str());
+      ++tally.left_alone;
+      continue;
+    }
     // A listing the host changes between the read and the rewrite is read
     // and worked on again. The rewrite itself holds the directory's lock.
     for (int attempt = 0;; ++attempt) {
@@ -103,7 +112,7 @@ int RunOnAreas(const char* command, const AreaChoice& choice, bool refuse_cd_rom
       if (!lines.present) break;
       // What a killed ORVANTO left here goes whether or not the command
       // writes (a dry run leaves every file as it was).
-      if (attempt == 0 && !dry_run) SweepStaleTempsIfFree(dir.host);
+      if (attempt == 0 && !dry_run) SweepStaleTempsIfFree(reach.host);
       if (lines.too_many) {
         // Worked on in part, the rest would be lost: left as it is.
         std::fprintf(stderr, "orvanto: area %d skipped: %s holds more than %d entries\n", number,
@@ -144,10 +153,11 @@ int RunOnAreas(const char* command, const AreaChoice& choice, bool refuse_cd_rom
       break;
     }
   }
-  std::printf("%s: %d change%s in %d area%s%s%s\n", command, tally.changes,
-              tally.changes == 1 ? "" : "s", tally.areas_changed,
-              tally.areas_changed == 1 ? "" : "s", dry_run ? " (dry run: nothing written)" : "",
-              tally.left_alone ? ", some areas left alone" : "");
+  if (tally.changes || tally.left_alone || choice.verbose)
+    std::printf("%s: %d change%s in %d area%s%s%s\n", command, tally.changes,
+                tally.changes == 1 ? "" : "s", tally.areas_changed,
+                tally.areas_changed == 1 ? "" : "s", dry_run ? " (dry run: nothing written)" : "",
+                tally.left_alone ? ", some areas left alone" : "");
   std::fflush(stdout);
   return tally.left_alone ? 1 : 0;
 }

@@ -2,8 +2,10 @@
 // the file list done without questions: --catalog (F8), --resize (F1),
 // --purge-offline (the missing-file half of CTRL-U) and --sort (the batch
 // sort). Each prints one line per change, "AREA<TAB>WHAT<TAB>ENTRY", and a
-// summary line; a dry run prints the same and writes nothing. Every rewrite
-// holds the directory lock and takes the no-loss path of the batch sort.
+// summary line after changes or areas left alone (always, when verbose): a
+// run with nothing to do prints nothing, as cron wants it. A dry run prints
+// the same and writes nothing. Every rewrite holds the directory lock and
+// takes the no-loss path of the batch sort.
 #pragma once
 
 #include <vector>
@@ -14,10 +16,12 @@ struct AreaChoice {
   std::vector<int> areas;
   bool named = false;
   bool dry_run = false;
+  bool verbose = false;
 };
 
 // Each answers the exit status: 0, or 1 when an area was left alone (busy,
-// refused, or its listing full).
+// refused, its listing full, or its directory out of reach; a CD-ROM area
+// whose disc is not there is passed over).
 int SortAreas(const AreaChoice& choice);
 int CatalogAreas(const AreaChoice& choice);
 int ResizeAreas(const AreaChoice& choice);

@@ -65,6 +65,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       options.dry_run = true;
       continue;
     }
+    if (argument == "--verbose") {
+      options.verbose = true;
+      continue;
+    }
     if (argument == "--dosbox-conf" || argument.rfind("--dosbox-conf=", 0) == 0) {
       if (argument.size() > std::strlen("--dosbox-conf")) {
         options.dosbox_conf = argument.substr(std::strlen("--dosbox-conf="));
@@ -115,6 +119,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
     error = "option '--dry-run' goes with --catalog, --resize, --purge-offline or --sort";
     return false;
   }
+  if (options.verbose && (command == nullptr || !command->takes_areas)) {
+    error = "option '--verbose' goes with --check, --catalog, --resize, --purge-offline or --sort";
+    return false;
+  }
   options.all_areas = options.areas.empty() || named_all;
   if (options.all_areas) options.areas.clear();
   return true;
@@ -122,16 +130,17 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
 
 const char* UsageText() {
   return "Usage: orvanto [/S]\n"
-         "       orvanto [--dosbox-conf FILE] COMMAND [--dry-run] [AREA...|all]\n"
+         "       orvanto [--dosbox-conf FILE] COMMAND [--dry-run] [--verbose] [AREA...|all]\n"
          "\n"
          "Without a command ORVANTO starts its screens on the host directory it is\n"
          "started in; \"/S\" sorts every area's listing and ends.\n"
          "\n"
          "Commands (an AREA is its number as the area list shows it; all areas when\n"
          "none is named or \"all\" is given):\n"
-         "  --check [AREA...]          report missing files, unlisted files, names DOS\n"
-         "                             cannot see, damaged entry lines and names listed\n"
-         "                             in more than one area; exit 1 when any is found\n"
+         "  --check [AREA...]          report directories that cannot be reached, missing\n"
+         "                             files, unlisted files, names DOS cannot see,\n"
+         "                             damaged entry lines and names listed in more than\n"
+         "                             one area; exit 1 when any is found\n"
          "  --catalog [AREA...]        add the unlisted files to the listings\n"
          "  --resize [AREA...]         refresh the size fields, OFFLINE for missing files\n"
          "  --purge-offline [AREA...]  remove the entries whose file is missing\n"
@@ -141,13 +150,16 @@ const char* UsageText() {
          "\n"
          "Options:\n"
          "  --dry-run                  print the changes, write nothing\n"
+         "  --verbose                  print the summary line also when nothing was found\n"
+         "                             or changed (otherwise such a run prints nothing)\n"
          "  --dosbox-conf FILE         map the drives as the mount lines of FILE's\n"
          "                             [autoexec] section do (also ORVANTO_DOSBOX_CONF)\n"
          "\n"
          "Environment: ORVANTO_DRIVE_<L>=DIR maps DOS drive L (it wins over a DOSBox\n"
          "mount), ESCDELAY=<ms> the wait that tells a lone ESC from a key sequence.\n"
          "\n"
-         "Exit status: 0 done (nothing found), 1 something found or left undone,\n"
-         "2 a mistake on the command line, otherwise the DOS error code of a failed\n"
-         "file operation (2, 3, 5, 100, 101, 203).\n";
+         "Exit status: 0 done (nothing found), 1 something found or left undone (an\n"
+         "area whose directory cannot be reached among them), 2 a mistake on the\n"
+         "command line or a board none of whose areas can be reached, otherwise the\n"
+         "DOS error code of a failed file operation (2, 3, 5, 100, 101, 203).\n";
 }

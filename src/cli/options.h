@@ -11,6 +11,7 @@ enum class Command { kScreens, kHelp, kVersion, kCheck, kCatalog, kResize, kPurg
 struct Options {
   Command command = Command::kScreens;
   bool dry_run = false;
+  bool verbose = false;     // the summary line even when nothing was found or changed
   std::string dosbox_conf;  // empty: none given
   bool all_areas = true;    // no area named, or "all"
   std::vector<int> areas;   // area numbers as the selector shows them (from 1)

@@ -21,6 +21,7 @@
 #include "platform/durable_files.h"
 #include "platform/keyboard.h"
 #include "platform/runtime_stop.h"
+#include "records/area_reach.h"
 #include "records/area_table.h"
 #include "screen/format.h"
 #include "screen/primitives.h"
@@ -68,16 +69,18 @@ constexpr int kSortRounds = 8;
 // The areas the run in progress has skipped with a reason to report.
 std::vector<SkippedArea> g_skipped;
 
-void Skip(int area_index, const Text& listing_name, SkippedArea::Reason reason) {
-  g_skipped.push_back({area_index + 1, listing_name, reason});
+void Skip(int area_index, const Text& listing_name, SkippedArea::Reason reason,
+          std::string unreachable = std::string()) {
+  g_skipped.push_back({area_index + 1, listing_name, reason, std::move(unreachable)});
 }
 
 MappedPath MapListing(int area_index) { return MapDosPath(ListingFileName(area_index).view()); }
 
 enum class Written {
   kYes,
-  kNo,     // the area is passed over
-  kRemap,  // the listing is not there as spelled: map it and try again
+  kNo,         // the area is passed over
+  kNoListing,  // there is no listing, or no directory to hold one (or read)
+  kRemap,      // the listing is not there as spelled: map it and try again
 };
 
 // Reads and sorts the area's listing and writes the new file beside it.
@@ -100,13 +103,16 @@ Written WriteSortedListing(int area_index, MappedPath listing, bool spelled, New
       // A free slot or a removed directory has no listing to sort; a name
       // spelled otherwise on the host, or a link, is mapped first.
       if (e == dos_error::kFileNotFound || e == dos_error::kPathNotFound)
-        return spelled ? Written::kRemap : Written::kNo;
+        return spelled ? Written::kRemap : Written::kNoListing;
       // Nothing in its place can be read as a listing (and a FIFO would
       // never end): the other areas are sorted all the same.
       if (reader.not_regular()) {
         Skip(area_index, listing_name, SkippedArea::Reason::kNotRegularFile);
         return Written::kNo;
       }
+      // A directory that cannot be read hides its listing: that area is
+      // named as out of reach and the others are sorted.
+      if (!ReachArea(area_index).reached()) return Written::kNoListing;
       StopRewrites(e, "cannot open", listing_name.view(), listing.host);
     }
     if (spelled) listing.no_link = true;
@@ -251,6 +257,14 @@ std::vector<SkippedArea> SortAllAreas() {
       if (pending.Holds(listing.host)) PutAllInPlace(pending);
       result = WriteSortedListing(i, listing, false, next);
     }
+    if (result == Written::kNoListing) {
+      // Nothing to sort only where the directory was seen; a CD-ROM's disc
+      // may simply not be in.
+      DirectoryReach reach = ReachArea(i);
+      if (!reach.reached() && !IsCdRomArea(i))
+        Skip(i, ListingFileName(i), SkippedArea::Reason::kUnreachable,
+             UnreachableAreaText(i, reach, PathsShown::kAsTheyAre));
+    }
     if (result != Written::kYes) continue;
     pending.Add(std::move(next), i);
     if (pending.listings.size() >= per_sync) PutAllInPlace(pending);
@@ -268,6 +282,10 @@ std::vector<SkippedArea> SortAllAreas() {
 std::string SkippedAreasReport(const std::vector<SkippedArea>& skipped) {
   std::string report;
   for (const SkippedArea& area : skipped) {
+    if (area.reason == SkippedArea::Reason::kUnreachable) {
+      report += "orvanto: " + area.unreachable + "\n";
+      continue;
+    }
     report += "orvanto: area " + std::to_string(area.area_number) + " skipped: " +
               area.listing_name.str();
     switch (area.reason) {
@@ -279,6 +297,8 @@ std::string SkippedAreasReport(const std::vector<SkippedArea>& skipped) {
         break;
       case SkippedArea::Reason::kBusy:
         report += " is being rewritten by another ORVANTO\n";
+        break;
+      case SkippedArea::Reason::kUnreachable:
         break;
     }
   }

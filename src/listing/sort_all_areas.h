@@ -7,30 +7,36 @@
 
 #include "platform/text.h"
 
-// An area the batch sort left as it was although it has a listing.
+// An area the batch sort left as it was although it has a listing, or
+// whose directory it could not reach.
 struct SkippedArea {
   enum class Reason {
     kNotRegularFile,  // a directory, FIFO, device or socket in its place
     kTooManyEntries,  // more entries than the Listing holds
     kBusy,            // another ORVANTO kept rewriting in its directory
+    kUnreachable,     // its directory cannot be reached on the host
   };
   int area_number;    // index + 1, as the operator counts areas
   Text listing_name;  // the listing's DOS path
   Reason reason;
+  std::string unreachable;  // kUnreachable: UnreachableAreaText (records/area_reach.h)
 };
 
 // Works through the AreaTable from index 0 to LastAreaIndex. An area whose
-// listing does not exist (a free slot, a removed directory) is passed over
-// silently, without creating anything; one whose listing is not a regular
-// file, holds more entries than the Listing, or lies in a directory another
-// ORVANTO keeps rewriting in is passed over too and
-// answered among the skipped areas, in area order. Every other file failure
+// directory holds no listing (a free slot, say) is passed over silently,
+// without creating anything, and so is a CD-ROM area whose directory is
+// out of reach (its disc not in). One whose listing is not a regular file,
+// holds more entries than the Listing, or lies in a directory another
+// ORVANTO keeps rewriting in is passed over too and answered among the
+// skipped areas, in area order, and so is every other area whose directory
+// cannot be reached. Every other file failure
 // is the run-time stop. Screen, window, cursor and colours are as before
 // when it returns.
 std::vector<SkippedArea> SortAllAreas();
 
 // One line per skipped area, each ended by '\n', for standard error:
-// "orvanto: area 3 skipped: C:\A3\SFFILES.BBS is not a regular file".
+// "orvanto: area 3 skipped: C:\A3\SFFILES.BBS is not a regular file",
+// "orvanto: area 4 skipped: C:\A4\ cannot be reached (...)".
 std::string SkippedAreasReport(const std::vector<SkippedArea>& skipped);
 
 // The rewrite of one area's listing, without the box; false when the

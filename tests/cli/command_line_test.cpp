@@ -53,6 +53,8 @@ TEST_F(CommandLine, OptionsAndTheirMistakes) {
       {{"--check", "4"}, 2, "", "there is no area 4"},
       {{"--dry-run"}, 2, "", "--dry-run"},
       {{"--check", "--dry-run"}, 2, "", "--dry-run"},
+      {{"--verbose"}, 2, "", "option '--verbose' goes with --check"},
+      {{"--version", "--verbose"}, 2, "", "option '--verbose' goes with --check"},
       {{"--sort", "--check"}, 2, "", "cannot be given together"},
       {{"--dosbox-conf"}, 2, "", "needs a file"},
   };
@@ -218,7 +220,7 @@ TEST_F(CommandLine, APlantedLinkIsNeitherMeasuredNorCatalogued) {
   EXPECT_EQ(resized.out, "1\tresized\tLISTED.ZIP: 0,900 -> OFFLINE\n--resize: 1 change in 1 area\n");
   Outcome catalogued = Run({"--catalog", "1"});
   EXPECT_EQ(catalogued.status, 0) << catalogued.err;
-  EXPECT_EQ(catalogued.out, "--catalog: 0 changes in 0 areas\n");
+  EXPECT_EQ(catalogued.out, "");
   EXPECT_EQ(host.ReadFile("C:\\ONE\\SFFILES.BBS").find("Private"), std::string::npos);
 }
 
@@ -306,7 +308,7 @@ TEST_F(CommandLine, AStaleTemporaryIsReportedByTheCheckAndSweptByACommandThatWri
     plant();
     Outcome o = Run(c.args);
     EXPECT_EQ(o.status, 0) << c.args[0] << o.err;
-    EXPECT_NE(o.out.find(": 0 changes in 0 areas"), std::string::npos) << c.args[0] << o.out;
+    EXPECT_EQ(o.out, "") << c.args[0];
     EXPECT_EQ(host.Exists(stale), !c.swept) << c.args[0];
     EXPECT_EQ(host.ReadFile("C:\\ONE\\SFFILES.BBS"), listing) << c.args[0];
     EXPECT_FALSE(host.Exists("C:\\ONE\\SFFILES.BAK")) << c.args[0];

@@ -56,8 +56,9 @@ const std::string kSep(1, kDescriptionSeparator);
 TEST_F(ConfAndArchive, TheConfigurationMapsTheDrivesFromTheOptionOrTheVariable) {
   host.WriteListing("board/ONE/SFFILES.BBS", {}, {EntryLine("GONE.ZIP", 10, "01-01-96", "Gone")});
   const std::string finding = "1\tmissing\tGONE.ZIP\tC:\\ONE\\GONE.ZIP\n";
-  // Without a configuration, drive C is not mapped and the area has no directory.
+  // Without a configuration, drive C is not mapped: the board cannot be seen.
   Outcome none = Run("", "--check");
+  EXPECT_EQ(none.status, 2);
   EXPECT_EQ(none.out, "");
   struct Case {
     std::string environment, args;

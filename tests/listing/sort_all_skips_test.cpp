@@ -1,7 +1,8 @@
 // The batch sort goes on past listings it cannot sort and names them: one
 // that is not a regular file (which could never be read to its end) and one
-// with more entries than the Listing holds. Areas without a listing are
-// passed over silently.
+// with more entries than the Listing holds, and an area whose directory is
+// not there. Areas whose directory holds no listing are passed over
+// silently.
 #include <gtest/gtest.h>
 
 #include "listing/listing.h"
@@ -67,9 +68,11 @@ TEST_F(SortAllSkipsTest, WhatCannotBeSortedIsSkippedNamedAndTheRestSorted) {
             "orvanto: area 3 skipped: C:\\ZERO\\SFFILES.BBS is not a regular file\n"
             "orvanto: area 4 skipped: C:\\SOCK\\SFFILES.BBS is not a regular file\n"
             "orvanto: area 5 skipped: C:\\DIR\\SFFILES.BBS is not a regular file\n"
-            "orvanto: area 6 skipped: C:\\HUGE\\SFFILES.BBS holds more than 32767 entries\n");
+            "orvanto: area 6 skipped: C:\\HUGE\\SFFILES.BBS holds more than 32767 entries\n"
+            "orvanto: area 8 skipped: C:\\GONE\\ cannot be reached (" +
+                host.HostPath("C:\\GONE") + ": no such directory)\n");
   for (const std::string& path : stale) EXPECT_FALSE(host.Exists(path)) << path;
-  ASSERT_EQ(skipped.size(), 5u);
+  ASSERT_EQ(skipped.size(), 6u);
   EXPECT_EQ(skipped[4].reason, SkippedArea::Reason::kTooManyEntries);
   ASSERT_EQ(::Listing.count(), 1);
   EXPECT_EQ(::Listing[1].text, "OPEN.ZIP      0,001  01-01-96  The open area");
