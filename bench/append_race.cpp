@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/durable_files.h"
 #include "platform/runtime_stop.h"
+#include "platform/writer_watch.h"
 #include "records/node_record.h"
 #include "support/append_race.h"
 #include "support/host_builder.h"
