@@ -23,7 +23,7 @@
 #include "platform/dir_index.h"
 #include "platform/dos_name.h"
 #include "platform/dos_path.h"
-#include "platform/durable_files.h"
+#include "platform/temp_files.h"
 #include "platform/file_ops.h"
 #include "platform/file_checks.h"
 #include "platform/headless_backend.h"

@@ -17,7 +17,7 @@
 #include "platform/dir_index.h"
 #include "platform/directory_lock.h"
 #include "platform/dos_path.h"
-#include "platform/durable_files.h"
+#include "platform/temp_files.h"
 #include "records/area_reach.h"
 #include "records/area_table.h"
 #include "records/system_record.h"

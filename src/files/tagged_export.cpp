@@ -8,11 +8,14 @@
 #include "files/file_list.h"
 #include "listing/entry_line.h"
 #include "listing/listing.h"
+#include "platform/backup_file.h"
 #include "platform/dos_errors.h"
-#include "platform/durable_files.h"
 #include "platform/dos_path.h"
+#include "platform/file_directory.h"
 #include "platform/file_ops.h"
+#include "platform/file_ownership.h"
 #include "platform/runtime_stop.h"
+#include "platform/temp_files.h"
 #include "screen/format.h"
 
 namespace {

@@ -19,8 +19,10 @@
 #include "platform/directory_lock.h"
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
-#include "platform/durable_files.h"
+#include "platform/read_stamp.h"
+#include "platform/temp_files.h"
 #include "platform/text.h"
+#include "platform/writer_watch.h"
 
 // The listing file of the open area as LoadListing read it.
 struct ListingSource {

@@ -11,9 +11,11 @@
 
 #include "platform/dos_errors.h"
 #include "platform/dos_path.h"
-#include "platform/durable_files.h"
 #include "platform/file_ops.h"
+#include "platform/file_ownership.h"
+#include "platform/read_stamp.h"
 #include "platform/runtime_stop.h"
+#include "platform/writer_watch.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "listing/listing.h"
 #include "listing/listing_file.h"
 #include "platform/file_ops.h"
+#include "platform/read_stamp.h"
 #include "support/host_builder.h"
 
 namespace {

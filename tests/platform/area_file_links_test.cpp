@@ -11,7 +11,7 @@
 #include "platform/archive_description.h"
 #include "platform/dir_index.h"
 #include "platform/dos_dir.h"
-#include "platform/durable_files.h"
+#include "platform/file_copies.h"
 #include "support/archive_builder.h"
 #include "support/host_builder.h"
 

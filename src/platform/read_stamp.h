@@ -1,0 +1,67 @@
+// What a rewrite read: the stamp of a file (its identity, size, times and a
+// hash of its bytes) taken as it was read, and the comparison that tells,
+// before the file is replaced, whether it is the same, was appended to or
+// was changed in another way meanwhile.
+// Every system call goes through file_ops, so the fault seam sees them all.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// FNV-1a over 64-bit words, fed in pieces of any size: the same bytes give
+// the same hash however they were cut. Fast, and only ever compared with
+// itself.
+class ContentHash {
+ public:
+  void Add(const char* p, std::size_t n);
+  // The hash of everything added so far; more may be added after.
+  uint64_t Value() const;
+
+ private:
+  static constexpr uint64_t kPrime = 1099511628211ull;
+  void Mix(const char* p);
+  uint64_t h_ = 1469598103934665603ull;
+  char word_[8] = {};
+  std::size_t pending_ = 0;
+};
+
+// A file as it was read: identity, size, times and a hash of its bytes.
+struct ReadStamp {
+  bool taken = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  int64_t modified_ns = 0, changed_ns = 0;
+  uid_t owner = 0;
+  gid_t group = 0;
+  mode_t mode = 0;    // the permission bits
+  uint64_t hash = 0;  // of bytes 0..size-1
+  // When the times alone show every later write (the clock had moved on
+  // from the last change when the stamp was taken); otherwise a comparison
+  // reads the bytes.
+  bool times_tell = false;
+  friend bool operator==(const ReadStamp&, const ReadStamp&) = default;
+};
+
+// The stamp of the open file as it is now (fstat, then its bytes hashed).
+// 0 or an errno.
+int StampOpenFile(int fd, ReadStamp& stamp);
+// The same in two steps around a read of the file from its start, which
+// hashes the bytes as it reads them: StampBeforeRead takes the fstat, and
+// FinishStamp gives the stamp the hash of its first stamp.size bytes,
+// from `read` (the hash of the first read_count bytes read) and what it
+// reads itself of those not read. complete is false when more than
+// stamp.size bytes were read: the file grew meanwhile, and the stamp is not
+// to be used. 0 or an errno.
+int StampBeforeRead(int fd, ReadStamp& stamp);
+int FinishStamp(int fd, ContentHash read, off_t read_count, ReadStamp& stamp, bool& complete);
+enum class SinceRead { kSame, kAppended, kChanged };
+// Compares the open file with the stamp. kAppended: it grew and its first
+// stamp.size bytes are unchanged; appended holds the bytes after them.
+// kChanged: any other change (another file, shorter, other bytes). now is
+// the stamp of the file as compared. 0 or an errno.
+int CompareWithStamp(int fd, const ReadStamp& stamp, SinceRead& since, std::string& appended,
+                     ReadStamp& now);

@@ -1,0 +1,88 @@
+// Hidden temporary files beside the files they will replace: made
+// exclusively, each held under an flock (its own or its directory's) while
+// it lives, so that a stale one is known by its free lock and swept, and
+// every live one of this process known, so that a run-time stop removes
+// them all.
+// Every system call goes through file_ops, so the fault seam sees them all.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A hidden file beside the one it will replace, named
+// ".orvanto-<kind>-<pid>-<serial>" (no DOS search shows it), created
+// exclusively and held under an exclusive flock for as long as it lives, or
+// in a directory whose DirectoryLock its creator holds for as long. Every
+// live one is known, so that the run-time stop can remove them all.
+class TempFile {
+ public:
+  TempFile() = default;
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  TempFile(TempFile&& other) noexcept;
+  TempFile& operator=(TempFile&& other) noexcept;
+  ~TempFile();  // Discard()
+
+  // Creates one in dir (a directory part: "" or ending in '/'), open for
+  // reading and writing. dir_locked tells that the caller holds dir's
+  // DirectoryLock, under which alone other processes sweep it, until the
+  // file is gone: the file then needs no lock of its own. 0 or an errno.
+  int Create(const std::string& dir, const char* kind, bool dir_locked = false);
+  bool is_open() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  const std::string& path() const { return path_; }
+  // Removes the file (when it still exists) and closes it.
+  void Discard();
+  // Renames it over to (replacing it) and closes it, which frees its lock;
+  // 0 or an errno (when the rename failed it is still a live temporary
+  // file; a failed close comes after the rename).
+  int RenameOver(const std::string& to);
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+// The name a temporary file of kind is given in dir (a directory part):
+// dir + ".orvanto-<kind>-<pid>-<serial>".
+std::string TempName(const std::string& dir, std::string_view kind, unsigned serial);
+
+// Whether a name in a directory is one a temporary file is given.
+bool IsTempName(std::string_view name);
+
+// For a temporary name made otherwise than by TempFile (a second link to a
+// file): from TrackTemp to UntrackTemp it is one of this process's live
+// temporary files, which its sweeps leave alone and RemoveAllTemps removes.
+void TrackTemp(const std::string& path);
+void UntrackTemp(const std::string& path);
+
+// Removes the temporary files in dir whose lock is free: their writer is
+// gone. The caller holds dir's DirectoryLock (a file made under it has no
+// lock of its own). A directory that cannot be listed is left alone.
+// dir_fd, when not -1, is dir already open (its directory lock's), listed
+// instead of opening it again; names, when given, receives every name the
+// directory held as it was listed. 0 or an errno.
+int SweepStaleTemps(const std::string& dir, int dir_fd = -1,
+                    std::vector<std::string>* names = nullptr);
+
+// A temporary file whose writer is gone, by its name in its directory.
+struct StaleTemp {
+  std::string name;
+  off_t size = 0;
+  friend bool operator==(const StaleTemp&, const StaleTemp&) = default;
+};
+
+// For a command that works in a directory without rewriting there: takes
+// dir's DirectoryLock if it is free at this moment (never waiting; one this
+// process holds counts as free), sweeps the stale temporary files and lets
+// the lock go. A directory another ORVANTO holds, or one that cannot be
+// opened, is left alone: false. With found, nothing is removed: found
+// receives the stale files, in name order. dir is a host directory, with or
+// without its closing slash.
+bool SweepStaleTempsIfFree(const std::string& dir, std::vector<StaleTemp>* found = nullptr);
+
+// Removes every live temporary file of this process (before a run-time stop).
+void RemoveAllTemps();
