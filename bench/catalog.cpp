@@ -15,8 +15,8 @@
 #include "platform/headless_backend.h"
 #include "records/area_table.h"
 #include "records/current_area.h"
-#include "screen/format.h"
 #include "support/host_builder.h"
+#include "text/format.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include "platform/runtime_stop.h"
 #include "records/area_reach.h"
 #include "records/area_table.h"
-#include "screen/format.h"
 #include "screen/keys.h"
 #include "screen/primitives.h"
 #include "screen/status_row.h"
 #include "screen/stored_screens.h"
+#include "text/format.h"
 
 bool EndRequested = false;
 int16_t RememberedArea = 0;
