@@ -2,7 +2,7 @@
 
 #include "areas/area_help.h"
 #include "areas/area_status.h"
-#include "listing/sort_all_areas.h"
+#include "areas/sort_all_areas.h"
 #include "platform/colours.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
