@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "files/catalog_files.h"
+#include "files/listing_load.h"
 #include "listing/listing.h"
-#include "listing/listing_load.h"
 #include "platform/console.h"
 #include "platform/headless_backend.h"
 #include "records/area_table.h"
 #include "records/current_area.h"
-#include "screen/format.h"
 #include "support/host_builder.h"
+#include "text/format.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "areas/sort_all_areas.h"
+#include "files/listing_load.h"
 #include "listing/listing.h"
-#include "listing/listing_load.h"
 #include "listing/listing_save.h"
 #include "listing/listing_sort.h"
-#include "listing/sort_all_areas.h"
 #include "records/area_table.h"
 #include "records/node_record.h"
 #include "support/host_builder.h"

@@ -7,10 +7,10 @@
 #include "platform/system_info.h"
 #include "records/area_table.h"
 #include "records/sort_preferences.h"
-#include "screen/format.h"
 #include "screen/help_box.h"
 #include "screen/keys.h"
 #include "screen/primitives.h"
+#include "text/format.h"
 
 namespace {
 

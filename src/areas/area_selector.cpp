@@ -2,18 +2,18 @@
 
 #include "areas/area_help.h"
 #include "areas/area_status.h"
-#include "listing/sort_all_areas.h"
+#include "areas/sort_all_areas.h"
 #include "platform/colours.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/runtime_stop.h"
 #include "records/area_reach.h"
 #include "records/area_table.h"
-#include "screen/format.h"
 #include "screen/keys.h"
 #include "screen/primitives.h"
 #include "screen/status_row.h"
 #include "screen/stored_screens.h"
+#include "text/format.h"
 
 bool EndRequested = false;
 int16_t RememberedArea = 0;

@@ -3,8 +3,8 @@
 #include "platform/colours.h"
 #include "platform/console.h"
 #include "records/area_table.h"
-#include "screen/format.h"
 #include "screen/status_row.h"
+#include "text/format.h"
 
 namespace {
 

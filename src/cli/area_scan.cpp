@@ -18,7 +18,7 @@
 #include "platform/runtime_stop.h"
 #include "platform/visible_text.h"
 #include "records/area_table.h"
-#include "screen/format.h"
+#include "text/format.h"
 
 
 ListingLines ReadAreaListing(int area_index) {

@@ -23,6 +23,7 @@
 #include "platform/dir_index.h"
 #include "platform/dos_name.h"
 #include "platform/dos_path.h"
+#include "platform/dosbox_conf.h"
 #include "platform/temp_files.h"
 #include "platform/file_ops.h"
 #include "platform/file_checks.h"
@@ -34,7 +35,6 @@
 #include "records/area_reach.h"
 #include "records/area_table.h"
 #include "records/node_record.h"
-#include "shell/program.h"
 
 #ifndef ORVANTO_VERSION
 #define ORVANTO_VERSION "unknown"
@@ -194,25 +194,8 @@ bool DosboxConfLoaded() {
   return false;
 }
 
-int RunScreens(const Options& options) {
-  std::vector<char*> argv;
-  for (const std::string& a : options.program_arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  return RunProgram(static_cast<int>(argv.size()) - 1, argv.data());
-}
-
-}  // namespace
-
-int RunCommandLine(int argc, char** argv) {
-  Options options;
-  std::string error;
-  if (!ParseOptions(argc, argv, options, error)) {
-    std::fprintf(stderr, "orvanto: %s\nTry 'orvanto --help' for more information.\n",
-                 error.c_str());
-    return 2;
-  }
-  // The option stands for the variable, so the screens read it as well.
-  if (!options.dosbox_conf.empty()) setenv("ORVANTO_DOSBOX_CONF", options.dosbox_conf.c_str(), 1);
+// The exit status of the command the options name (any but the screens).
+int RunCommand(const Options& options) {
   switch (options.command) {
     case Command::kHelp:
       std::fputs(UsageText(), stdout);
@@ -225,9 +208,6 @@ int RunCommandLine(int argc, char** argv) {
       else
         std::printf("archive reader: %s\n", VisibleText(DescribeProgram(), TextOrigin::kHost, LocaleIsUtf8()).c_str());
       return 0;
-    case Command::kScreens:
-      if (!DosboxConfLoaded()) return 2;
-      return RunScreens(options);
     default:
       break;
   }
@@ -270,4 +250,28 @@ int RunCommandLine(int argc, char** argv) {
     default:
       return 2;
   }
+}
+
+}  // namespace
+
+CommandLineOutcome RunCommandLine(int argc, char** argv) {
+  CommandLineOutcome outcome;
+  Options options;
+  std::string error;
+  if (!ParseOptions(argc, argv, options, error)) {
+    std::fprintf(stderr, "orvanto: %s\nTry 'orvanto --help' for more information.\n",
+                 error.c_str());
+    outcome.status = 2;
+    return outcome;
+  }
+  // The option stands for the variable, so the screens read it as well.
+  if (!options.dosbox_conf.empty()) setenv("ORVANTO_DOSBOX_CONF", options.dosbox_conf.c_str(), 1);
+  if (options.command != Command::kScreens) {
+    outcome.status = RunCommand(options);
+  } else if (!DosboxConfLoaded()) {
+    outcome.status = 2;
+  } else {
+    outcome.screen_arguments = options.program_arguments;
+  }
+  return outcome;
 }

@@ -21,7 +21,7 @@
 #include "records/area_reach.h"
 #include "records/area_table.h"
 #include "records/system_record.h"
-#include "screen/format.h"
+#include "text/format.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "platform/keyboard.h"
 #include "platform/pc_keys.h"
 #include "records/system_record.h"
-#include "screen/format.h"
 #include "screen/keys.h"
 #include "screen/primitives.h"
+#include "text/format.h"
 
 namespace {
 

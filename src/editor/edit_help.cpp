@@ -5,10 +5,10 @@
 #include "platform/colours.h"
 #include "platform/console.h"
 #include "records/system_record.h"
-#include "screen/format.h"
 #include "screen/help_box.h"
 #include "screen/keys.h"
 #include "screen/primitives.h"
+#include "text/format.h"
 
 namespace {
 

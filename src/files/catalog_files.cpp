@@ -15,7 +15,7 @@
 #include "records/current_area.h"
 #include "records/system_record.h"
 #include "screen/dialogs.h"
-#include "screen/format.h"
+#include "text/format.h"
 
 namespace {
 

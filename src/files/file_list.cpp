@@ -3,9 +3,9 @@
 #include "listing/listing.h"
 #include "platform/colours.h"
 #include "platform/console.h"
-#include "screen/format.h"
 #include "screen/primitives.h"
 #include "screen/status_row.h"
+#include "text/format.h"
 
 uint16_t TaggedCount = 0;
 

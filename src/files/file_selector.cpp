@@ -8,6 +8,7 @@
 #include "files/file_status.h"
 #include "files/move_entries.h"
 #include "files/resize_area.h"
+#include "files/sorting_box.h"
 #include "files/tagged_export.h"
 #include "listing/listing.h"
 #include "listing/listing_save.h"

@@ -5,8 +5,8 @@
 #include "platform/colours.h"
 #include "platform/console.h"
 #include "records/current_area.h"
-#include "screen/format.h"
 #include "screen/status_row.h"
+#include "text/format.h"
 
 void ShowFileStatus(int16_t entry, const Text& title) {
   ConsoleState saved = SaveConsoleState();

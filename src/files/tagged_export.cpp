@@ -16,7 +16,7 @@
 #include "platform/file_ownership.h"
 #include "platform/runtime_stop.h"
 #include "platform/temp_files.h"
-#include "screen/format.h"
+#include "text/format.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "listing/entry_line.h"
 #include "platform/dos_path.h"
-#include "screen/format.h"
+#include "text/format.h"
 
 Text EntryName(const Text& entry_text) {
   return TrimRight(entry_text.Copy(kNameColumn, kNameWidth));

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "screen/format.h"
+#include "text/format.h"
 
 namespace {
 

@@ -9,17 +9,8 @@
 
 #include "listing/entry_line.h"
 #include "listing/sort_keys.h"
-#include "platform/backend.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "screen/primitives.h"
 
 namespace {
-
-// Where the name sort's box sits in the window, and what it shows.
-constexpr int kBoxColumn = 32, kBoxRow = 7, kBoxWidth = 20;
-constexpr uint8_t kBoxAttribute = 240;  // black blinking on light grey
-constexpr const char* kSortingText = "    Sorting    ";
 
 // The classic Shell sort over an array of slots; slot a must come after
 // the slot being inserted when greater(a, it).
@@ -234,21 +225,6 @@ void SortLinesByKind(std::vector<std::string_view>& lines, SortKind kind) {
   for (std::size_t i = 0; i < sorted.size(); ++i)
     sorted[i] = lines[static_cast<std::size_t>(order[i])];
   lines.swap(sorted);
-}
-
-void SortByName(ListingTable& listing, int count) {
-  int x = WhereX(), y = WhereY();
-  uint8_t attr = TextAttr();
-  GotoXY(kBoxColumn, kBoxRow);
-  ScreenSave save = SaveScreenRect(1, kBoxWidth);
-  SetTextAttr(kBoxAttribute);
-  Write(kSortingText);
-  if (ActiveBackend()) PresentScreen();  // a long sort keeps the box in view
-  SortByNameQuietly(listing, count);
-  GotoXY(kBoxColumn, kBoxRow);
-  RestoreScreenRect(1, kBoxWidth, save);
-  GotoXY(x, y);
-  SetTextAttr(attr);
 }
 
 void SortByDate(ListingTable& listing, int count) { SortByNumber(listing, count, DateKey); }

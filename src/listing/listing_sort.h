@@ -9,10 +9,8 @@
 #include "listing/listing.h"
 #include "records/sort_preferences.h"
 
-// The file browser's name sort: shows the blinking "Sorting" box at (32,7)
-// of the current window while it works and puts the cells back after.
-void SortByName(ListingTable& listing, int count);
-// The same sort without the box, for the batch sort.
+// The name sort, drawing nothing (the file browser's shows its box around
+// it: files/sorting_box.h).
 void SortByNameQuietly(ListingTable& listing, int count);
 void SortByDate(ListingTable& listing, int count);
 void SortBySize(ListingTable& listing, int count);

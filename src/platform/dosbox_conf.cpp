@@ -250,3 +250,17 @@ int LoadDosboxConf(const std::string& path, std::string& error) {
   error.clear();
   return 0;
 }
+
+int LoadDosboxConfOfEnvironment(std::string& error, std::string& host_path) {
+  const char* conf = std::getenv("ORVANTO_DOSBOX_CONF");
+  if (!conf || !*conf) return 0;
+  int code = LoadDosboxConf(conf, error);
+  if (code) host_path = AbsoluteHostPath(conf);
+  return code;
+}
+
+void LoadDosboxConfFromEnvironment() {
+  std::string error, host_path;
+  if (int code = LoadDosboxConfOfEnvironment(error, host_path))
+    RunTimeStop(code, error, {}, host_path);
+}

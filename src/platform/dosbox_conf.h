@@ -51,3 +51,13 @@ constexpr std::size_t kDosboxConfMaxBytes = 1024 * 1024;
 // file refused ("DOSBox configuration larger than 1 MB", "NUL byte in mount
 // line <n> of DOSBox configuration"). The map is then left as it was.
 int LoadDosboxConf(const std::string& path, std::string& error);
+
+// Maps the drives of the DOSBox configuration that ORVANTO_DOSBOX_CONF
+// names, when it is set and not empty. 0 when it is not set or was read;
+// otherwise the DOS code of LoadDosboxConf, `error` what failed and
+// `host_path` the file as an absolute path, the map left as it was.
+int LoadDosboxConfOfEnvironment(std::string& error, std::string& host_path);
+
+// The same for the DOS program's start: a configuration that cannot be
+// read is the run-time stop, before anything is drawn.
+void LoadDosboxConfFromEnvironment();

@@ -3,10 +3,10 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/text_screen.h"
-#include "screen/format.h"
 #include "screen/keys.h"
 #include "screen/primitives.h"
 #include "screen/stored_screens.h"
+#include "text/format.h"
 
 namespace {
 

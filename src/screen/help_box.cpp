@@ -2,8 +2,8 @@
 
 #include "platform/colours.h"
 #include "platform/console.h"
-#include "screen/format.h"
 #include "screen/primitives.h"
+#include "text/format.h"
 
 namespace {
 

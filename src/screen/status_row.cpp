@@ -3,8 +3,8 @@
 #include "platform/colours.h"
 #include "platform/console.h"
 #include "platform/system_info.h"
-#include "screen/format.h"
 #include "screen/primitives.h"
+#include "text/format.h"
 
 namespace {
 

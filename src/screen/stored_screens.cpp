@@ -6,9 +6,9 @@
 #include "platform/keyboard.h"
 #include "platform/runtime_stop.h"
 #include "platform/text_screen.h"
-#include "screen/format.h"
 #include "screen/keys.h"
 #include "screen/primitives.h"
+#include "text/format.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include "platform/colours.h"
 #include "platform/console.h"
-#include "screen/format.h"
 #include "screen/primitives.h"
 #include "screen/status_row.h"
+#include "text/format.h"
 
 bool DesqViewPresent = false;
 

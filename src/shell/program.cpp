@@ -9,8 +9,8 @@
 #include "areas/area_selector.h"
 #include "files/file_list.h"
 #include "files/file_selector.h"
+#include "files/listing_load.h"
 #include "listing/listing.h"
-#include "listing/listing_load.h"
 #include "platform/colours.h"
 #include "platform/console.h"
 #include "platform/dosbox_conf.h"
@@ -70,20 +70,6 @@ void RunMainLoop() {
     FreeListing(Listing.count());
     if (EndRequested) return;
   }
-}
-
-int LoadDosboxConfOfEnvironment(std::string& error, std::string& host_path) {
-  const char* conf = std::getenv("ORVANTO_DOSBOX_CONF");
-  if (!conf || !*conf) return 0;
-  int code = LoadDosboxConf(conf, error);
-  if (code) host_path = AbsoluteHostPath(conf);
-  return code;
-}
-
-void LoadDosboxConfFromEnvironment() {
-  std::string error, host_path;
-  if (int code = LoadDosboxConfOfEnvironment(error, host_path))
-    RunTimeStop(code, error, {}, host_path);
 }
 
 void RunStartedProgram() {

@@ -42,7 +42,7 @@ class CommandKills : public ::testing::Test {
       for (std::string& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
       if (n > 0) file_faults::HookNth(n, [] { raise(SIGKILL); });
-      _exit(RunCommandLine(static_cast<int>(argv.size()) - 1, argv.data()));
+      _exit(RunCommandLine(static_cast<int>(argv.size()) - 1, argv.data()).status);
     });
   }
 

@@ -6,8 +6,8 @@
 
 #include "editor/description_editor.h"
 #include "platform/console.h"
-#include "screen/format.h"
 #include "support/editor_harness.h"
+#include "text/format.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // line is kept when the listing is loaded, saved, sorted or appended to.
 #include <gtest/gtest.h>
 
+#include "areas/sort_all_areas.h"
+#include "files/listing_load.h"
 #include "listing/listing.h"
-#include "listing/listing_load.h"
 #include "listing/listing_save.h"
-#include "listing/sort_all_areas.h"
 #include "records/area_table.h"
 #include "records/node_record.h"
 #include "support/host_builder.h"

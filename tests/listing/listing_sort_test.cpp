@@ -8,10 +8,8 @@
 
 #include "listing/listing.h"
 #include "listing/sort_keys.h"
-#include "platform/console.h"
 #include "support/host_builder.h"
 #include "support/reference_sort.h"
-#include "support/screen_harness.h"
 
 namespace {
 
@@ -158,39 +156,4 @@ TEST(ListingSort, ShellSortOrdersManyEntriesAndOneEntryStays) {
   Fill(lines);
   SortBySize(Listing, Listing.count());
   for (int i = 1; i <= 5000; ++i) ASSERT_EQ(SizeValue(Listing[i].text.Copy(13, 9)), i) << i;
-}
-
-class ListingSortBox : public ScreenHarness {};
-
-TEST_F(ListingSortBox, NameSortRestoresCursorAndColours) {
-  Window(2, 6, 79, 19);
-  TextColor(14);
-  TextBackground(1);
-  GotoXY(5, 4);
-  uint8_t attr = TextAttr();
-  Fill({EntryLine("B", 1, "01-01-96", ""), EntryLine("A", 1, "01-01-96", "")});
-  SortByName(Listing, 2);
-  EXPECT_EQ(Names(), (std::vector<std::string>{"A", "B"}));
-  EXPECT_EQ(WhereX(), 5);
-  EXPECT_EQ(WhereY(), 4);
-  EXPECT_EQ(TextAttr(), attr);
-}
-
-TEST_F(ListingSortBox, NameSortShowsTheBlinkingBoxWhileSorting) {
-  Window(2, 6, 79, 19);
-  Fill({EntryLine("B", 1, "01-01-96", ""), EntryLine("A", 1, "01-01-96", "")});
-  SortByName(Listing, 2);
-  ASSERT_EQ(keys.presents(), 1);
-  const ScreenCells& frame = keys.last_frame();
-  std::string shown;
-  for (int column = 33; column < 33 + 15; ++column) {
-    shown += static_cast<char>(frame[CellIndex(column, 12)].ch);
-    EXPECT_EQ(frame[CellIndex(column, 12)].attr, 240) << column;
-  }
-  EXPECT_EQ(shown, "    Sorting    ");
-  EXPECT_NE(frame[CellIndex(48, 12)].attr, 240);
-  // The saved row is the one the buffer primitives anchor at, the cursor's
-  // window position read as a screen position; the box itself stays until
-  // the file browser redraws its list, as it always does after a sort.
-  EXPECT_EQ(ScreenText(12, 33, 47), "    Sorting    ");
 }

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include "areas/sort_all_areas.h"
 #include "listing/listing.h"
 #include "listing/listing_save.h"
-#include "listing/sort_all_areas.h"
 #include "platform/directory_lock.h"
 #include "records/area_table.h"
 #include "support/host_builder.h"

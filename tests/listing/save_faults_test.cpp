@@ -12,9 +12,9 @@
 #include <filesystem>
 #include <functional>
 
+#include "areas/sort_all_areas.h"
 #include "listing/listing.h"
 #include "listing/listing_save.h"
-#include "listing/sort_all_areas.h"
 #include "platform/dos_errors.h"
 #include "platform/file_ops.h"
 #include "platform/runtime_stop.h"

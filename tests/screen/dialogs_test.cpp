@@ -6,9 +6,9 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "screen/format.h"
 #include "screen/keys.h"
 #include "support/screen_harness.h"
+#include "text/format.h"
 
 namespace {
 

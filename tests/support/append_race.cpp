@@ -12,10 +12,10 @@
 #include <filesystem>
 #include <map>
 
+#include "areas/sort_all_areas.h"
+#include "files/listing_load.h"
 #include "listing/listing.h"
-#include "listing/listing_load.h"
 #include "listing/listing_save.h"
-#include "listing/sort_all_areas.h"
 #include "records/area_table.h"
 #include "support/host_builder.h"
 #include "support/program_harness.h"

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 
 #include "support/pty_terminal.h"
@@ -52,6 +53,22 @@ TEST(NotFoundScreen, ShowsTheBoxEndsWithZeroAndGivesTheTerminalBack) {
   EXPECT_EQ(term.cursor_row(), 12) << term.Dump();
   EXPECT_EQ(term.cursor_column(), 1);
   EXPECT_TRUE(term.cursor_visible());
+}
+
+// The DOSBox option alone hands the DOS program's start on to the screens.
+TEST(NotFoundScreen, ComesAlsoAfterTheDosboxOptionAlone) {
+  EmptyDirectory dir;
+  ASSERT_FALSE(dir.path().empty());
+  const std::string conf = dir.path() + "/dosbox.conf";
+  std::ofstream(conf) << "[autoexec]\nmount c .\n";
+  PtyTerminal term(80, 25);
+  ASSERT_TRUE(term.Start(ORVANTO_BINARY, {"--dosbox-conf", conf}, dir.path()));
+  const bool exited = term.WaitForExit();
+  unlink(conf.c_str());
+  ASSERT_TRUE(exited) << term.Dump();
+  EXPECT_EQ(term.exit_code(), 0) << term.Dump();
+  EXPECT_EQ(term.TextAt(30, 3, 22), "SFFAREA.DAT NOT FOUND!") << term.Dump();
+  EXPECT_TRUE(term.CookedMode());
 }
 
 }  // namespace

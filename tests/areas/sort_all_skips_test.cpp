@@ -5,8 +5,8 @@
 // silently.
 #include <gtest/gtest.h>
 
+#include "areas/sort_all_areas.h"
 #include "listing/listing.h"
-#include "listing/sort_all_areas.h"
 #include "records/area_table.h"
 #include "records/node_record.h"
 #include "support/host_builder.h"

@@ -1,4 +1,4 @@
-#include "listing/sort_all_areas.h"
+#include "areas/sort_all_areas.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "listing/listing_load.h"
+#include "files/listing_load.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "listing/sort_all_areas.h"
+#include "areas/sort_all_areas.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -26,8 +26,8 @@
 #include "platform/writer_watch.h"
 #include "records/area_reach.h"
 #include "records/area_table.h"
-#include "screen/format.h"
 #include "screen/primitives.h"
+#include "text/format.h"
 
 namespace {
 

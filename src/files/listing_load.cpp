@@ -1,4 +1,4 @@
-#include "listing/listing_load.h"
+#include "files/listing_load.h"
 
 #include "listing/listing.h"
 #include "listing/listing_file.h"
