@@ -37,8 +37,8 @@ void PageFromCurrent(ListView& view) {
 
 void LastPage(ListView& view) {
   const int last = view.items->last();
-  const int top = last - (kListRows - 1) > view.items->first ? last - (kListRows - 1)
-                                                             : view.items->first;
+  const int top =
+      last - (kListRows - 1) > view.items->first ? last - (kListRows - 1) : view.items->first;
   PaintPage(view, top);
   view.current = last;
   view.bar_row = last - top + 1;
