@@ -10,6 +10,7 @@
 #include "records/area_reach.h"
 #include "records/area_table.h"
 #include "screen/keys.h"
+#include "screen/list_view.h"
 #include "screen/primitives.h"
 #include "screen/status_row.h"
 #include "screen/stored_screens.h"
@@ -20,9 +21,6 @@ int16_t RememberedArea = 0;
 Text FirstArgument;
 
 namespace {
-
-constexpr int kListRows = 14;
-constexpr int kPageStep = 13;
 
 Text ListLine(int index) {
   int number = index + 1;
@@ -45,18 +43,72 @@ void DrawLine(int index, int row, bool highlighted) {
   Write(ListLine(index));
 }
 
-void NormalColours() {
-  TextColor(kCyan);
-  TextBackground(kBlack);
+int LastArea() { return LastAreaIndex; }
+
+// The areas by index, 0..LastAreaIndex.
+constexpr ListItems kAreaItems = {0, LastArea, DrawLine};
+
+// What stops a key before its command runs.
+enum class Needs : uint8_t {
+  kNothing,
+  kNotFirst,  // the first area under the bar: refused
+  kNotLast,   // the last area under the bar: refused
+  kWorkOn,    // choosing a move's target: refused
+};
+
+// What the selector answers after the key; kNone keeps the choice going.
+enum class Answer : uint8_t { kNone, kChosen, kEnd, kAborted };
+
+struct KeyCommand {
+  int code;
+  Needs needs;
+  Answer answer;
+  void (*run)(ListView& view);  // nullptr: the key only answers
+};
+
+constexpr KeyCommand kKeyTable[] = {
+    {key::kEnter, Needs::kNothing, Answer::kChosen, nullptr},
+    {key::kAltX, Needs::kNothing, Answer::kEnd, nullptr},
+    {key::kEsc, Needs::kNothing, Answer::kAborted, nullptr},
+    {key::kUp, Needs::kNotFirst, Answer::kNone, StepUp},
+    {key::kDown, Needs::kNotLast, Answer::kNone, StepDown},
+    {key::kPgUp, Needs::kNotFirst, Answer::kNone, PageUp},
+    {key::kPgDn, Needs::kNotLast, Answer::kNone, PageDown},
+    {key::kAltH, Needs::kNothing, Answer::kNone, [](ListView& v) { AreaHelp(v.current); }},
+    {key::kAltS, Needs::kNothing, Answer::kNone,
+     [](ListView& v) { SortPreferenceDialog(v.current); }},
+    // The batch sort loads and frees listings of its own.
+    {key::kF2, Needs::kWorkOn, Answer::kNone, [](ListView&) { SortAllAreas(); }},
+};
+
+const KeyCommand* FindCommand(int code) {
+  for (const KeyCommand& command : kKeyTable)
+    if (command.code == code) return &command;
+  return nullptr;
 }
 
-// Clears the window and lists the areas from `top`; the bar goes on row 1.
-void PaintPageFrom(int top) {
-  NormalColours();
-  ClrScr();
-  for (int row = 1; row <= kListRows && top + row - 1 <= LastAreaIndex; ++row)
-    DrawLine(top + row - 1, row, false);
-  DrawLine(top, 1, true);
+// Runs the key's command, or beeps its refusal; what the selector answers.
+Answer Dispatch(ListView& view, AreaPurpose purpose, const KeyCommand& command) {
+  bool allowed = true;
+  switch (command.needs) {
+    case Needs::kNothing:
+      break;
+    case Needs::kNotFirst:
+      allowed = !AtFirst(view);
+      break;
+    case Needs::kNotLast:
+      allowed = !AtLast(view);
+      break;
+    case Needs::kWorkOn:
+      allowed = purpose == AreaPurpose::kWorkOn;
+      break;
+  }
+  if (!allowed) {
+    Beep();
+    return Answer::kNone;
+  }
+  if (command.run != nullptr) command.run(view);
+  return command.answer;
 }
 
 void WriteTitleBand(const Text& text) {
@@ -101,95 +153,26 @@ int SelectArea(const Text& title, AreaPurpose purpose) {
   LoadAreaTable();
   // The host may have removed areas since the last choice.
   if (RememberedArea > LastAreaIndex) RememberedArea = LastAreaIndex;
-  int index = RememberedArea;
 
   if (!move_target && IsSortAllArgument(FirstArgument)) RunBatchSortAndEnd();
 
-  PaintPageFrom(index);
-  int row = 1;
-  int result;
-  for (;;) {
-    GotoXY(1, row);
-    do AreaStatusLine(index);
+  ListView view{&kAreaItems, RememberedArea};
+  PageFromCurrent(view);
+  Answer answer = Answer::kNone;
+  while (answer == Answer::kNone) {
+    GotoXY(1, view.bar_row);
+    do AreaStatusLine(view.current);
     while (!KeyPressed());
-    int code = ReadKeyCode();
-    if (code == key::kEnter) {
-      result = index;
-      break;
-    }
-    if (code == key::kAltX) {
-      result = kAreaEnd;
-      break;
-    }
-    if (code == key::kEsc) {
-      result = kAreaAborted;
-      break;
-    }
-    switch (code) {
-      case key::kUp:
-        if (index == 0) {
-          Beep();
-          break;
-        }
-        DrawLine(index, row, false);
-        if (row == 1) {
-          NormalColours();
-          GotoXY(1, 1);
-          InsLine();
-        } else {
-          --row;
-        }
-        DrawLine(--index, row, true);
-        break;
-      case key::kDown:
-        if (index == LastAreaIndex) {
-          Beep();
-          break;
-        }
-        DrawLine(index, row, false);
-        if (row == kListRows)
-          WriteLn();  // scrolls the window up one row
-        else
-          ++row;
-        DrawLine(++index, row, true);
-        break;
-      case key::kPgUp:
-        if (index == 0) {
-          Beep();
-          break;
-        }
-        index = index > kPageStep ? index - kPageStep : 0;
-        row = 1;
-        PaintPageFrom(index);
-        break;
-      case key::kPgDn:
-        if (index >= LastAreaIndex) {
-          Beep();
-          break;
-        }
-        index = index + kPageStep < LastAreaIndex ? index + kPageStep : LastAreaIndex;
-        row = 1;
-        PaintPageFrom(index);
-        break;
-      case key::kAltH:
-        AreaHelp(index);
-        break;
-      case key::kAltS:
-        SortPreferenceDialog(index);
-        break;
-      case key::kF2:
-        if (move_target)
-          Beep();
-        else
-          SortAllAreas();
-        break;
-      default:
-        break;  // ignored, no sound
-    }
+    // Any other key is ignored without a sound.
+    if (const KeyCommand* command = FindCommand(ReadKeyCode()))
+      answer = Dispatch(view, purpose, *command);
   }
 
-  if (result != kAreaAborted) RememberedArea = static_cast<int16_t>(index);
-  if (result == kAreaEnd) EndRequested = true;
+  if (answer != Answer::kAborted) RememberedArea = static_cast<int16_t>(view.current);
+  if (answer == Answer::kEnd) EndRequested = true;
+  const int result = answer == Answer::kChosen ? view.current
+                     : answer == Answer::kEnd  ? kAreaEnd
+                                               : kAreaAborted;
   WriteTitleBand(Text(80, ' '));
   return result;
 }

@@ -20,6 +20,7 @@
 #include "records/current_area.h"
 #include "screen/dialogs.h"
 #include "screen/keys.h"
+#include "screen/list_view.h"
 #include "screen/primitives.h"
 
 namespace {
@@ -33,7 +34,7 @@ void ToggleTag(FileListView& view) {
     entry.tagged = 0;
     --TaggedCount;
   }
-  if (view.current < Listing.count())
+  if (!AtLast(view))
     StepDown(view);
   else
     PaintBar(view);
@@ -85,20 +86,12 @@ struct KeyCommand {
 };
 
 constexpr KeyCommand kKeyTable[] = {
-    {key::kUp, Needs::kNotFirst, nullptr, nullptr, false, StepUp},
-    {key::kDown, Needs::kNotLast, nullptr, nullptr, false, StepDown},
-    {key::kPgUp, Needs::kNotFirst, nullptr, nullptr, false,
-     [](FileListView& v) {
-       v.current = v.current > kPageStep ? v.current - kPageStep : 1;
-       PageFromCurrent(v);
-     }},
-    {key::kPgDn, Needs::kNotLast, nullptr, nullptr, false,
-     [](FileListView& v) {
-       v.current = v.current < Listing.count() - kPageStep ? v.current + kPageStep : Listing.count();
-       PageFromCurrent(v);
-     }},
-    {key::kHome, Needs::kNotFirst, nullptr, nullptr, false, FirstPage},
-    {key::kEnd, Needs::kNotLast, nullptr, nullptr, false, LastPage},
+    {key::kUp, Needs::kNotFirst, nullptr, nullptr, false, [](FileListView& v) { StepUp(v); }},
+    {key::kDown, Needs::kNotLast, nullptr, nullptr, false, [](FileListView& v) { StepDown(v); }},
+    {key::kPgUp, Needs::kNotFirst, nullptr, nullptr, false, [](FileListView& v) { PageUp(v); }},
+    {key::kPgDn, Needs::kNotLast, nullptr, nullptr, false, [](FileListView& v) { PageDown(v); }},
+    {key::kHome, Needs::kNotFirst, nullptr, nullptr, false, [](FileListView& v) { FirstPage(v); }},
+    {key::kEnd, Needs::kNotLast, nullptr, nullptr, false, [](FileListView& v) { LastPage(v); }},
     {key::kSpace, Needs::kEntries, nullptr, nullptr, false, ToggleTag},
     {key::kAltT, Needs::kEntries, nullptr, nullptr, false, [](FileListView& v) { TagAll(v, true); }},
     {key::kAltU, Needs::kEntries, nullptr, nullptr, false, [](FileListView& v) { TagAll(v, false); }},
@@ -144,10 +137,10 @@ void Dispatch(FileListView& view, const KeyCommand& command) {
     case Needs::kNothing:
       break;
     case Needs::kNotFirst:
-      allowed = view.current > 1;
+      allowed = !AtFirst(view);
       break;
     case Needs::kNotLast:
-      allowed = view.current < Listing.count();
+      allowed = !AtLast(view);
       break;
     case Needs::kEntries:
     case Needs::kEntriesQuietly:

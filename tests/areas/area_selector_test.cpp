@@ -106,6 +106,48 @@ TEST_F(AreaSelectorTest, LongLinesAreCutSoTheWindowNeverScrollsByItself) {
   EXPECT_EQ(Run(), kScriptEnded);
 }
 
+TEST_F(AreaSelectorTest, KeysOutsideItsTableDoNothingAndMakeNoSound) {
+  MakeAreas(30);
+  keys.AddExtended(scan::kPgDn);
+  keys.AddExtended(scan::kDown);
+  ScreenCells before{};
+  keys.AddCheck([&before] { before = TextBuffer(); });
+  // Home and End page the file list, not this one.
+  for (int s : {scan::kHome, scan::kEnd, scan::kLeft, scan::kF3, scan::kF8, scan::kAltT})
+    keys.AddExtended(static_cast<uint8_t>(s));
+  for (uint8_t ch : {' ', 'x', '\t', 'E'}) keys.AddChar(ch);
+  keys.AddCheck([this, &before] {
+    EXPECT_EQ(ScreenDifferences(before, TextBuffer()), "");
+    ExpectTop(14, 2);
+  });
+  EXPECT_EQ(Run(), kScriptEnded);
+  EXPECT_EQ(keys.beeps(), 0);
+}
+
+TEST_F(AreaSelectorTest, F2SortsEveryAreaAndTheChoiceGoesOn) {
+  MakeAreas(3);
+  host.WriteConfs({0, 2, 0});
+  const std::string big = EntryLine("BIG.ZIP", 900000, "01-02-94", "Big");
+  const std::string small = EntryLine("SMALL.ZIP", 512, "07-03-03", "Small");
+  host.WriteListing("C:\\A1\\SFFILES.BBS", {"Banner"}, {small, big});
+  host.WriteListing("C:\\A2\\SFFILES.BBS", {}, {big, small});
+  keys.AddExtended(scan::kDown);
+  ScreenCells before{};
+  keys.AddCheck([&before] { before = TextBuffer(); });
+  keys.AddExtended(scan::kF2);
+  keys.AddCheck([this, &before] {
+    EXPECT_EQ(ScreenDifferences(before, TextBuffer()), "");
+    ExpectTop(1, 2);
+  });
+  keys.AddChar(13);  // area 2, sorted by size
+  keys.AddCheck([] { EXPECT_EQ(ScreenText(6, 2, 10), "SMALL.ZIP"); });
+  EXPECT_EQ(Run(), kScriptEnded);
+  EXPECT_EQ(keys.beeps(), 0);
+  EXPECT_EQ(host.ReadFile("C:\\A1\\SFFILES.BBS"), "Banner\r\n" + big + "\r\n" + small + "\r\n");
+  EXPECT_EQ(host.ReadFile("C:\\A2\\SFFILES.BBS"), small + "\r\n" + big + "\r\n");
+  EXPECT_FALSE(host.Exists("C:\\A3\\SFFILES.BBS")) << "an area without a listing is passed over";
+}
+
 TEST_F(AreaSelectorTest, ASingleAreaRefusesEveryMovement) {
   MakeAreas(1);
   for (int s : {scan::kUp, scan::kDown, scan::kPgUp, scan::kPgDn})
