@@ -21,8 +21,8 @@
 #include "screen/format.h"
 
 
-ListingLines ReadAreaListing(int area_index) {
-  ListingLines lines;
+AreaListing ReadAreaListing(int area_index) {
+  AreaListing lines;
   Text name = ListingFileName(area_index);
   TextReader reader;
   if (int e = reader.Open(name.view())) {
@@ -34,41 +34,9 @@ ListingLines ReadAreaListing(int area_index) {
     reader.Stop(e, "cannot open");
   }
   lines.present = true;
-  auto read = [&]() -> int {
-    bool at_end = false;
-    std::string raw;
-    int number = 0;
-    do {
-      if (int e = reader.ReadLine(raw, at_end)) return e;
-      ++number;
-      Text line(raw);
-      if (IsEntryLine(line)) {
-        if (lines.entries.size() >= static_cast<std::size_t>(ListingTable::kCapacity)) {
-          lines.too_many = true;
-          return 0;
-        }
-        lines.entries.push_back(line);
-      }
-      else if (lines.entries.empty())
-        lines.header.push_back(line);
-      else
-        lines.dropped.emplace_back(number, line);
-    } while (!at_end);
-    return 0;
-  };
-  auto reset = [&] {
-    lines.too_many = false;
-    lines.header.clear();
-    lines.entries.clear();
-    lines.dropped.clear();
-  };
-  if (int e = ReadStamped(reader, read, reset, lines.read_as)) reader.Stop(e, "cannot read");
+  if (int e = ReadListing(reader, lines, lines.too_many, lines.read_as))
+    reader.Stop(e, "cannot read");
   if (int e = reader.Close()) reader.Stop(e, "cannot close");
-  if (lines.too_many) {
-    lines.header.clear();
-    lines.entries.clear();
-    lines.dropped.clear();
-  }
   return lines;
 }
 

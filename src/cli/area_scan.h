@@ -8,28 +8,26 @@
 #include <vector>
 
 #include "listing/entry_file.h"
+#include "listing/listing_file.h"
 #include "listing/listing_save.h"
 #include "platform/dos_dir.h"
 #include "platform/text.h"
 
-struct ListingLines {
+// The area's listing as the command line reads it: its lines split the
+// way a save would keep them.
+struct AreaListing : ListingLines {
   bool present = false;       // false: no listing (a free slot, a removed directory)
   bool not_regular = false;   // a FIFO, device, socket or directory in its place
-  // More entry lines than a listing holds: nothing else is kept, and the
+  // More entry lines than a listing holds: no line is kept, and the
   // listing must be left as it is.
   bool too_many = false;
   ReadStamp read_as;          // the file as it was read
-  std::vector<Text> header;   // the lines before the first entry line
-  std::vector<Text> entries;  // the entry lines
-  // Lines after the first entry line that are not entry lines: a save drops
-  // them. With their line numbers, from 1.
-  std::vector<std::pair<int, Text>> dropped;
 };
 
 // Reads the area's listing; a failure other than a missing file or
 // directory, or something that is not a regular file in its place, is the
 // run-time stop.
-ListingLines ReadAreaListing(int area_index);
+AreaListing ReadAreaListing(int area_index);
 
 struct DirectoryScan {
   bool readable = false;

@@ -96,7 +96,7 @@ int CheckAreas(const std::vector<int>& areas, bool verbose) {
              area.path.view(), VisibleText(ReachProblem(reach), TextOrigin::kHost, LocaleIsUtf8()));
       continue;
     }
-    ListingLines lines = ReadAreaListing(index);
+    AreaListing lines = ReadAreaListing(index);
     if (lines.not_regular)
       report(number, "not-a-file", ListingFileName(index).view(),
              "the listing is not a regular file");
