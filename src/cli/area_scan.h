@@ -29,29 +29,17 @@ struct AreaListing : ListingLines {
 // run-time stop.
 AreaListing ReadAreaListing(int area_index);
 
-struct DirectoryScan {
+// The area's files in one read of its host directory (a host path) as DOS
+// sees them (ScanDosDirectory): only the area's own files (IsAreaFile), and
+// the regular files DOS cannot name. readable: the directory could be read.
+struct DirectoryScan : DosDirectory {
   bool readable = false;
-  // The files DOS sees, by upper-case 8.3 name, in name order.
-  struct File {
-    std::string name;
-    uint64_t size = 0;
-    bool writable = false;  // can be opened for reading and writing
-  };
-  std::vector<File> dos_files;
-  // Regular files whose names DOS cannot hold, so that neither the host nor
-  // the catalogue ever sees them; host names, sorted.
-  std::vector<std::string> hidden;
-  // The DOS file of that name (any case), or null.
-  const File* Find(std::string_view name) const;
 };
-
-// One read of the host directory. A link planted by another user is no
-// file of it (file_ops::StatAreaFileAt).
 DirectoryScan ScanDirectory(const std::string& host_directory);
 
 // The area's file an entry names, or null: names that could reach outside
 // the area or name its own listing files are never looked up.
-const DirectoryScan::File* AreaFile(const DirectoryScan& scan, const Text& name);
+const DosDirEntry* AreaFile(const DirectoryScan& scan, const Text& name);
 
 // A DOS text with its control bytes made visible for the user's locale
 // (platform/visible_text.h).

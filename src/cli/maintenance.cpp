@@ -231,8 +231,7 @@ int CatalogAreas(const AreaChoice& choice) {
         std::unordered_set<std::string> listed;
         for (const Text& entry : entries) listed.insert(EntryName(entry).str());
         const FileArea& area = AreaTable[static_cast<std::size_t>(index)];
-        for (const DirectoryScan::File& file : scan.dos_files) {
-          if (file.name == "SFFILES.BBS" || file.name == "SFFILES.BAK") continue;
+        for (const DosDirEntry& file : scan.files) {
           if (listed.count(file.name)) continue;
           if (static_cast<int>(entries.size()) >= ListingTable::kCapacity) {
             problem = "the listing is full; " + file.name + " and the files after it stay unlisted";

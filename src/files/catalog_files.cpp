@@ -19,11 +19,6 @@
 
 namespace {
 
-// The area's own listing and its backup are never offered.
-bool IsListingFile(std::string_view name) {
-  return SameNameIgnoringCase(name, "SFFILES.BBS") || SameNameIgnoringCase(name, "SFFILES.BAK");
-}
-
 // The name columns of the listed entries, kept up to date as entries are
 // added, so each file is looked up at once however long the listing is.
 // Names compare exactly, case included, as the host compares them.
@@ -68,7 +63,8 @@ void CatalogNewFiles(int16_t entry) {
   // leaves out the listed ones and measures only the rest.
   std::vector<DosDirEntry> files;
   const auto unlisted = [&listed](std::string_view name) {
-    return !IsListingFile(name) && !listed.IsListed(Text(name));
+    // The area's own listing files are never offered.
+    return IsAreaFile(name) && !listed.IsListed(Text(name));
   };
   if (ReadDosDirectory(CurrentAreaPath.view(), files, unlisted) != 0) return;
   for (const DosDirEntry& file : files) {
