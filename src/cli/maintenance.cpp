@@ -40,13 +40,6 @@ struct Tally {
   int changes = 0, areas_changed = 0, left_alone = 0;
 };
 
-// A new entry for a catalogued file (host path `host`), as F8 makes it
-// before the editor opens: with the description its archive brings along.
-Text NewEntryLine(const Text& name, uint64_t size, const Text& date, const std::string& host) {
-  return PadRight(name, 12, ' ') + SizeFieldFor(name, size) + "  " + date + "  " +
-         NewEntryDescription(host, DescriptionLineCount());
-}
-
 // Puts the new entries in place of the area's listing, keeping its header.
 // False when the host wrote to the listing after it was read; on the last
 // attempt what it appended goes at the end instead. What it appends while

@@ -13,7 +13,6 @@
 #include "platform/dos_dir.h"
 #include "platform/dos_path.h"
 #include "records/current_area.h"
-#include "records/system_record.h"
 #include "screen/dialogs.h"
 #include "screen/format.h"
 
@@ -37,10 +36,6 @@ class ListedNames {
  private:
   std::unordered_set<std::string> names_;
 };
-
-Text NameAndSize(const Text& name, uint64_t size) {
-  return PadRight(name, kNameWidth, ' ') + SizeFieldFor(name, size);
-}
 
 // Puts the new line at the end of the Listing, or in place of the
 // placeholder; the entry's number, or 0 when the Listing is full.
@@ -69,13 +64,12 @@ void CatalogNewFiles(int16_t entry) {
   if (ReadDosDirectory(CurrentAreaPath.view(), files, unlisted) != 0) return;
   for (const DosDirEntry& file : files) {
     const Text name(file.name);
-    if (ConfirmBox(kYellow, kBlue, "Catalog ", NameAndSize(name, file.size), false) != 'Y')
+    if (ConfirmBox(kYellow, kBlue, "Catalog ", NameAndSizeFields(name, file.size), false) != 'Y')
       continue;
     const std::string host_path = MapDosPath((CurrentAreaPath + name).view()).host;
     // The description its archive brings along, or the placeholder; the
     // editor then opens on it, and ESC keeps it.
-    const Text line = NameAndSize(name, file.size) + "  " + ShortDate() + "  " +
-                      NewEntryDescription(host_path, DescriptionLineCount());
+    const Text line = NewEntryLine(name, file.size, ShortDate(), host_path);
     const int index = AddEntry(line);
     if (index == 0) {
       NoticeBox(CurrentAreaName, "Has Too Many Files To Add More!", entry, ShowFileStatus);
