@@ -10,15 +10,16 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/dos_name.h"
 
 // Whether a file in an area's directory is one of the area's files: one an
-// entry may name, a catalogue offers and a check reports. Every file is but
-// the listing's own - SFFILES.BBS, SFFILES.BAK and SFFILES.<number>, in any
-// letter case (CD-ROM listings all lie in one directory, which an ordinary
-// area may share) - and ORVANTO's hidden temporary files.
+// entry may name, a catalogue offers and a check reports. Every file is one
+// except the listing's own - SFFILES.BBS, SFFILES.BAK and SFFILES.<number>,
+// in any letter case (CD-ROM listings all lie in one directory, which an
+// ordinary area may share) - and ORVANTO's hidden temporary files.
 bool IsAreaFile(std::string_view name);
 
 // One read of a host directory's names, each kept under its upper-case
