@@ -60,7 +60,9 @@ std::vector<std::string> ReadEntries(std::vector<Text>* header) {
   Check(reader.Open("SFFILES.BBS") == 0, "open");
   Listing.Clear();
   bool too_many = false;
-  Check(ReadListingLines(reader, header, &Listing, too_many) == 0, "read");
+  ListingTableLines read(Listing, header);
+  ReadStamp stamp;
+  Check(ReadListing(reader, read, too_many, stamp) == 0, "read");
   reader.Close();
   std::vector<std::string> lines;
   for (int i = 1; i <= Listing.count(); ++i) lines.push_back(Listing[i].text.str());

@@ -120,9 +120,7 @@ Written WriteSortedListing(int area_index, MappedPath listing, bool spelled, New
     }
     if (spelled) listing.no_link = true;
     bool too_many = false;
-    if (int e = ReadStamped(
-            reader, [&] { return ReadListingText(reader, text, too_many); },
-            [&] { text.Clear(); }, read_as))
+    if (int e = ReadListing(reader, text, too_many, read_as))
       StopRewrites(e, "cannot read", reader.dos_path(), reader.host_path());
     // The file read is the one to watch while the new one takes its place.
     kept.Keep(reader.TakeFd());

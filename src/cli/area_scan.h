@@ -8,52 +8,38 @@
 #include <vector>
 
 #include "listing/entry_file.h"
+#include "listing/listing_file.h"
 #include "listing/listing_save.h"
 #include "platform/dos_dir.h"
 #include "platform/text.h"
 
-struct ListingLines {
+// The area's listing as the command line reads it: its lines split the
+// way a save would keep them.
+struct AreaListing : ListingLines {
   bool present = false;       // false: no listing (a free slot, a removed directory)
   bool not_regular = false;   // a FIFO, device, socket or directory in its place
-  // More entry lines than a listing holds: nothing else is kept, and the
+  // More entry lines than a listing holds: no line is kept, and the
   // listing must be left as it is.
   bool too_many = false;
   ReadStamp read_as;          // the file as it was read
-  std::vector<Text> header;   // the lines before the first entry line
-  std::vector<Text> entries;  // the entry lines
-  // Lines after the first entry line that are not entry lines: a save drops
-  // them. With their line numbers, from 1.
-  std::vector<std::pair<int, Text>> dropped;
 };
 
 // Reads the area's listing; a failure other than a missing file or
 // directory, or something that is not a regular file in its place, is the
 // run-time stop.
-ListingLines ReadAreaListing(int area_index);
+AreaListing ReadAreaListing(int area_index);
 
-struct DirectoryScan {
+// The area's files in one read of its host directory (a host path) as DOS
+// sees them (ScanDosDirectory): only the area's own files (IsAreaFile), and
+// the regular files DOS cannot name. readable: the directory could be read.
+struct DirectoryScan : DosDirectory {
   bool readable = false;
-  // The files DOS sees, by upper-case 8.3 name, in name order.
-  struct File {
-    std::string name;
-    uint64_t size = 0;
-    bool writable = false;  // can be opened for reading and writing
-  };
-  std::vector<File> dos_files;
-  // Regular files whose names DOS cannot hold, so that neither the host nor
-  // the catalogue ever sees them; host names, sorted.
-  std::vector<std::string> hidden;
-  // The DOS file of that name (any case), or null.
-  const File* Find(std::string_view name) const;
 };
-
-// One read of the host directory. A link planted by another user is no
-// file of it (file_ops::StatAreaFileAt).
 DirectoryScan ScanDirectory(const std::string& host_directory);
 
 // The area's file an entry names, or null: names that could reach outside
 // the area or name its own listing files are never looked up.
-const DirectoryScan::File* AreaFile(const DirectoryScan& scan, const Text& name);
+const DosDirEntry* AreaFile(const DirectoryScan& scan, const Text& name);
 
 // A DOS text with its control bytes made visible for the user's locale
 // (platform/visible_text.h).

@@ -96,7 +96,7 @@ int CheckAreas(const std::vector<int>& areas, bool verbose) {
              area.path.view(), VisibleText(ReachProblem(reach), TextOrigin::kHost, LocaleIsUtf8()));
       continue;
     }
-    ListingLines lines = ReadAreaListing(index);
+    AreaListing lines = ReadAreaListing(index);
     if (lines.not_regular)
       report(number, "not-a-file", ListingFileName(index).view(),
              "the listing is not a regular file");
@@ -141,15 +141,12 @@ int CheckAreas(const std::vector<int>& areas, bool verbose) {
     if (scan.readable) {
       std::unordered_set<std::string> listed;
       for (const Text& entry : lines.entries) listed.insert(EntryName(entry).str());
-      for (const DirectoryScan::File& file : scan.dos_files) {
-        if (file.name == "SFFILES.BBS" || file.name == "SFFILES.BAK") continue;
+      for (const DosDirEntry& file : scan.files) {
         if (!listed.count(file.name))
           report(number, "unlisted", file.name, std::to_string(file.size) + " bytes");
       }
-      // ORVANTO's own hidden files are no files of the area.
       for (const std::string& name : scan.hidden)
-        if (!IsTempName(name))
-          report(number, "not-dos-name", name, "invisible to DOS: not an 8.3 name");
+        report(number, "not-dos-name", name, "invisible to DOS: not an 8.3 name");
     }
     report_stale();
   }

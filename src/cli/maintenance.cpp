@@ -32,7 +32,7 @@ struct Change {
 
 // What a command makes of one area's listing: the new entry lines and the
 // changes to print. False leaves the area alone (with `problem` said).
-using Transform = std::function<bool(int area_index, const ListingLines& lines,
+using Transform = std::function<bool(int area_index, const AreaListing& lines,
                                      std::vector<Text>& entries, std::vector<Change>& changes,
                                      std::string& problem)>;
 
@@ -40,20 +40,13 @@ struct Tally {
   int changes = 0, areas_changed = 0, left_alone = 0;
 };
 
-// A new entry for a catalogued file (host path `host`), as F8 makes it
-// before the editor opens: with the description its archive brings along.
-Text NewEntryLine(const Text& name, uint64_t size, const Text& date, const std::string& host) {
-  return PadRight(name, 12, ' ') + SizeFieldFor(name, size) + "  " + date + "  " +
-         NewEntryDescription(host, DescriptionLineCount());
-}
-
 // Puts the new entries in place of the area's listing, keeping its header.
 // False when the host wrote to the listing after it was read; on the last
 // attempt what it appended goes at the end instead. What it appends while
 // the new file goes in place is carried over at the end.
 enum class Rewritten { kDone, kReadAgain, kBusy, kTooMany };
 
-Rewritten Rewrite(int area_index, const ListingLines& lines, const std::vector<Text>& entries,
+Rewritten Rewrite(int area_index, const AreaListing& lines, const std::vector<Text>& entries,
                   bool last_attempt) {
   const FileArea& area = AreaTable[static_cast<std::size_t>(area_index)];
   ListingTable table;
@@ -103,7 +96,7 @@ int RunOnAreas(const char* command, const AreaChoice& choice, bool refuse_cd_rom
     // A listing the host changes between the read and the rewrite is read
     // and worked on again. The rewrite itself holds the directory's lock.
     for (int attempt = 0;; ++attempt) {
-      ListingLines lines = ReadAreaListing(index);
+      AreaListing lines = ReadAreaListing(index);
       if (lines.not_regular) {
         std::fprintf(stderr, "orvanto: area %d skipped: %s is not a regular file\n", number,
                      VisibleText(ListingFileName(index).view()).c_str());
@@ -171,7 +164,7 @@ DirectoryScan ScanArea(int area_index) {
 
 int SortAreas(const AreaChoice& choice) {
   return RunOnAreas("--sort", choice, false,
-                    [](int index, const ListingLines& lines, std::vector<Text>& entries,
+                    [](int index, const AreaListing& lines, std::vector<Text>& entries,
                        std::vector<Change>& changes, std::string&) {
                       ListingTable sorted;
                       for (const Text& e : lines.entries) sorted.Append(e);
@@ -186,7 +179,7 @@ int SortAreas(const AreaChoice& choice) {
 
 int ResizeAreas(const AreaChoice& choice) {
   return RunOnAreas("--resize", choice, true,
-                    [](int index, const ListingLines& lines, std::vector<Text>& entries,
+                    [](int index, const AreaListing& lines, std::vector<Text>& entries,
                        std::vector<Change>& changes, std::string&) {
                       // The same lookups as F1, one read of the directory.
                       DirIndex files(AreaTable[static_cast<std::size_t>(index)].path);
@@ -205,7 +198,7 @@ int ResizeAreas(const AreaChoice& choice) {
 
 int PurgeOfflineAreas(const AreaChoice& choice) {
   return RunOnAreas("--purge-offline", choice, true,
-                    [](int index, const ListingLines& lines, std::vector<Text>& entries,
+                    [](int index, const AreaListing& lines, std::vector<Text>& entries,
                        std::vector<Change>& changes, std::string&) {
                       DirectoryScan scan = ScanArea(index);
                       if (!scan.readable) return false;
@@ -223,7 +216,7 @@ int PurgeOfflineAreas(const AreaChoice& choice) {
 int CatalogAreas(const AreaChoice& choice) {
   return RunOnAreas(
       "--catalog", choice, true,
-      [](int index, const ListingLines& lines, std::vector<Text>& entries,
+      [](int index, const AreaListing& lines, std::vector<Text>& entries,
          std::vector<Change>& changes, std::string& problem) {
         DirectoryScan scan = ScanArea(index);
         if (!scan.readable) return false;
@@ -231,8 +224,7 @@ int CatalogAreas(const AreaChoice& choice) {
         std::unordered_set<std::string> listed;
         for (const Text& entry : entries) listed.insert(EntryName(entry).str());
         const FileArea& area = AreaTable[static_cast<std::size_t>(index)];
-        for (const DirectoryScan::File& file : scan.dos_files) {
-          if (file.name == "SFFILES.BBS" || file.name == "SFFILES.BAK") continue;
+        for (const DosDirEntry& file : scan.files) {
           if (listed.count(file.name)) continue;
           if (static_cast<int>(entries.size()) >= ListingTable::kCapacity) {
             problem = "the listing is full; " + file.name + " and the files after it stay unlisted";

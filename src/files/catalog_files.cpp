@@ -13,16 +13,10 @@
 #include "platform/dos_dir.h"
 #include "platform/dos_path.h"
 #include "records/current_area.h"
-#include "records/system_record.h"
 #include "screen/dialogs.h"
 #include "text/format.h"
 
 namespace {
-
-// The area's own listing and its backup are never offered.
-bool IsListingFile(std::string_view name) {
-  return SameNameIgnoringCase(name, "SFFILES.BBS") || SameNameIgnoringCase(name, "SFFILES.BAK");
-}
 
 // The name columns of the listed entries, kept up to date as entries are
 // added, so each file is looked up at once however long the listing is.
@@ -42,10 +36,6 @@ class ListedNames {
  private:
   std::unordered_set<std::string> names_;
 };
-
-Text NameAndSize(const Text& name, uint64_t size) {
-  return PadRight(name, kNameWidth, ' ') + SizeFieldFor(name, size);
-}
 
 // Puts the new line at the end of the Listing, or in place of the
 // placeholder; the entry's number, or 0 when the Listing is full.
@@ -68,18 +58,18 @@ void CatalogNewFiles(int16_t entry) {
   // leaves out the listed ones and measures only the rest.
   std::vector<DosDirEntry> files;
   const auto unlisted = [&listed](std::string_view name) {
-    return !IsListingFile(name) && !listed.IsListed(Text(name));
+    // The area's own listing files are never offered.
+    return IsAreaFile(name) && !listed.IsListed(Text(name));
   };
   if (ReadDosDirectory(CurrentAreaPath.view(), files, unlisted) != 0) return;
   for (const DosDirEntry& file : files) {
     const Text name(file.name);
-    if (ConfirmBox(kYellow, kBlue, "Catalog ", NameAndSize(name, file.size), false) != 'Y')
+    if (ConfirmBox(kYellow, kBlue, "Catalog ", NameAndSizeFields(name, file.size), false) != 'Y')
       continue;
     const std::string host_path = MapDosPath((CurrentAreaPath + name).view()).host;
     // The description its archive brings along, or the placeholder; the
     // editor then opens on it, and ESC keeps it.
-    const Text line = NameAndSize(name, file.size) + "  " + ShortDate() + "  " +
-                      NewEntryDescription(host_path, DescriptionLineCount());
+    const Text line = NewEntryLine(name, file.size, ShortDate(), host_path);
     const int index = AddEntry(line);
     if (index == 0) {
       NoticeBox(CurrentAreaName, "Has Too Many Files To Add More!", entry, ShowFileStatus);

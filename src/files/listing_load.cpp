@@ -48,7 +48,8 @@ LoadResult LoadListing(int area_index) {
   // What was read is stamped, so that a save can carry over what the host
   // appends while the area is open.
   ListingReadAs = ListingSource{reader.host_path(), {}};
-  if (int e = ReadListingStamped(reader, nullptr, &Listing, too_many, ListingReadAs.stamp))
+  ListingTableLines entries(Listing);
+  if (int e = ReadListing(reader, entries, too_many, ListingReadAs.stamp))
     reader.Stop(e, "cannot read");
   if (int e = reader.Close()) reader.Stop(e, "cannot close");
   // What a killed ORVANTO left beside the listing goes now, not only at the

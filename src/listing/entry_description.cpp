@@ -4,6 +4,7 @@
 
 #include "listing/entry_line.h"
 #include "platform/archive_description.h"
+#include "records/system_record.h"
 
 namespace {
 
@@ -37,4 +38,9 @@ Text NewEntryDescription(const std::string& host_path, int line_count) {
     if (!description.empty()) return description;
   }
   return Text(kNoDescriptionText);
+}
+
+Text NewEntryLine(const Text& name, uint64_t size, const Text& date, const std::string& host_path) {
+  return NameAndSizeFields(name, size) + "  " + date + "  " +
+         NewEntryDescription(host_path, DescriptionLineCount());
 }

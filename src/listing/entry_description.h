@@ -1,6 +1,6 @@
-// The description a newly catalogued file's entry line receives: the one
-// its archive brings along (FILE_ID.DIZ, DESC.SDI), fitted to the entry
-// line, or the placeholder.
+// The entry line a newly catalogued file receives, and its description:
+// the one its archive brings along (FILE_ID.DIZ, DESC.SDI), fitted to the
+// entry line, or the placeholder.
 #pragma once
 
 #include <string>
@@ -25,3 +25,9 @@ Text DescriptionFromLines(const std::vector<std::string>& lines, int line_count)
 // The description for a newly catalogued file (a host path): its archive's,
 // as above, or kNoDescriptionText.
 Text NewEntryDescription(const std::string& host_path, int line_count);
+
+// The entry line for a newly catalogued file, as F8 makes it before the
+// editor opens and --catalog writes it: NameAndSizeFields, the date (the
+// caller's "MM-DD-YY", today's), and NewEntryDescription of the file (a
+// host path) for the system's description line count.
+Text NewEntryLine(const Text& name, uint64_t size, const Text& date, const std::string& host_path);

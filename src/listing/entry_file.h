@@ -10,7 +10,6 @@
 Text EntryName(const Text& entry_text);
 
 // False for an empty name, one holding '\', '/', ':' or a control code,
-// "." and "..", and the listing names SFFILES.BBS, SFFILES.BAK and
-// SFFILES.<number> in any letter case (CD-ROM listings all lie in one
-// directory, which an ordinary area may share).
+// "." and "..", and a name that is no file of an area (IsAreaFile: the
+// listing's own files, ORVANTO's hidden temporaries).
 bool IsAreaFileName(const Text& name);

@@ -87,3 +87,7 @@ Text OfflineFieldFor(const Text& name) {
 bool IsOfflineField(const Text& field) {
   return field.view() == kOfflineField || field.view() == kOfflineCommaField;
 }
+
+Text NameAndSizeFields(const Text& name, uint64_t size) {
+  return PadRight(name, kNameWidth, ' ') + SizeFieldFor(name, size);
+}

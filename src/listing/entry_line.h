@@ -42,6 +42,10 @@ Text SizeFieldText(uint64_t size);
 // so the order by size holds across every form. A name holding both a
 // hyphen and a comma cannot be marked either way; it gets the comma form.
 Text SizeFieldFor(const Text& name, uint64_t size);
+// Columns 1-21 of a new entry for the file: the name padded to its field,
+// then SizeFieldFor. What the catalogue asks about, and where its new lines
+// begin.
+Text NameAndSizeFields(const Text& name, uint64_t size);
 // The field for a file missing on disk: "  OFFLINE", or for a name holding
 // a hyphen " OFFL,INE" (the comma in column 18, no digit, so SizeValue
 // gives 0 as for "  OFFLINE").

@@ -1,37 +1,91 @@
 #include "listing/listing_file.h"
 
-#include <algorithm>
 #include <cstring>
-#include <string>
 
 #include "listing/entry_line.h"
+#include "listing/listing_save.h"
 
 namespace {
 
-// Sorts each line read as a header or an entry line, as a listing file is
-// read: header lines are the other lines before the first entry line; the
-// other lines after it are not kept. on_header and on_entry answer false to
-// stop reading.
-template <typename OnHeader, typename OnEntry>
-int ClassifyLines(TextReader& reader, std::string& raw, OnHeader on_header, OnEntry on_entry) {
-  bool in_header = true;
+// Sorts the lines as a listing file is read: header lines are the other
+// lines before the first entry line; the other lines after it are dropped.
+// header_only stops at the first entry line.
+int SortLines(TextReader& reader, ListingLineSink& lines, bool header_only, bool& too_many) {
+  too_many = false;
+  std::string raw;
+  int entries = 0, number = 0;
   bool at_end = false;
   do {
     if (int e = reader.ReadLine(raw, at_end)) return e;
+    ++number;
     if (IsEntryLine(raw)) {
-      in_header = false;
-      if (!on_entry()) break;
-    } else if (in_header) {
-      on_header();
+      if (header_only) break;
+      if (entries == ListingTable::kCapacity) {
+        // The rest is not read: nothing of this file is kept.
+        too_many = true;
+        lines.Clear();
+        break;
+      }
+      ++entries;
+      lines.Entry(raw);
+    } else if (entries == 0) {
+      lines.Header(raw);
+    } else {
+      lines.Dropped(number, raw);
     }
   } while (!at_end);
   return 0;
 }
 
+class HeaderLines final : public ListingLineSink {
+ public:
+  explicit HeaderLines(std::vector<Text>& header) : header_(header) {}
+  void Header(std::string& raw) override { header_.emplace_back(std::move(raw)); }
+  void Entry(std::string&) override {}
+  void Clear() override { header_.clear(); }
+
+ private:
+  std::vector<Text>& header_;
+};
+
 constexpr std::size_t kBlock = 64 * 1024;
 static_assert(kBlock >= Text::kMaxLength);
 
 }  // namespace
+
+int ReadListing(TextReader& reader, ListingLineSink& lines, bool& too_many, ReadStamp& stamp) {
+  return ReadStamped(
+      reader, [&] { return SortLines(reader, lines, false, too_many); }, [&] { lines.Clear(); },
+      stamp);
+}
+
+int ReadListingHeader(TextReader& reader, std::vector<Text>& header) {
+  HeaderLines lines(header);
+  bool too_many = false;
+  return SortLines(reader, lines, true, too_many);
+}
+
+void ListingTableLines::Header(std::string& raw) {
+  if (header_) header_->emplace_back(std::move(raw));
+}
+
+void ListingTableLines::Entry(std::string& raw) {
+  // Most listings hold more than a handful of entries.
+  constexpr int kFirstRoom = 64;
+  if (entries_.count() == 0) entries_.Reserve(kFirstRoom);
+  entries_.Append(Text(std::move(raw)));
+}
+
+void ListingTableLines::Clear() {
+  entries_.Clear();
+  if (header_) header_->clear();
+}
+
+void ListingLines::Clear() {
+  header.clear();
+  entries.clear();
+  dropped.clear();
+}
 
 void ListingText::Clear() {
   header.clear();
@@ -57,42 +111,4 @@ std::string_view ListingText::Keep(std::string_view line) {
   next_ += line.size();
   left_ -= line.size();
   return kept;
-}
-
-int ReadListingText(TextReader& reader, ListingText& text, bool& too_many) {
-  too_many = false;
-  std::string raw;
-  int e = ClassifyLines(
-      reader, raw, [&] { text.header.push_back(text.Keep(raw)); },
-      [&] {
-        if (text.entries.size() >= static_cast<std::size_t>(ListingTable::kCapacity)) {
-          too_many = true;
-          return false;
-        }
-        text.entries.push_back(text.Keep(raw));
-        return true;
-      });
-  if (too_many) text.entries.clear();
-  return e;
-}
-
-int ReadListingLines(TextReader& reader, std::vector<Text>* header, ListingTable* entries,
-                     bool& too_many) {
-  too_many = false;
-  const int first_new = entries ? entries->count() + 1 : 0;
-  // Most listings hold more than a handful of entries.
-  constexpr int kFirstRoom = 64;
-  if (entries && entries->count() == 0) entries->Reserve(kFirstRoom);
-  std::string raw;
-  int e = ClassifyLines(
-      reader, raw, [&] { if (header) header->push_back(Text(std::move(raw))); },
-      [&] {
-        if (!entries) return false;
-        if (!too_many && !entries->Append(Text(std::move(raw)))) too_many = true;
-        return true;
-      });
-  if (e) return e;
-  if (too_many)
-    while (entries->count() >= first_new) entries->Remove(entries->count());
-  return 0;
 }

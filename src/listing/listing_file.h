@@ -1,29 +1,93 @@
-// Reading a listing file: its header lines (the other lines before the
-// first entry line) and its entry lines.
+// Reading a listing file, the one way every reader of a listing takes: its
+// lines sorted into header lines (the other lines before the first entry
+// line), entry lines and the other lines after the first entry line (which
+// a save drops), one limit on the entries, and the stamp of what was read.
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "listing/listing.h"
 #include "platform/dos_file.h"
+#include "platform/read_stamp.h"
 #include "platform/text.h"
 
-// Reads the open file. Header lines go to header (when given; an empty file
-// gives one empty line), entry lines are appended to entries (when given;
-// otherwise reading stops at the first entry line). Answers 0 or a DOS code;
-// too_many is set, and nothing is appended, when the entries do not fit.
-int ReadListingLines(TextReader& reader, std::vector<Text>* header, ListingTable* entries,
-                     bool& too_many);
+// Where a read of a listing puts its lines, each as it is read (at most
+// Text::kMaxLength bytes, as ReadLine gives it); raw may be moved from.
+class ListingLineSink {
+ public:
+  virtual void Header(std::string& raw) = 0;
+  virtual void Entry(std::string& raw) = 0;
+  // A line after the first entry line that is no entry line; number counts
+  // the file's lines from 1.
+  virtual void Dropped(int number, std::string& raw) {
+    (void)number;
+    (void)raw;
+  }
+  // Forgets every line given so far: the file is read again, or holds too
+  // many entries to keep any.
+  virtual void Clear() = 0;
 
-// A listing's lines as the batch sort reads them: every byte in one block
-// and the lines as views into it, with no allocation per line.
-struct ListingText {
+ protected:
+  ~ListingLineSink() = default;
+};
+
+// Reads the open listing from its start into lines (an empty file gives
+// one empty header line) and stamps what was read, as ReadStamped does.
+// A file of more than ListingTable::kCapacity entry lines sets too_many
+// and leaves lines empty: worked on in part, the rest would be lost.
+// 0 or a DOS code.
+int ReadListing(TextReader& reader, ListingLineSink& lines, bool& too_many, ReadStamp& stamp);
+
+// The header lines of the open listing alone, read up to its first entry
+// line, for a save that writes entries of its own after them. 0 or a DOS
+// code.
+int ReadListingHeader(TextReader& reader, std::vector<Text>& header);
+
+// The entry lines into a table (the Listing the screens load), and the
+// header lines when header is given.
+class ListingTableLines final : public ListingLineSink {
+ public:
+  explicit ListingTableLines(ListingTable& entries, std::vector<Text>* header = nullptr)
+      : entries_(entries), header_(header) {}
+  void Header(std::string& raw) override;
+  void Entry(std::string& raw) override;
+  void Clear() override;
+
+ private:
+  ListingTable& entries_;
+  std::vector<Text>* header_;
+};
+
+// Every line as Text, the dropped ones with their line numbers: for the
+// command line, which reports what a save would drop.
+struct ListingLines : ListingLineSink {
+  std::vector<Text> header;   // the lines before the first entry line
+  std::vector<Text> entries;  // the entry lines
+  // Lines after the first entry line that are not entry lines: a save drops
+  // them. With their line numbers, from 1.
+  std::vector<std::pair<int, Text>> dropped;
+
+  void Header(std::string& raw) override { header.emplace_back(std::move(raw)); }
+  void Entry(std::string& raw) override { entries.emplace_back(std::move(raw)); }
+  void Dropped(int number, std::string& raw) override { dropped.emplace_back(number, Text(std::move(raw))); }
+  void Clear() override;
+};
+
+// The lines as the batch sort reads them: every byte in one block and the
+// lines as views into it, with no allocation per line.
+class ListingText final : public ListingLineSink {
+ public:
   std::vector<std::string_view> header, entries;
-  void Clear();
-  // Copies the line (at most Text::kMaxLength bytes, as ReadLine gives it)
-  // into the block; the view stays valid until Clear.
+  void Header(std::string& raw) override { header.push_back(Keep(raw)); }
+  void Entry(std::string& raw) override { entries.push_back(Keep(raw)); }
+  // Also lets the first block serve the next listing.
+  void Clear() override;
+  // Copies the line (at most Text::kMaxLength bytes) into the block; the
+  // view stays valid until Clear.
   std::string_view Keep(std::string_view line);
 
  private:
@@ -31,6 +95,3 @@ struct ListingText {
   std::size_t left_ = 0;
   char* next_ = nullptr;
 };
-
-// ReadListingLines into a ListingText (header and entries both kept).
-int ReadListingText(TextReader& reader, ListingText& text, bool& too_many);

@@ -259,19 +259,6 @@ int ReadStamped(TextReader& reader, const std::function<int()>& read,
   }
 }
 
-int ReadListingStamped(TextReader& reader, std::vector<Text>* header, ListingTable* entries,
-                       bool& too_many, ReadStamp& stamp) {
-  const int first_new = entries ? entries->count() + 1 : 0;
-  return ReadStamped(
-      reader, [&] { return ReadListingLines(reader, header, entries, too_many); },
-      [&] {
-        if (header) header->clear();
-        if (entries)
-          while (entries->count() >= first_new) entries->Remove(entries->count());
-      },
-      stamp);
-}
-
 NewListing WriteNewListing(const Text& listing_name, const Text& backup_name,
                            const std::vector<Text>& header, const ListingTable* entries) {
   std::vector<std::string_view> lines;
@@ -519,8 +506,7 @@ SaveResult SaveListing(const Text& directory, int area_number, bool cd_rom) {
   {
     TextReader reader;
     if (int e = reader.Open(listing_name.view())) reader.Stop(e, "cannot open");
-    bool too_many = false;
-    if (int e = ReadListingLines(reader, &header, nullptr, too_many)) reader.Stop(e, "cannot read");
+    if (int e = ReadListingHeader(reader, header)) reader.Stop(e, "cannot read");
     if (int e = reader.Close()) reader.Stop(e, "cannot close");
   }
   std::vector<NewListing> written;

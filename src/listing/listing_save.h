@@ -80,11 +80,6 @@ void EraseFile(const Text& path);
 int ReadStamped(TextReader& reader, const std::function<int()>& read,
                 const std::function<void()>& reset, ReadStamp& stamp);
 
-// Reads the open listing as ReadListingLines does and stamps what was read,
-// as ReadStamped does. 0 or a DOS code.
-int ReadListingStamped(TextReader& reader, std::vector<Text>* header, ListingTable* entries,
-                       bool& too_many, ReadStamp& stamp);
-
 // The entry lines among bytes a writer appended to a listing (CR LF line
 // ends, or LF where no CR occurs; a Ctrl-Z ends them).
 std::vector<Text> EntryLinesIn(std::string_view bytes);

@@ -1,6 +1,5 @@
 #include "platform/dir_index.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/stat.h>
@@ -16,13 +15,6 @@
 #include "platform/file_ops.h"
 
 namespace {
-
-std::string Upper(std::string_view name) {
-  std::string up(name);
-  for (char& c : up)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return up;
-}
 
 // Whether the process may read and write any file whatever its permission
 // bits (root with its DAC override).
@@ -47,32 +39,11 @@ DirIndex::DirIndex(const Text& dos_dir) : dos_dir_(dos_dir) {
   read_only_fs_ = fstatvfs(dir_fd_, &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0;
   euid_ = geteuid();
   overrides_ = OverridesPermissions();
-  int listed = dup(dir_fd_);
-  DIR* d = listed < 0 ? nullptr : fdopendir(listed);
-  if (!d) {
-    if (listed >= 0) close(listed);
-    return;
-  }
-  while (dirent* e = readdir(d)) {
-    std::string_view name(e->d_name);
-    if (name == "." || name == "..") continue;
-    names_[Upper(name)].emplace_back(name);
-  }
-  closedir(d);
-  indexed_ = true;
+  indexed_ = names_.Read(dir_fd_) == 0;
 }
 
 DirIndex::~DirIndex() {
   if (dir_fd_ >= 0) close(dir_fd_);
-}
-
-const std::string* DirIndex::Spelling(std::string_view name) const {
-  auto it = names_.find(Upper(name));
-  if (it == names_.end()) return nullptr;
-  const std::vector<std::string>& spellings = it->second;
-  for (const std::string& s : spellings)
-    if (s == name) return &s;
-  return &*std::min_element(spellings.begin(), spellings.end());
 }
 
 bool DirIndex::Openable(std::string_view name, uint64_t& size, std::string* host_path) const {
@@ -83,7 +54,7 @@ bool DirIndex::Openable(std::string_view name, uint64_t& size, std::string* host
     if (host_path) *host_path = MapDosPath(path.view()).host;
     return true;
   }
-  const std::string* spelling = Spelling(name);
+  const std::string* spelling = names_.Spelling(name);
   if (!spelling) return false;
   struct statx st;
   if (statx(dir_fd_, spelling->c_str(), AT_STATX_SYNC_AS_STAT | AT_SYMLINK_NOFOLLOW,
@@ -123,10 +94,5 @@ bool DirIndex::MayUpdate(const std::string& spelling, const struct statx& st) co
 
 void DirIndex::Forget(const std::string& host_path) {
   if (!indexed_ || host_path.compare(0, host_dir_.size(), host_dir_) != 0) return;
-  std::string name = host_path.substr(host_dir_.size());
-  auto it = names_.find(Upper(name));
-  if (it == names_.end()) return;
-  std::vector<std::string>& spellings = it->second;
-  spellings.erase(std::remove(spellings.begin(), spellings.end(), name), spellings.end());
-  if (spellings.empty()) names_.erase(it);
+  names_.Forget(host_path.substr(host_dir_.size()));
 }

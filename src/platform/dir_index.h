@@ -1,7 +1,6 @@
-// One read of a directory for looking many names up in it the way a DOS
-// path lookup does (the exact spelling first, else the smallest spelling
-// that differs only in case), and FileExists's question about each, without
-// one scan of the directory per name.
+// One read of a directory (DirectoryNames) for looking many names up in it
+// the way a DOS path lookup does (PickSpelling), and FileExists's question
+// about each, without one scan of the directory per name.
 #pragma once
 
 #include <sys/stat.h>
@@ -10,9 +9,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <vector>
 
+
+#include "platform/dos_dir.h"
 #include "platform/text.h"
 
 class DirIndex {
@@ -35,8 +34,6 @@ class DirIndex {
   void Forget(const std::string& host_path);
 
  private:
-  // The host spelling a lookup of name picks; null when there is none.
-  const std::string* Spelling(std::string_view name) const;
   bool MayUpdate(const std::string& spelling, const struct statx& st) const;
 
   Text dos_dir_;
@@ -46,6 +43,5 @@ class DirIndex {
   bool read_only_fs_ = false;
   bool overrides_ = false;  // root's DAC override
   uid_t euid_ = 0;
-  // Upper-case name -> every host spelling of it.
-  std::unordered_map<std::string, std::vector<std::string>> names_;
+  DirectoryNames names_;
 };

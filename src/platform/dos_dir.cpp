@@ -3,11 +3,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <map>
 #include <string>
 
 #include "platform/dos_errors.h"
@@ -15,7 +15,104 @@
 #include "platform/dos_path.h"
 #include "platform/file_ops.h"
 #include "platform/runtime_stop.h"
+#include "platform/temp_files.h"
 
+
+bool IsAreaFile(std::string_view name) {
+  if (IsTempName(name)) return false;
+  if (SameNameIgnoringCase(name, "SFFILES.BBS") || SameNameIgnoringCase(name, "SFFILES.BAK"))
+    return false;
+  constexpr std::string_view kNumbered = "SFFILES.";
+  if (name.size() > kNumbered.size() &&
+      SameNameIgnoringCase(name.substr(0, kNumbered.size()), kNumbered)) {
+    for (char c : name.substr(kNumbered.size()))
+      if (c < '0' || c > '9') return true;
+    return false;
+  }
+  return true;
+}
+
+int DirectoryNames::Read(int dir_fd) {
+  names_.clear();
+  std::vector<std::string> listed;
+  if (file_ops::ListOpenDirectory(dir_fd, listed) != 0) return errno;
+  names_.reserve(listed.size());
+  for (std::string& name : listed) names_[UpperDosName(name)].push_back(std::move(name));
+  return 0;
+}
+
+const std::string* DirectoryNames::Spelling(std::string_view name) const {
+  auto it = names_.find(UpperDosName(name));
+  return it == names_.end() ? nullptr : PickSpelling(it->second, name);
+}
+
+void DirectoryNames::Forget(const std::string& host_name) {
+  auto it = names_.find(UpperDosName(host_name));
+  if (it == names_.end()) return;
+  std::vector<std::string>& spellings = it->second;
+  spellings.erase(std::remove(spellings.begin(), spellings.end(), host_name), spellings.end());
+  if (spellings.empty()) names_.erase(it);
+}
+
+std::vector<std::pair<std::string, std::string>> DirectoryNames::DosNames() const {
+  std::vector<std::pair<std::string, std::string>> dos;
+  for (const auto& [up, spellings] : names_)
+    if (IsDosName(up)) dos.emplace_back(up, *PickSpelling(spellings, up));
+  std::sort(dos.begin(), dos.end());
+  return dos;
+}
+
+std::vector<std::string> DirectoryNames::OtherNames() const {
+  std::vector<std::string> others;
+  for (const auto& [up, spellings] : names_)
+    if (!IsDosName(up)) others.insert(others.end(), spellings.begin(), spellings.end());
+  std::sort(others.begin(), others.end());
+  return others;
+}
+
+const DosDirEntry* DosDirectory::Find(std::string_view name) const {
+  std::string up = UpperDosName(name);
+  auto it = std::lower_bound(files.begin(), files.end(), up,
+                             [](const DosDirEntry& f, const std::string& n) { return f.name < n; });
+  return it != files.end() && it->name == up ? &*it : nullptr;
+}
+
+int ScanDosDirectory(const std::string& host_dir, const DosScanWants& wants, DosDirectory& view) {
+  view.files.clear();
+  view.hidden.clear();
+  const char* path = host_dir.empty() ? "." : host_dir.c_str();
+  const int dir_fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return errno;
+  DirectoryNames names;
+  if (int e = names.Read(dir_fd)) {
+    close(dir_fd);
+    return e;
+  }
+  // Each file is measured relative to the open directory, so a directory
+  // of thousands of files costs no walk of its path per file. A link
+  // planted by another user shows no file.
+  const std::vector<std::pair<std::string, std::string>> dos = names.DosNames();
+  view.files.reserve(dos.size());
+  for (const auto& [up, host_name] : dos) {
+    if (wants.area_files_only && !IsAreaFile(up)) continue;
+    if (wants.wanted && !wants.wanted(up)) continue;
+    struct stat st;
+    if (file_ops::StatAreaFileAt(dir_fd, host_dir, host_name.c_str(), &st) != 0 ||
+        !S_ISREG(st.st_mode))
+      continue;
+    view.files.push_back({up, static_cast<uint64_t>(st.st_size)});
+  }
+  if (wants.hidden)
+    for (const std::string& name : names.OtherNames()) {
+      if (wants.area_files_only && !IsAreaFile(name)) continue;
+      struct stat st;
+      if (file_ops::StatAreaFileAt(dir_fd, host_dir, name.c_str(), &st) == 0 &&
+          S_ISREG(st.st_mode))
+        view.hidden.push_back(name);
+    }
+  close(dir_fd);
+  return 0;
+}
 
 int ReadDosDirectory(std::string_view dos_dir, std::vector<DosDirEntry>& files) {
   return ReadDosDirectory(dos_dir, files, nullptr);
@@ -26,35 +123,12 @@ int ReadDosDirectory(std::string_view dos_dir, std::vector<DosDirEntry>& files,
   files.clear();
   MappedPath mapped = MapDosPath(dos_dir);
   if (mapped.error) return mapped.error;
-  DIR* d = opendir(mapped.host.empty() ? "." : mapped.host.c_str());
-  if (!d) return errno == ENOENT ? dos_error::kPathNotFound : DosErrorFromErrno(errno);
-  // Upper-case name -> host name; the smallest host spelling is the one a
-  // lookup by that name finds (an all upper-case one sorts first).
-  std::map<std::string, std::string> names;
-  while (dirent* e = readdir(d)) {
-    std::string_view name(e->d_name);
-    if (!IsDosName(name)) continue;
-    std::string up = UpperDosName(name);
-    auto it = names.find(up);
-    if (it == names.end())
-      names.emplace(up, std::string(name));
-    else if (name < it->second)
-      it->second = std::string(name);
-  }
-  // Each file is measured relative to the open directory, so a directory
-  // of thousands of files costs no walk of its path per file. A link
-  // planted by another user shows no file.
-  const int dir_fd = dirfd(d);
-  files.reserve(names.size());
-  for (const auto& [up, host_name] : names) {
-    if (wanted && !wanted(up)) continue;
-    struct stat st;
-    if (file_ops::StatAreaFileAt(dir_fd, mapped.host, host_name.c_str(), &st) != 0 ||
-        !S_ISREG(st.st_mode))
-      continue;
-    files.push_back({up, static_cast<uint64_t>(st.st_size)});
-  }
-  closedir(d);
+  DosScanWants wants;
+  wants.wanted = wanted;
+  DosDirectory view;
+  if (int e = ScanDosDirectory(mapped.host, wants, view))
+    return e == ENOENT ? dos_error::kPathNotFound : DosErrorFromErrno(e);
+  files = std::move(view.files);
   return 0;
 }
 

@@ -57,3 +57,24 @@ std::string UpperDosName(std::string_view name) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
   return up;
 }
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+const std::string* PickSpelling(const std::vector<std::string>& names, std::string_view name) {
+  const std::string* picked = nullptr;
+  for (const std::string& candidate : names) {
+    if (candidate == name) return &candidate;
+    if (SameNameIgnoringCase(candidate, name) && (!picked || candidate < *picked))
+      picked = &candidate;
+  }
+  return picked;
+}

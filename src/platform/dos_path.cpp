@@ -28,17 +28,9 @@ std::string Join(const std::string& dir, std::string_view name) {
   return dir + "/" + std::string(name);
 }
 
-// Keeps candidate in found when it names `name` without regard to case and
-// is the smallest such so far (any: found holds one already).
-bool TakeIfBetter(std::string_view candidate, std::string_view name, bool any, std::string& found) {
-  if (!SameNameIgnoringCase(candidate, name)) return false;
-  if (!any || candidate < found) found = std::string(candidate);
-  return true;
-}
-
-// The directory's entry that names `name` without regard to case: the exact
-// spelling when present, otherwise the smallest by bytes (upper case sorts
-// first, so the DOS view and the lookup pick the same file). is_dir tells,
+// The directory's entry that names `name` without regard to case, as
+// PickSpelling picks it; the exact spelling is looked for first, and only
+// without one is the directory read. is_dir tells,
 // when it is known without a further look, that the entry is a directory,
 // and no_link that it is no symbolic link.
 bool FindIgnoringCase(const std::string& dir, std::string_view name, std::string& found,
@@ -55,10 +47,13 @@ bool FindIgnoringCase(const std::string& dir, std::string_view name, std::string
   }
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
   if (!d) return false;
-  bool any = false;
-  while (dirent* e = readdir(d)) any |= TakeIfBetter(e->d_name, name, any, found);
+  std::vector<std::string> spellings;
+  while (dirent* e = readdir(d))
+    if (SameNameIgnoringCase(e->d_name, name)) spellings.emplace_back(e->d_name);
   closedir(d);
-  return any;
+  const std::string* picked = PickSpelling(spellings, name);
+  if (picked) found = *picked;
+  return picked != nullptr;
 }
 
 // The name a file DOS creates gets: upper case for a valid 8.3 name.
@@ -112,13 +107,6 @@ bool IsCdRomDrive(char letter) {
 
 bool IsOnCdRomDrive(std::string_view dos_path) {
   return dos_path.size() >= 2 && dos_path[1] == ':' && IsCdRomDrive(dos_path[0]);
-}
-
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-  return true;
 }
 
 namespace {
@@ -235,13 +223,8 @@ MappedPath MapDosPath(std::string_view dos_path) {
 }
 
 std::string SpellingAmong(const std::vector<std::string>& names, std::string_view name) {
-  std::string found;
-  bool any = false;
-  for (const std::string& candidate : names) {
-    if (candidate == name) return candidate;
-    any |= TakeIfBetter(candidate, name, any, found);
-  }
-  return any ? found : CreatedSpelling(name);
+  const std::string* picked = PickSpelling(names, name);
+  return picked ? *picked : CreatedSpelling(name);
 }
 
 std::string AbsoluteHostPath(const std::string& host_path) {

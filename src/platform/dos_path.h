@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_name.h"
+
 struct MappedPath {
   int error = 0;     // 0, or a DOS code: 3 for an unmapped drive or missing directory
   std::string host;  // the host path (as far as it could be mapped on failure)
@@ -36,8 +38,7 @@ class MappedDirectoryCache {
 };
 
 // The host spelling MapDosPath gives a last component `name` in a directory
-// holding `names`: the exact spelling when present, else the smallest by
-// bytes of those equal to it without regard to case, else the spelling DOS
+// holding `names`: the one PickSpelling picks, else the spelling DOS
 // creates it with. For a caller that has just listed the directory.
 std::string SpellingAmong(const std::vector<std::string>& names, std::string_view name);
 
@@ -64,9 +65,6 @@ std::string DriveDirectory(char letter);
 bool IsCdRomDrive(char letter);
 // True when the DOS path names a CD-ROM drive ("D:\FILES\" with D one).
 bool IsOnCdRomDrive(std::string_view dos_path);
-
-// True when a and b (ASCII letters only) differ at most in case.
-bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 
 // The host path as an absolute path, for reports (relative ones are taken
 // from the current directory).

@@ -146,6 +146,24 @@ TEST_F(CommandLine, CheckReportsEveryKindOfFindingInAreaOrder) {
   EXPECT_EQ(two.out, "");
 }
 
+// The listing's own files - its backup, and the CD-ROM listings of a
+// directory an ordinary area shares with them - are no files of the area:
+// the check does not report them and the catalogue does not add them.
+TEST_F(CommandLine, TheListingsOwnFilesAreNeitherReportedNorCatalogued) {
+  const std::string listing = "Banner\r\n" + EntryLine("A.ZIP", 1, "01-01-96", "A") + "\r\n";
+  host.WriteFile("C:\\ONE\\SFFILES.BBS", listing);
+  host.WriteFile("C:\\ONE\\A.ZIP", "a");
+  host.WriteFile("C:\\ONE\\sffiles.bak", "Banner\r\n");
+  host.WriteFile("C:\\ONE\\SFFILES.3", "Disc\r\n");
+  host.WriteFile("C:\\ONE\\SFFILES.1234", "Disc\r\n");
+  for (const char* command : {"--check", "--catalog"}) {
+    Outcome o = Run({command, "1"});
+    EXPECT_EQ(o.status, 0) << command << o.err;
+    EXPECT_EQ(o.out, "") << command;
+  }
+  EXPECT_EQ(host.ReadFile("C:\\ONE\\SFFILES.BBS"), listing);
+}
+
 TEST_F(CommandLine, EachCommandPrintsItsChangesAndADryRunWritesNothing) {
   const std::string listing_one =
       "Banner\r\n" + EntryLine("B.ZIP", 900, "02-02-96", "Grew") + "\r\n" +

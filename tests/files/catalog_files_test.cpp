@@ -155,6 +155,8 @@ TEST_F(CatalogFiles, SizeFieldsKeepEveryNewLineAnEntryLine) {
 TEST_F(CatalogFiles, ListingFilesInAnyCaseAreNeverOffered) {
   OpenArea({EntryLine("X.ZIP", 10, "01-01-96", "x")}, {{"X.ZIP", 10}});
   host.WriteFile("C:\\A1\\sffiles.bak", "Banner\r\n");
+  // A CD-ROM area's listing, in a directory the area shares with it.
+  host.WriteFile("C:\\A1\\SFFILES.3", "Disc\r\n");
   host.MakeDir("C:\\A1\\SUBDIR");
   keys.AddExtended(scan::kF8);
   keys.AddCheck([] {

@@ -141,6 +141,8 @@ TEST(EntryFile, TellsAreaFilesFromNamesThatReachElsewhere) {
     EXPECT_TRUE(IsAreaFileName(name)) << name;
   EXPECT_FALSE(IsAreaFileName(std::string("A\0B", 3)));
   EXPECT_FALSE(IsAreaFileName("SFFILES.1234"));
+  // ORVANTO's own hidden temporaries are no files of the area either.
+  EXPECT_FALSE(IsAreaFileName(".orvanto-new-12-1"));
   EXPECT_EQ(EntryName(Text(std::string("F.ZIP\0\0  ", 9) + "     0,1")), Text("F.ZIP"));
 }
 

@@ -29,7 +29,8 @@ TEST(ListingFile, TheBatchKeepsAnEmptyFirstLine) {
     ASSERT_EQ(reader.Open("C:\\FILES\\SFFILES.BBS"), 0);
     ListingText text;
     bool too_many = true;
-    ASSERT_EQ(ReadListingText(reader, text, too_many), 0);
+    ReadStamp stamp;
+    ASSERT_EQ(ReadListing(reader, text, too_many, stamp), 0);
     EXPECT_FALSE(too_many);
     EXPECT_EQ(std::vector<std::string>(text.header.begin(), text.header.end()), c.header)
         << c.bytes;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "listing/listing.h"
 #include "listing/listing_file.h"
@@ -310,7 +311,8 @@ TEST_F(ListingSave, TheStampOfAReadIsTheStampOfTheFileAsItLies) {
     ListingTable entries;
     bool too_many = false;
     ReadStamp read_as;
-    ASSERT_EQ(ReadListingStamped(reader, &header, &entries, too_many, read_as), 0) << c.what;
+    ListingTableLines lines(entries, &header);
+    ASSERT_EQ(ReadListing(reader, lines, too_many, read_as), 0) << c.what;
     ReadStamp afresh;
     ASSERT_EQ(StampOpenFile(reader.fd(), afresh), 0) << c.what;
     EXPECT_TRUE(read_as.taken) << c.what;
@@ -344,18 +346,27 @@ TEST_F(ListingSave, AReadThatNeverSettlesIsStampedAtItsLengthAndNothingIsLost) {
     ListingReadAs = ListingSource{reader.host_path(), {}};
     bool too_many = false;
     Listing.Clear();
-    auto read = [&] {
-      int e = ReadListingLines(reader, nullptr, &Listing, too_many);
-      // Every read sees the file grow.
+    // Every read sees the file grow: the host appends as each read begins.
+    struct GrowingListing final : ListingLineSink {
+      ListingTableLines into{Listing};
+      std::function<void()> grow;
+      bool grown = false;
+      void Header(std::string& raw) override { Grow(), into.Header(raw); }
+      void Entry(std::string& raw) override { Grow(), into.Entry(raw); }
+      void Clear() override { into.Clear(), grown = false; }
+      void Grow() {
+        if (!grown) grow();
+        grown = true;
+      }
+    } lines;
+    lines.grow = [&] {
       const std::string& piece = c.during_read;
       int fd = open(path.c_str(), O_WRONLY | O_APPEND);
       EXPECT_EQ(write(fd, piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
       close(fd);
       appended += piece;
-      return e;
     };
-    auto reset = [&] { Listing.Clear(); };
-    ASSERT_EQ(ReadStamped(reader, read, reset, ListingReadAs.stamp), 0) << c.what;
+    ASSERT_EQ(ReadListing(reader, lines, too_many, ListingReadAs.stamp), 0) << c.what;
     reader.Close();
     EXPECT_TRUE(ListingReadAs.stamp.taken) << c.what;
     // The host finishes the line it was writing.
@@ -391,8 +402,9 @@ TEST_F(ListingSave, AStampIsNotFinishedFromMoreBytesThanItsFileHeld) {
   reader.Close();
 }
 
-// The batch reads a listing's lines into one block; it must find the same
-// header and entry lines as the table the browser loads.
+// The batch reads a listing's lines into one block and the command line
+// into lines of its own; each must find the same header and entry lines as
+// the table the browser loads.
 TEST_F(ListingSave, TheBatchReadsTheLinesTheTableReads) {
   const std::string cases[] = {
       "Welcome\r\n  to the area\r\n" + kB + "\r\n   continued\r\n" + kA +
@@ -411,13 +423,25 @@ TEST_F(ListingSave, TheBatchReadsTheLinesTheTableReads) {
     ListingTable entries;
     ListingText text;
     bool too_many = false;
-    ASSERT_EQ(ReadListingLines(table_reader, &header, &entries, too_many), 0);
-    ASSERT_EQ(ReadListingText(text_reader, text, too_many), 0);
+    ReadStamp table_stamp, text_stamp;
+    ListingTableLines table_lines(entries, &header);
+    ASSERT_EQ(ReadListing(table_reader, table_lines, too_many, table_stamp), 0);
+    ASSERT_EQ(ReadListing(text_reader, text, too_many, text_stamp), 0);
+    TextReader lines_reader;
+    ASSERT_EQ(lines_reader.Open("C:\\FILES\\SFFILES.BBS"), 0);
+    ListingLines lines;
+    ReadStamp lines_stamp;
+    ASSERT_EQ(ReadListing(lines_reader, lines, too_many, lines_stamp), 0);
     std::vector<std::string> want, got;
     for (const Text& line : header) want.push_back("header " + line.str());
     for (int i = 1; i <= entries.count(); ++i) want.push_back("entry " + entries[i].text.str());
     for (std::string_view line : text.header) got.push_back("header " + std::string(line));
     for (std::string_view line : text.entries) got.push_back("entry " + std::string(line));
+    EXPECT_EQ(got, want) << bytes;
+    // The command line's lines, too (what it drops comes after).
+    got.clear();
+    for (const Text& line : lines.header) got.push_back("header " + line.str());
+    for (const Text& line : lines.entries) got.push_back("entry " + line.str());
     EXPECT_EQ(got, want) << bytes;
   }
 }

@@ -6,6 +6,7 @@
 
 #include "areas/sort_all_areas.h"
 #include "listing/listing.h"
+#include "listing/listing_file.h"
 #include "listing/listing_save.h"
 #include "platform/directory_lock.h"
 #include "records/area_table.h"
@@ -55,7 +56,8 @@ TEST_F(RewriteLock, ASaveWritesNothingWhileAnotherProcessRewritesThere) {
   ListingTable read;
   bool too_many = false;
   ListingReadAs = ListingSource{reader.host_path(), {}};
-  ASSERT_EQ(ReadListingStamped(reader, nullptr, &read, too_many, ListingReadAs.stamp), 0);
+  ListingTableLines lines(read);
+  ASSERT_EQ(ReadListing(reader, lines, too_many, ListingReadAs.stamp), 0);
   reader.Close();
   Listing.Clear();
   Listing.Append(kA);

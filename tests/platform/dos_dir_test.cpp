@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
+#include "platform/dos_errors.h"
+#include "platform/file_ops.h"
 #include "support/host_builder.h"
 
 TEST(DosDir, NameRules) {
@@ -70,6 +74,22 @@ TEST(DosDir, AFilteredSearchGivesOnlyTheWantedNames) {
   EXPECT_EQ(files[1].name, "THREE.ZIP");
   EXPECT_EQ(files[1].size, 3u);
   EXPECT_EQ(ReadDosDirectory("C:\\NONE\\", files, [](std::string_view) { return true; }), 3);
+}
+
+// The names are read through the fault seam: a directory whose names
+// cannot be read is an error, never taken for one holding fewer files.
+TEST(DosDir, ADirectoryWhoseNamesCannotBeReadIsAnError) {
+  HostBuilder host;
+  host.MapDrive('C');
+  host.MakeSizedFile("C:\\A\\ONE.ZIP", 1);
+  host.MakeSizedFile("C:\\A\\TWO.ZIP", 2);
+  std::vector<DosDirEntry> files;
+  file_faults::FailNth(1, EIO);
+  EXPECT_EQ(ReadDosDirectory("C:\\A\\", files), DosErrorFromErrno(EIO));
+  file_faults::Reset();
+  EXPECT_TRUE(files.empty());
+  ASSERT_EQ(ReadDosDirectory("C:\\A\\", files), 0);
+  EXPECT_EQ(files.size(), 2u);
 }
 
 TEST(DosDir, RenameNeverReplacesAndMovesWithinTheDrive) {
