@@ -1,7 +1,6 @@
 #include "files/move_entries.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -12,14 +11,13 @@
 #include "listing/entry_file.h"
 #include "listing/listing.h"
 #include "listing/listing_save.h"
-#include "platform/directory_lock.h"
 #include "platform/dos_dir.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_path.h"
 #include "platform/file_checks.h"
-#include "platform/file_copies.h"
 #include "platform/file_directory.h"
 #include "platform/file_ops.h"
+#include "platform/file_transactions.h"
 #include "platform/runtime_stop.h"
 #include "platform/temp_files.h"
 #include "records/area_table.h"
@@ -35,15 +33,6 @@ constexpr const char* kNotValid = "Is Not Valid - Aborting";
 
 void Notice(const Text& line1, const Text& line2, int entry) {
   NoticeBox(line1, line2, static_cast<int16_t>(entry), ShowFileStatus);
-}
-
-// A hidden name beside the destination (no DOS search shows a name with a
-// leading dot); one left by a killed copy is swept like every stale
-// temporary file of the program.
-std::string CopyNameBeside(const std::string& destination_host) {
-  static unsigned serial = 0;
-  return DirectoryPartOf(destination_host) + ".orvanto-move-" + std::to_string(getpid()) + "-" +
-         std::to_string(++serial);
 }
 
 bool Exists(const std::string& host_path) {
@@ -165,6 +154,14 @@ bool RenameIntoDir(const Text& source_path, const Text& target_dir) {
   return true;
 }
 
+namespace {
+
+// Copies the source into the directory for a move to another drive (see
+// PlaceCopy) and tells the operator why it did not: a source that is not
+// there or cannot be opened is "Not Found", a destination that exists or
+// cannot be made "Is Not Valid", a directory another ORVANTO holds "Is
+// Busy", a full disk "Disk Full". A failure to read, write or rename is
+// the run-time stop; no partial copy is left by any of them.
 bool CopyIntoDir(const Text& source_path, const Text& target_dir, int16_t entry) {
   if (!FileExists(source_path)) {
     Notice(source_path, "Not Found - Aborting", entry);
@@ -172,56 +169,46 @@ bool CopyIntoDir(const Text& source_path, const Text& target_dir, int16_t entry)
   }
   const Text destination = DestinationIn(source_path, target_dir);
   MappedPath to = MapDosPath(destination.view());
-  if (to.error || Exists(to.host)) {
+  if (to.error) {
     Notice(destination, kNotValid, entry);
     return false;
   }
   const std::string from = MapDosPath(source_path.view()).host;
-  // The hidden copy is this process's until it has its name: no other
-  // ORVANTO clears stale temporary files from the directory meanwhile.
-  DirectoryLock lock;
-  if (!lock.Acquire(DirectoryPartOf(to.host), LockWaitMs())) {
-    Notice(WithBackslash(target_dir), errno == EWOULDBLOCK ? "Is Busy - Aborting" : kNotValid,
-           entry);
-    return false;
-  }
-  const std::string copy = CopyNameBeside(to.host);
-  int err = 0;
-  switch (CopyIntoNewFile(from, copy, err)) {
-    case CopyFailure::kNone:
-      break;
-    case CopyFailure::kSourceOpen:
+  const PlaceResult placed = PlaceCopy(from, to.host);
+  switch (placed.failed) {
+    case PlaceFailure::kNone:
+      return true;
+    case PlaceFailure::kNameTaken:
+    case PlaceFailure::kCreate:
+      Notice(destination, kNotValid, entry);
+      return false;
+    case PlaceFailure::kLock:
+      Notice(WithBackslash(target_dir),
+             placed.err == EWOULDBLOCK ? "Is Busy - Aborting" : kNotValid, entry);
+      return false;
+    case PlaceFailure::kSourceOpen:
       Notice(source_path, "Not Found - Aborting", entry);
       return false;
-    case CopyFailure::kDestinationCreate:
-      Notice(destination, kNotValid, entry);
-      return false;
-    case CopyFailure::kNoSpace:
+    case PlaceFailure::kNoSpace:
       Notice(destination, "Disk Full - Aborting", entry);
       return false;
-    case CopyFailure::kRead:
-      RunTimeStop(DosErrorFromErrno(err), "cannot read", source_path.view(),
+    case PlaceFailure::kRead:
+      RunTimeStop(DosErrorFromErrno(placed.err), "cannot read", source_path.view(),
                   AbsoluteHostPath(from));
-    case CopyFailure::kWrite:
+    case PlaceFailure::kWrite:
       RunTimeStop(dos_error::kWriteFailure, "cannot write", destination.view(),
                   AbsoluteHostPath(to.host));
+    case PlaceFailure::kRename:
+      RunTimeStop(DosErrorFromErrno(placed.err), "cannot rename", destination.view(),
+                  AbsoluteHostPath(to.host));
+    case PlaceFailure::kSyncDirectory:
+      RunTimeStop(DosErrorFromErrno(placed.err), "cannot write", destination.view(),
+                  AbsoluteHostPath(to.host));
   }
-  // The whole copy takes the name; a file that took it meanwhile is kept.
-  if (RenameNoReplace(copy.c_str(), to.host.c_str()) != 0) {
-    int rename_err = errno;
-    file_ops::Unlink(copy.c_str());
-    if (rename_err == EEXIST) {
-      Notice(destination, kNotValid, entry);
-      return false;
-    }
-    RunTimeStop(DosErrorFromErrno(rename_err), "cannot rename", destination.view(),
-                AbsoluteHostPath(to.host));
-  }
-  if (int e = SyncDirectoryOf(to.host))
-    RunTimeStop(DosErrorFromErrno(e), "cannot write", destination.view(),
-                AbsoluteHostPath(to.host));
-  return true;
+  return false;
 }
+
+}  // namespace
 
 bool MoveIntoArea(const Text& source_path, const Text& target_dir, int16_t entry) {
   if (SameDrive(CurrentAreaPath.view(), target_dir.view()))
