@@ -156,13 +156,47 @@ bool RenameIntoDir(const Text& source_path, const Text& target_dir) {
 
 namespace {
 
-// Copies the source into the directory for a move to another drive (see
-// PlaceCopy) and tells the operator why it did not: a source that is not
-// there or cannot be opened is "Not Found", a destination that exists or
-// cannot be made "Is Not Valid", a directory another ORVANTO holds "Is
-// Busy", a full disk "Disk Full". A failure to read, write or rename is
-// the run-time stop; no partial copy is left by any of them.
-bool CopyIntoDir(const Text& source_path, const Text& target_dir, int16_t entry) {
+// What the operator is told of a copy that did not happen: a source that
+// cannot be opened is "Not Found", a destination that exists or cannot be
+// made "Is Not Valid", a directory another ORVANTO holds "Is Busy", a full
+// disk "Disk Full". A failure to read, write or rename is the run-time
+// stop (the copy has left no partial file).
+void ReportFailedCopy(const PlaceResult& placed, const Text& source_path, const std::string& from,
+                      const Text& destination, const std::string& to, const Text& target_dir,
+                      int16_t entry) {
+  switch (placed.failed) {
+    case PlaceFailure::kNone:
+      return;
+    case PlaceFailure::kNameTaken:
+    case PlaceFailure::kCreate:
+      return Notice(destination, kNotValid, entry);
+    case PlaceFailure::kLock:
+      return Notice(WithBackslash(target_dir),
+                    placed.err == EWOULDBLOCK ? "Is Busy - Aborting" : kNotValid, entry);
+    case PlaceFailure::kSourceOpen:
+      return Notice(source_path, "Not Found - Aborting", entry);
+    case PlaceFailure::kNoSpace:
+      return Notice(destination, "Disk Full - Aborting", entry);
+    case PlaceFailure::kRead:
+      RunTimeStop(DosErrorFromErrno(placed.err), "cannot read", source_path.view(),
+                  AbsoluteHostPath(from));
+    case PlaceFailure::kWrite:
+      RunTimeStop(dos_error::kWriteFailure, "cannot write", destination.view(),
+                  AbsoluteHostPath(to));
+    case PlaceFailure::kRename:
+      RunTimeStop(DosErrorFromErrno(placed.err), "cannot rename", destination.view(),
+                  AbsoluteHostPath(to));
+    case PlaceFailure::kSyncDirectory:
+      RunTimeStop(DosErrorFromErrno(placed.err), "cannot write", destination.view(),
+                  AbsoluteHostPath(to));
+  }
+}
+
+}  // namespace
+
+bool MoveIntoArea(const Text& source_path, const Text& target_dir, int16_t entry) {
+  if (SameDrive(CurrentAreaPath.view(), target_dir.view()))
+    return RenameIntoDir(source_path, target_dir);
   if (!FileExists(source_path)) {
     Notice(source_path, "Not Found - Aborting", entry);
     return false;
@@ -175,45 +209,8 @@ bool CopyIntoDir(const Text& source_path, const Text& target_dir, int16_t entry)
   }
   const std::string from = MapDosPath(source_path.view()).host;
   const PlaceResult placed = PlaceCopy(from, to.host);
-  switch (placed.failed) {
-    case PlaceFailure::kNone:
-      return true;
-    case PlaceFailure::kNameTaken:
-    case PlaceFailure::kCreate:
-      Notice(destination, kNotValid, entry);
-      return false;
-    case PlaceFailure::kLock:
-      Notice(WithBackslash(target_dir),
-             placed.err == EWOULDBLOCK ? "Is Busy - Aborting" : kNotValid, entry);
-      return false;
-    case PlaceFailure::kSourceOpen:
-      Notice(source_path, "Not Found - Aborting", entry);
-      return false;
-    case PlaceFailure::kNoSpace:
-      Notice(destination, "Disk Full - Aborting", entry);
-      return false;
-    case PlaceFailure::kRead:
-      RunTimeStop(DosErrorFromErrno(placed.err), "cannot read", source_path.view(),
-                  AbsoluteHostPath(from));
-    case PlaceFailure::kWrite:
-      RunTimeStop(dos_error::kWriteFailure, "cannot write", destination.view(),
-                  AbsoluteHostPath(to.host));
-    case PlaceFailure::kRename:
-      RunTimeStop(DosErrorFromErrno(placed.err), "cannot rename", destination.view(),
-                  AbsoluteHostPath(to.host));
-    case PlaceFailure::kSyncDirectory:
-      RunTimeStop(DosErrorFromErrno(placed.err), "cannot write", destination.view(),
-                  AbsoluteHostPath(to.host));
-  }
-  return false;
-}
-
-}  // namespace
-
-bool MoveIntoArea(const Text& source_path, const Text& target_dir, int16_t entry) {
-  if (SameDrive(CurrentAreaPath.view(), target_dir.view()))
-    return RenameIntoDir(source_path, target_dir);
-  return CopyIntoDir(source_path, target_dir, entry);
+  ReportFailedCopy(placed, source_path, from, destination, to.host, target_dir, entry);
+  return placed.ok();
 }
 
 void MoveCurrentFile(FileListView& view) {
