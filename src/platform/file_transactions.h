@@ -35,7 +35,7 @@ struct PlaceResult {
 // sweeps it meanwhile, forced to disk with its directory (see
 // CopyIntoNewFile), then renamed to to_host without ever replacing a name
 // that appeared meanwhile, and the directory forced to disk again. On every
-// failure but kSyncDirectory nothing is left under either name; after
+// failure but kSyncDirectory no copy is left, hidden or named; after
 // kSyncDirectory the copy is whole under to_host.
 PlaceResult PlaceCopy(const std::string& from_host, const std::string& to_host);
 
