@@ -1,7 +1,6 @@
 #include "files/move_entries.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -12,14 +11,13 @@
 #include "listing/entry_file.h"
 #include "listing/listing.h"
 #include "listing/listing_save.h"
-#include "platform/directory_lock.h"
 #include "platform/dos_dir.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_path.h"
 #include "platform/file_checks.h"
-#include "platform/file_copies.h"
 #include "platform/file_directory.h"
 #include "platform/file_ops.h"
+#include "platform/file_transactions.h"
 #include "platform/runtime_stop.h"
 #include "platform/temp_files.h"
 #include "records/area_table.h"
@@ -35,15 +33,6 @@ constexpr const char* kNotValid = "Is Not Valid - Aborting";
 
 void Notice(const Text& line1, const Text& line2, int entry) {
   NoticeBox(line1, line2, static_cast<int16_t>(entry), ShowFileStatus);
-}
-
-// A hidden name beside the destination (no DOS search shows a name with a
-// leading dot); one left by a killed copy is swept like every stale
-// temporary file of the program.
-std::string CopyNameBeside(const std::string& destination_host) {
-  static unsigned serial = 0;
-  return DirectoryPartOf(destination_host) + ".orvanto-move-" + std::to_string(getpid()) + "-" +
-         std::to_string(++serial);
 }
 
 bool Exists(const std::string& host_path) {
@@ -165,68 +154,63 @@ bool RenameIntoDir(const Text& source_path, const Text& target_dir) {
   return true;
 }
 
-bool CopyIntoDir(const Text& source_path, const Text& target_dir, int16_t entry) {
+namespace {
+
+// What the operator is told of a copy that did not happen: a source that
+// cannot be opened is "Not Found", a destination that exists or cannot be
+// made "Is Not Valid", a directory another ORVANTO holds "Is Busy", a full
+// disk "Disk Full". A failure to read, write or rename is the run-time
+// stop (the copy has left no partial file).
+void ReportFailedCopy(const PlaceResult& placed, const Text& source_path, const std::string& from,
+                      const Text& destination, const std::string& to, const Text& target_dir,
+                      int16_t entry) {
+  switch (placed.failed) {
+    case PlaceFailure::kNone:
+      return;
+    case PlaceFailure::kNameTaken:
+    case PlaceFailure::kCreate:
+      return Notice(destination, kNotValid, entry);
+    case PlaceFailure::kLock:
+      return Notice(WithBackslash(target_dir),
+                    placed.err == EWOULDBLOCK ? "Is Busy - Aborting" : kNotValid, entry);
+    case PlaceFailure::kSourceOpen:
+      return Notice(source_path, "Not Found - Aborting", entry);
+    case PlaceFailure::kNoSpace:
+      return Notice(destination, "Disk Full - Aborting", entry);
+    case PlaceFailure::kRead:
+      RunTimeStop(DosErrorFromErrno(placed.err), "cannot read", source_path.view(),
+                  AbsoluteHostPath(from));
+    case PlaceFailure::kWrite:
+      RunTimeStop(dos_error::kWriteFailure, "cannot write", destination.view(),
+                  AbsoluteHostPath(to));
+    case PlaceFailure::kRename:
+      RunTimeStop(DosErrorFromErrno(placed.err), "cannot rename", destination.view(),
+                  AbsoluteHostPath(to));
+    case PlaceFailure::kSyncDirectory:
+      RunTimeStop(DosErrorFromErrno(placed.err), "cannot write", destination.view(),
+                  AbsoluteHostPath(to));
+  }
+}
+
+}  // namespace
+
+bool MoveIntoArea(const Text& source_path, const Text& target_dir, int16_t entry) {
+  if (SameDrive(CurrentAreaPath.view(), target_dir.view()))
+    return RenameIntoDir(source_path, target_dir);
   if (!FileExists(source_path)) {
     Notice(source_path, "Not Found - Aborting", entry);
     return false;
   }
   const Text destination = DestinationIn(source_path, target_dir);
   MappedPath to = MapDosPath(destination.view());
-  if (to.error || Exists(to.host)) {
+  if (to.error) {
     Notice(destination, kNotValid, entry);
     return false;
   }
   const std::string from = MapDosPath(source_path.view()).host;
-  // The hidden copy is this process's until it has its name: no other
-  // ORVANTO clears stale temporary files from the directory meanwhile.
-  DirectoryLock lock;
-  if (!lock.Acquire(DirectoryPartOf(to.host), LockWaitMs())) {
-    Notice(WithBackslash(target_dir), errno == EWOULDBLOCK ? "Is Busy - Aborting" : kNotValid,
-           entry);
-    return false;
-  }
-  const std::string copy = CopyNameBeside(to.host);
-  int err = 0;
-  switch (CopyIntoNewFile(from, copy, err)) {
-    case CopyFailure::kNone:
-      break;
-    case CopyFailure::kSourceOpen:
-      Notice(source_path, "Not Found - Aborting", entry);
-      return false;
-    case CopyFailure::kDestinationCreate:
-      Notice(destination, kNotValid, entry);
-      return false;
-    case CopyFailure::kNoSpace:
-      Notice(destination, "Disk Full - Aborting", entry);
-      return false;
-    case CopyFailure::kRead:
-      RunTimeStop(DosErrorFromErrno(err), "cannot read", source_path.view(),
-                  AbsoluteHostPath(from));
-    case CopyFailure::kWrite:
-      RunTimeStop(dos_error::kWriteFailure, "cannot write", destination.view(),
-                  AbsoluteHostPath(to.host));
-  }
-  // The whole copy takes the name; a file that took it meanwhile is kept.
-  if (RenameNoReplace(copy.c_str(), to.host.c_str()) != 0) {
-    int rename_err = errno;
-    file_ops::Unlink(copy.c_str());
-    if (rename_err == EEXIST) {
-      Notice(destination, kNotValid, entry);
-      return false;
-    }
-    RunTimeStop(DosErrorFromErrno(rename_err), "cannot rename", destination.view(),
-                AbsoluteHostPath(to.host));
-  }
-  if (int e = SyncDirectoryOf(to.host))
-    RunTimeStop(DosErrorFromErrno(e), "cannot write", destination.view(),
-                AbsoluteHostPath(to.host));
-  return true;
-}
-
-bool MoveIntoArea(const Text& source_path, const Text& target_dir, int16_t entry) {
-  if (SameDrive(CurrentAreaPath.view(), target_dir.view()))
-    return RenameIntoDir(source_path, target_dir);
-  return CopyIntoDir(source_path, target_dir, entry);
+  const PlaceResult placed = PlaceCopy(from, to.host);
+  ReportFailedCopy(placed, source_path, from, destination, to.host, target_dir, entry);
+  return placed.ok();
 }
 
 void MoveCurrentFile(FileListView& view) {

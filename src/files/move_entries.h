@@ -19,18 +19,16 @@ Text DestinationIn(const Text& source_path, const Text& directory);
 // Renames the source into the directory, never over an existing file. True
 // when it moved; shows nothing.
 bool RenameIntoDir(const Text& source_path, const Text& target_dir);
-// Copies the source into a new file in the directory, complete on disk
-// when it answers true; the source stays, for the caller to erase once the
-// target's listing names the copy. The copy is written under a hidden
-// name and given its own only when whole, so no partial file ever carries
-// it. Shows its own notices (with entry for the status area) and answers
-// false when the source cannot be opened ("Not Found - Aborting"), the
-// destination exists or cannot be created ("Is Not Valid - Aborting") or
-// the disk is full ("Disk Full - Aborting"). A failure to read or write is
-// the run-time stop, with the partial copy removed first.
-bool CopyIntoDir(const Text& source_path, const Text& target_dir, int16_t entry);
 // RenameIntoDir when CurrentAreaPath and the directory lie on the same
-// drive (file system), otherwise CopyIntoDir.
+// drive (file system); otherwise a copy into a new file in the directory,
+// whole on disk when it answers true, the source left for the caller to
+// erase once the target's listing names the copy (see PlaceCopy). A copy
+// that cannot be made shows its notice (with entry for the status area)
+// and answers false: the source cannot be opened ("Not Found - Aborting"),
+// the destination exists or cannot be created ("Is Not Valid - Aborting"),
+// another ORVANTO holds the directory ("Is Busy - Aborting") or the disk is
+// full ("Disk Full - Aborting"). A failure to read or write is the
+// run-time stop, with the partial copy removed first.
 bool MoveIntoArea(const Text& source_path, const Text& target_dir, int16_t entry);
 
 // The two commands, entered with the file selector's current entry once it

@@ -1,21 +1,12 @@
 #include "files/tagged_export.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "files/file_list.h"
 #include "listing/entry_line.h"
 #include "listing/listing.h"
-#include "platform/backup_file.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_path.h"
-#include "platform/file_directory.h"
-#include "platform/file_ops.h"
-#include "platform/file_ownership.h"
+#include "platform/file_transactions.h"
 #include "platform/runtime_stop.h"
-#include "platform/temp_files.h"
 #include "text/format.h"
 
 namespace {
@@ -62,27 +53,22 @@ void ExportTagged() {
   // case, else TAGGED.LST), followed through a symbolic link.
   MappedPath mapped = MapDosPath(kListName);
   if (mapped.error) Stop(mapped.error, "cannot create", mapped.host);
-  std::string target;
-  if (int err = ResolveRewriteTarget(mapped.host, target))
-    Stop(DosErrorFromErrno(err), "cannot create", mapped.host);
-  struct stat old;
-  const bool replacing = stat(target.c_str(), &old) == 0;
-  // DOS cannot create over a read-only file; neither does the rename.
-  if (replacing && (!S_ISREG(old.st_mode) || (old.st_mode & 0222) == 0))
-    Stop(dos_error::kAccessDenied, "cannot create", target);
-
-  TempFile temp;
-  if (int err = temp.Create(DirectoryPartOf(target), "tagged"))
-    Stop(DosErrorFromErrno(err), "cannot create", target);
-  auto fail = [&temp, &target](int code, const char* what) {
-    temp.Discard();
-    Stop(code, what, target);
-  };
-  const std::string text = TaggedListText();
-  if (file_ops::Write(temp.fd(), text.data(), text.size()) != static_cast<ssize_t>(text.size()))
-    fail(dos_error::kWriteFailure, "cannot write");
-  int owners = replacing ? KeepOwnershipOf(target, temp.fd()) : GiveNewFileOwnership(temp.fd(), target);
-  if (owners != 0) fail(DosErrorFromErrno(owners), "cannot write");
-  if (file_ops::Fsync(temp.fd()) != 0) fail(dos_error::kWriteFailure, "cannot write");
-  if (int err = temp.RenameOver(target)) fail(DosErrorFromErrno(err), "cannot rename");
+  ReplaceResult replaced = ReplaceFile(mapped.host, TaggedListText(), "tagged");
+  switch (replaced.failed) {
+    case ReplaceFailure::kNone:
+      return;
+    case ReplaceFailure::kLookUp:
+    case ReplaceFailure::kCreate:
+      Stop(DosErrorFromErrno(replaced.err), "cannot create", replaced.target);
+    case ReplaceFailure::kReadOnly:
+      Stop(dos_error::kAccessDenied, "cannot create", replaced.target);
+    case ReplaceFailure::kWrite:
+    case ReplaceFailure::kFlush:
+    case ReplaceFailure::kSyncDirectory:
+      Stop(dos_error::kWriteFailure, "cannot write", replaced.target);
+    case ReplaceFailure::kOwners:
+      Stop(DosErrorFromErrno(replaced.err), "cannot write", replaced.target);
+    case ReplaceFailure::kRename:
+      Stop(DosErrorFromErrno(replaced.err), "cannot rename", replaced.target);
+  }
 }

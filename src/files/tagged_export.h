@@ -14,7 +14,8 @@ Text RepeatChar(char c, int n);
 std::string TaggedListText();
 
 // Replaces Tagged.lst (an existing one in whatever letter case, else a new
-// TAGGED.LST) with TaggedListText, through a complete temporary file renamed
-// over it, so the name never holds half a list. Every failure is the
-// run-time stop. The screen, the tags and ListingChanged are not touched.
+// TAGGED.LST) with TaggedListText through ReplaceFile: a complete temporary
+// file forced to disk and renamed over it, so the name never holds half a
+// list. Every failure is the run-time stop. The screen, the tags and
+// ListingChanged are not touched.
 void ExportTagged();

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "files/file_list.h"
 #include "files/tagged_export.h"
 #include "listing/listing.h"
@@ -101,6 +103,11 @@ TEST_F(TaggedExportTest, AFailureStopsTheProgramAndLeavesTheOldListWhole) {
   file_faults::Trace(nullptr);
   long operations = file_faults::Count();
   ASSERT_GT(operations, 3);
+  // The new list takes the name by one rename, and the directory is forced
+  // to disk after it.
+  ASSERT_EQ(std::count(trace.begin(), trace.end(), FileOp::kRename), 1);
+  const long renamed = std::find(trace.begin(), trace.end(), FileOp::kRename) - trace.begin() + 1;
+  EXPECT_NE(std::find(trace.begin() + renamed, trace.end(), FileOp::kFlush), trace.end());
   for (long n = 1; n <= operations; ++n) {
     SCOPED_TRACE(n);
     // A status query that fails on a file just opened is left to the
@@ -117,12 +124,13 @@ TEST_F(TaggedExportTest, AFailureStopsTheProgramAndLeavesTheOldListWhole) {
       EXPECT_NE(end.report.find("Tagged.lst"), std::string::npos) << end.report;
     }
     file_faults::Reset();
-    // The name holds one whole list, old or new (a close that fails once
-    // the new one is in place still stops the program).
+    // The name holds one whole list, old or new (a failure once the new one
+    // is in place, closing it or forcing the directory to disk, still stops
+    // the program).
     const std::string now = host.ReadFile("TAGGED.LST");
     const std::string new_list = "1 tagged files!\r\n\r\n" + LineFor("A.ZIP") + "\r\n";
     if (stopped)
-      EXPECT_TRUE(now == "old list\r\n" || (now == new_list && n == operations)) << now;
+      EXPECT_TRUE(now == "old list\r\n" || (now == new_list && n > renamed)) << now;
     else
       EXPECT_EQ(now, new_list);
     EXPECT_EQ(RootNames(), (std::vector<std::string>{"SFFAREA.DAT", "TAGGED.LST", "drive_c",

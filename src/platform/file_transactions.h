@@ -1,0 +1,71 @@
+// The two whole-file transactions of the commands: a copy of a file put
+// into another directory under its own name only once it is whole on disk,
+// and a file replaced by new bytes through a temporary file renamed over
+// it. Each answers what failed and why; neither shows or stops anything.
+// Every system call goes through file_ops, so the fault seam sees them all.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The step a copy into a directory failed at.
+enum class PlaceFailure {
+  kNone,
+  kNameTaken,      // the name is there already (before the copy or at its rename)
+  kLock,           // the directory could not be locked (EWOULDBLOCK: another ORVANTO holds it)
+  kSourceOpen,     // the source cannot be opened as a file of an area
+  kCreate,         // the hidden copy cannot be created
+  kNoSpace,        // the copy did not fit: no space, the quota, the file too large
+  kRead,           // reading the source failed
+  kWrite,          // writing the copy or forcing it to disk failed
+  kRename,         // the whole copy could not be given its name
+  kSyncDirectory,  // the directory could not be forced to disk after the rename
+};
+
+struct PlaceResult {
+  PlaceFailure failed = PlaceFailure::kNone;
+  int err = 0;  // the errno of the failure
+  bool ok() const { return failed == PlaceFailure::kNone; }
+};
+
+// Copies from_host (a file of an area) to to_host, a name that must not
+// exist yet: the copy is made under a hidden name in to_host's directory
+// (".orvanto-move-<pid>-<serial>", which a sweep removes once its writer is
+// gone), with that directory's DirectoryLock held so that no other ORVANTO
+// sweeps it meanwhile, forced to disk with its directory (see
+// CopyIntoNewFile), then renamed to to_host without ever replacing a name
+// that appeared meanwhile, and the directory forced to disk again. On every
+// failure but kSyncDirectory no copy is left, hidden or named; after
+// kSyncDirectory the copy is whole under to_host.
+PlaceResult PlaceCopy(const std::string& from_host, const std::string& to_host);
+
+// The step a replacement failed at.
+enum class ReplaceFailure {
+  kNone,
+  kLookUp,         // the name's links or the status of the file they lead to
+  kReadOnly,       // the file is read-only or no regular file: DOS could not create over it
+  kCreate,         // the temporary file cannot be created
+  kWrite,          // the bytes could not all be written
+  kOwners,         // the ownership rule could not be applied
+  kFlush,          // the temporary file could not be forced to disk
+  kRename,         // the rename over the file (or the close after it) failed
+  kSyncDirectory,  // the directory could not be forced to disk after the rename
+};
+
+struct ReplaceResult {
+  ReplaceFailure failed = ReplaceFailure::kNone;
+  int err = 0;         // the errno of the failure (EACCES for kReadOnly)
+  std::string target;  // the file replaced: host_path, or the name its links lead to
+  bool ok() const { return failed == ReplaceFailure::kNone; }
+};
+
+// Replaces the file host_path with bytes, or creates it: where host_path is
+// a symbolic link, the file it leads to is replaced and the link kept (see
+// ResolveRewriteTarget). The bytes go to a temporary file of kind beside
+// the target (TempFile), which gets the target's owners and permissions
+// (KeepOwnershipOf) or, for a new file, the new-file rule
+// (GiveNewFileOwnership), is forced to disk and renamed over the target;
+// then the directory is forced to disk. A target that is read-only or no
+// regular file is not touched (kReadOnly). Until the rename the name holds
+// the old file; on a failure before it the temporary file is removed.
+ReplaceResult ReplaceFile(const std::string& host_path, std::string_view bytes, const char* kind);
