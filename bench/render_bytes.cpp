@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/frame_renderer.h"
-#include "platform/text_screen.h"
+#include "platform/terminal/frame_renderer.h"
+#include "platform/terminal/text_screen.h"
 
 namespace {
 

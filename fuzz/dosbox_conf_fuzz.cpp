@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos_path.h"
-#include "platform/dosbox_conf.h"
+#include "platform/files/dos_path.h"
+#include "platform/files/dosbox_conf.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "areas/area_help.h"
 
 #include "areas/area_status.h"
-#include "platform/colours.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
 #include "platform/system_info.h"
+#include "platform/terminal/colours.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/keyboard.h"
 #include "records/area_table.h"
 #include "records/sort_preferences.h"
 #include "screen/help_box.h"

@@ -1,7 +1,7 @@
 #include "areas/area_status.h"
 
-#include "platform/colours.h"
-#include "platform/console.h"
+#include "platform/terminal/colours.h"
+#include "platform/terminal/console.h"
 #include "records/area_table.h"
 #include "screen/status_row.h"
 #include "text/format.h"

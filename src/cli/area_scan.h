@@ -10,7 +10,7 @@
 #include "listing/entry_file.h"
 #include "listing/listing_file.h"
 #include "listing/listing_save.h"
-#include "platform/dos_dir.h"
+#include "platform/files/dos_dir.h"
 #include "platform/text.h"
 
 // The area's listing as the command line reads it: its lines split the

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/file_ops.h"
+#include "platform/files/file_ops.h"
 #include "platform/sanitizer.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/archive_description.h"
+#include "platform/files/archive_description.h"
 
 // Searches the open file (a regular file, read with positioned reads from
 // its start) as ReadArchiveDescription describes, in this process, the

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "describe/archive_search.h"
-#include "platform/archive_description.h"
+#include "platform/files/archive_description.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/colours.h"
-#include "platform/console.h"
+#include "platform/terminal/colours.h"
+#include "platform/terminal/console.h"
 #include "records/system_record.h"
 #include "screen/help_box.h"
 #include "screen/keys.h"

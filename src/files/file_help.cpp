@@ -2,9 +2,9 @@
 
 #include <iterator>
 
-#include "platform/colours.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
+#include "platform/terminal/colours.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/keyboard.h"
 #include "screen/help_box.h"
 #include "screen/keys.h"
 #include "screen/primitives.h"

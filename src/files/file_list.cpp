@@ -1,8 +1,8 @@
 #include "files/file_list.h"
 
 #include "listing/listing.h"
-#include "platform/colours.h"
-#include "platform/console.h"
+#include "platform/terminal/colours.h"
+#include "platform/terminal/console.h"
 #include "screen/primitives.h"
 #include "screen/status_row.h"
 #include "text/format.h"

@@ -2,8 +2,8 @@
 
 #include "listing/listing.h"
 #include "listing/size_refresh.h"
-#include "platform/colours.h"
-#include "platform/console.h"
+#include "platform/terminal/colours.h"
+#include "platform/terminal/console.h"
 #include "records/current_area.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "listing/listing_sort.h"
-#include "platform/backend.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
+#include "platform/terminal/backend.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/keyboard.h"
 #include "screen/primitives.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "listing/entry_file.h"
 
 #include "listing/entry_line.h"
-#include "platform/dos_dir.h"
+#include "platform/files/dos_dir.h"
 #include "text/format.h"
 
 Text EntryName(const Text& entry_text) {

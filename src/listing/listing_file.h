@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "listing/listing.h"
-#include "platform/dos_file.h"
-#include "platform/read_stamp.h"
+#include "platform/files/dos_file.h"
+#include "platform/files/read_stamp.h"
 #include "platform/text.h"
 
 // Where a read of a listing puts its lines, each as it is read (at most

@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "listing/listing.h"
-#include "platform/directory_lock.h"
-#include "platform/dos_file.h"
-#include "platform/dos_path.h"
-#include "platform/read_stamp.h"
-#include "platform/temp_files.h"
+#include "platform/files/directory_lock.h"
+#include "platform/files/dos_file.h"
+#include "platform/files/dos_path.h"
+#include "platform/files/read_stamp.h"
+#include "platform/files/temp_files.h"
+#include "platform/files/writer_watch.h"
 #include "platform/text.h"
-#include "platform/writer_watch.h"
 
 // The listing file of the open area as LoadListing read it.
 struct ListingSource {

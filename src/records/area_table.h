@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "records/sort_preferences.h"
 #include "platform/text.h"
+#include "records/sort_preferences.h"
 
 struct FileArea {
   Text path;            // area directory (CD-ROM: CdRomListDirectory), at most 60

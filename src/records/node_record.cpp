@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/dos_file.h"
+#include "platform/files/dos_file.h"
 #include "records/record_fields.h"
 
 Text SystemDirectory;

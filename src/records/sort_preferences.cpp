@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/dos_file.h"
-#include "platform/runtime_stop.h"
-#include "platform/file_checks.h"
+#include "platform/files/dos_file.h"
+#include "platform/files/file_checks.h"
+#include "platform/terminal/runtime_stop.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "screen/dialogs.h"
 
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/text_screen.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/terminal/text_screen.h"
 #include "screen/keys.h"
 #include "screen/primitives.h"
 #include "screen/stored_screens.h"

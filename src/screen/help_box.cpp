@@ -1,7 +1,7 @@
 #include "screen/help_box.h"
 
-#include "platform/colours.h"
-#include "platform/console.h"
+#include "platform/terminal/colours.h"
+#include "platform/terminal/console.h"
 #include "screen/primitives.h"
 #include "text/format.h"
 

@@ -1,6 +1,6 @@
 #include "screen/keys.h"
 
-#include "platform/keyboard.h"
+#include "platform/terminal/keyboard.h"
 
 int ReadKeyCode() {
   const uint8_t ch = ReadKey();

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/pc_keys.h"
+#include "platform/terminal/pc_keys.h"
 
 namespace key {
 constexpr int kBackspace = 8;

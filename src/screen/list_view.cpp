@@ -1,7 +1,7 @@
 #include "screen/list_view.h"
 
-#include "platform/colours.h"
-#include "platform/console.h"
+#include "platform/terminal/colours.h"
+#include "platform/terminal/console.h"
 
 namespace {
 

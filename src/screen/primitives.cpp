@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/backend.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
+#include "platform/terminal/backend.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/keyboard.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/text_screen.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/text_screen.h"
 
 // Cell = attribute * 256 + character, count cells from the cursor onward.
 void FillCells(uint16_t cell, int count);

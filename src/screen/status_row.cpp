@@ -1,8 +1,8 @@
 #include "screen/status_row.h"
 
-#include "platform/colours.h"
-#include "platform/console.h"
 #include "platform/system_info.h"
+#include "platform/terminal/colours.h"
+#include "platform/terminal/console.h"
 #include "screen/primitives.h"
 #include "text/format.h"
 

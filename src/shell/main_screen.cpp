@@ -1,7 +1,7 @@
 #include "shell/main_screen.h"
 
-#include "platform/colours.h"
-#include "platform/console.h"
+#include "platform/terminal/colours.h"
+#include "platform/terminal/console.h"
 #include "screen/primitives.h"
 #include "screen/status_row.h"
 #include "text/format.h"

@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "listing/listing.h"
-#include "platform/file_ops.h"
-#include "platform/console.h"
+#include "platform/files/file_ops.h"
+#include "platform/terminal/console.h"
 #include "records/area_table.h"
 #include "records/node_record.h"
 #include "support/host_builder.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/directory_lock.h"
+#include "platform/files/directory_lock.h"
 #include "support/archive_builder.h"
 #include "support/host_builder.h"
 #include "support/nonregular_files.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 #include "support/editor_harness.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "editor/description_editor.h"
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 #include "support/editor_harness.h"
 #include "text/format.h"
 

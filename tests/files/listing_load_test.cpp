@@ -5,7 +5,7 @@
 
 #include "listing/listing.h"
 #include "listing/listing_save.h"
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 #include "records/area_table.h"
 #include "records/node_record.h"
 #include "support/host_builder.h"

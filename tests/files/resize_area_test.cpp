@@ -5,7 +5,7 @@
 #include "files/resize_area.h"
 #include "listing/entry_line.h"
 #include "listing/listing.h"
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 #include "records/current_area.h"
 #include "support/file_commands_harness.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "listing/listing.h"
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 #include "support/host_builder.h"
 #include "support/screen_harness.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_file.h"
+#include "platform/files/dos_file.h"
 #include "support/host_builder.h"
 
 // A listing whose first line is empty gives the batch an empty line before

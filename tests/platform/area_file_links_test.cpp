@@ -8,10 +8,10 @@
 
 #include <algorithm>
 
-#include "platform/archive_description.h"
-#include "platform/dir_index.h"
-#include "platform/dos_dir.h"
-#include "platform/file_copies.h"
+#include "platform/files/archive_description.h"
+#include "platform/files/dir_index.h"
+#include "platform/files/dos_dir.h"
+#include "platform/files/file_copies.h"
 #include "support/archive_builder.h"
 #include "support/host_builder.h"
 

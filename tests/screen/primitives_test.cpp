@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 #include "support/screen_harness.h"
 
 namespace {

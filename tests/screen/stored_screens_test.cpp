@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 #include "screen/keys.h"
 #include "support/screen_harness.h"
 

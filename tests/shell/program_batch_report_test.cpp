@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "support/host_builder.h"
+#include "support/nonregular_files.h"
 #include "support/program_harness.h"
 #include "support/run_binary.h"
-#include "support/nonregular_files.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "listing/listing.h"
-#include "platform/backend.h"
-#include "platform/pc_keys.h"
+#include "platform/terminal/backend.h"
+#include "platform/terminal/pc_keys.h"
 #include "platform/text.h"
 #include "support/host_builder.h"
 #include "support/screen_harness.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/pc_keys.h"
+#include "platform/terminal/pc_keys.h"
 
 void FileCommandsHarness::TearDown() {
   if (!other_root_.empty()) {

@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/runtime_stop.h"
 #include "platform/system_info.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/runtime_stop.h"
 
 namespace {
 

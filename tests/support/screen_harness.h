@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/headless_backend.h"
-#include "platform/pc_keys.h"
-#include "platform/text_screen.h"
+#include "platform/terminal/headless_backend.h"
+#include "platform/terminal/pc_keys.h"
+#include "platform/terminal/text_screen.h"
 
 // Thrown in place of exiting while a ScreenHarness is alive.
 struct ProgramEnded : std::runtime_error {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "support/host_builder.h"
-#include "support/pty_terminal.h"
 #include "support/nonregular_files.h"
+#include "support/pty_terminal.h"
 
 namespace {
 

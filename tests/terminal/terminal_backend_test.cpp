@@ -1,6 +1,6 @@
 // The terminal backend on a real pseudo-terminal: a child process runs it on
 // the pty's slave side while the test reads the emulated screen.
-#include "platform/terminal_backend.h"
+#include "platform/terminal/terminal_backend.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,9 +12,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/text_screen.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/terminal/text_screen.h"
 #include "support/pty_terminal.h"
 
 namespace {

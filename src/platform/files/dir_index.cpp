@@ -1,0 +1,98 @@
+#include "platform/files/dir_index.h"
+
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/files/dos_dir.h"
+#include "platform/files/dos_path.h"
+#include "platform/files/file_checks.h"
+#include "platform/files/file_ops.h"
+
+namespace {
+
+// Whether the process may read and write any file whatever its permission
+// bits (root with its DAC override).
+bool OverridesPermissions() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  return (data[0].effective & (1u << CAP_DAC_OVERRIDE)) != 0;
+}
+
+}  // namespace
+
+DirIndex::DirIndex(const Text& dos_dir) : dos_dir_(dos_dir) {
+  MappedPath mapped = MapDosPath(dos_dir.view());
+  if (mapped.error) return;
+  host_dir_ = mapped.host;
+  if (host_dir_ == ".") host_dir_.clear();
+  if (!host_dir_.empty() && host_dir_.back() != '/') host_dir_ += '/';
+  dir_fd_ = open(host_dir_.empty() ? "." : host_dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd_ < 0) return;
+  struct statvfs fs;
+  read_only_fs_ = fstatvfs(dir_fd_, &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0;
+  euid_ = geteuid();
+  overrides_ = OverridesPermissions();
+  indexed_ = names_.Read(dir_fd_) == 0;
+}
+
+DirIndex::~DirIndex() {
+  if (dir_fd_ >= 0) close(dir_fd_);
+}
+
+bool DirIndex::Openable(std::string_view name, uint64_t& size, std::string* host_path) const {
+  if (!indexed_) {
+    Text path = dos_dir_ + name;
+    if (!FileExists(path)) return false;
+    if (DosFileSize(path.view(), size) != 0) return false;
+    if (host_path) *host_path = MapDosPath(path.view()).host;
+    return true;
+  }
+  const std::string* spelling = names_.Spelling(name);
+  if (!spelling) return false;
+  struct statx st;
+  if (statx(dir_fd_, spelling->c_str(), AT_STATX_SYNC_AS_STAT | AT_SYMLINK_NOFOLLOW,
+            STATX_TYPE | STATX_MODE | STATX_UID | STATX_SIZE, &st) != 0)
+    return false;
+  if (S_ISLNK(st.stx_mode)) {
+    // Asked the way FileExists asks, with the rule for the links on the way.
+    const std::string path = host_dir_ + *spelling;
+    int fd = file_ops::OpenAreaFile(path.c_str(), O_RDWR);
+    if (fd < 0) return false;
+    struct stat target;
+    const bool measured = file_ops::Fstat(fd, &target) == 0;
+    file_ops::Close(fd);
+    if (!measured) return false;
+    size = static_cast<uint64_t>(target.st_size);
+    if (host_path) *host_path = path;
+    return true;
+  }
+  if (!MayUpdate(*spelling, st)) return false;
+  size = st.stx_size;
+  if (host_path) *host_path = host_dir_ + *spelling;
+  return true;
+}
+
+// The answer file_ops::Open(O_RDWR) would give, from the one status call
+// where the permission bits decide it (the owner, or root), else asked.
+bool DirIndex::MayUpdate(const std::string& spelling, const struct statx& st) const {
+  // A file without any write permission is read-only, even for root.
+  if (!S_ISREG(st.stx_mode) || (st.stx_mode & 0222) == 0 || read_only_fs_) return false;
+  constexpr uint64_t kUnwritable = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+  if ((st.stx_attributes & st.stx_attributes_mask & kUnwritable) != 0) return false;
+  if (overrides_) return true;
+  // The owner's rights are its permission bits, ACL or none.
+  if (st.stx_uid == euid_) return (st.stx_mode & 0600) == 0600;
+  return faccessat(dir_fd_, spelling.c_str(), R_OK | W_OK, AT_EACCESS) == 0;
+}
+
+void DirIndex::Forget(const std::string& host_path) {
+  if (!indexed_ || host_path.compare(0, host_dir_.size(), host_dir_) != 0) return;
+  names_.Forget(host_path.substr(host_dir_.size()));
+}

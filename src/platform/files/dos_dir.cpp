@@ -1,0 +1,172 @@
+#include "platform/files/dos_dir.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/files/dos_errors.h"
+#include "platform/files/dos_name.h"
+#include "platform/files/dos_path.h"
+#include "platform/files/file_ops.h"
+#include "platform/files/temp_files.h"
+#include "platform/terminal/runtime_stop.h"
+
+
+bool IsAreaFile(std::string_view name) {
+  if (IsTempName(name)) return false;
+  if (SameNameIgnoringCase(name, "SFFILES.BBS") || SameNameIgnoringCase(name, "SFFILES.BAK"))
+    return false;
+  constexpr std::string_view kNumbered = "SFFILES.";
+  if (name.size() > kNumbered.size() &&
+      SameNameIgnoringCase(name.substr(0, kNumbered.size()), kNumbered)) {
+    for (char c : name.substr(kNumbered.size()))
+      if (c < '0' || c > '9') return true;
+    return false;
+  }
+  return true;
+}
+
+int DirectoryNames::Read(int dir_fd) {
+  names_.clear();
+  std::vector<std::string> listed;
+  if (file_ops::ListOpenDirectory(dir_fd, listed) != 0) return errno;
+  names_.reserve(listed.size());
+  for (std::string& name : listed) names_[UpperDosName(name)].push_back(std::move(name));
+  return 0;
+}
+
+const std::string* DirectoryNames::Spelling(std::string_view name) const {
+  auto it = names_.find(UpperDosName(name));
+  return it == names_.end() ? nullptr : PickSpelling(it->second, name);
+}
+
+void DirectoryNames::Forget(const std::string& host_name) {
+  auto it = names_.find(UpperDosName(host_name));
+  if (it == names_.end()) return;
+  std::vector<std::string>& spellings = it->second;
+  spellings.erase(std::remove(spellings.begin(), spellings.end(), host_name), spellings.end());
+  if (spellings.empty()) names_.erase(it);
+}
+
+std::vector<std::pair<std::string, std::string>> DirectoryNames::DosNames() const {
+  std::vector<std::pair<std::string, std::string>> dos;
+  for (const auto& [up, spellings] : names_)
+    if (IsDosName(up)) dos.emplace_back(up, *PickSpelling(spellings, up));
+  std::sort(dos.begin(), dos.end());
+  return dos;
+}
+
+std::vector<std::string> DirectoryNames::OtherNames() const {
+  std::vector<std::string> others;
+  for (const auto& [up, spellings] : names_)
+    if (!IsDosName(up)) others.insert(others.end(), spellings.begin(), spellings.end());
+  std::sort(others.begin(), others.end());
+  return others;
+}
+
+const DosDirEntry* DosDirectory::Find(std::string_view name) const {
+  std::string up = UpperDosName(name);
+  auto it = std::lower_bound(files.begin(), files.end(), up,
+                             [](const DosDirEntry& f, const std::string& n) { return f.name < n; });
+  return it != files.end() && it->name == up ? &*it : nullptr;
+}
+
+int ScanDosDirectory(const std::string& host_dir, const DosScanWants& wants, DosDirectory& view) {
+  view.files.clear();
+  view.hidden.clear();
+  const char* path = host_dir.empty() ? "." : host_dir.c_str();
+  const int dir_fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return errno;
+  DirectoryNames names;
+  if (int e = names.Read(dir_fd)) {
+    close(dir_fd);
+    return e;
+  }
+  // Each file is measured relative to the open directory, so a directory
+  // of thousands of files costs no walk of its path per file. A link
+  // planted by another user shows no file.
+  const std::vector<std::pair<std::string, std::string>> dos = names.DosNames();
+  view.files.reserve(dos.size());
+  for (const auto& [up, host_name] : dos) {
+    if (wants.area_files_only && !IsAreaFile(up)) continue;
+    if (wants.wanted && !wants.wanted(up)) continue;
+    struct stat st;
+    if (file_ops::StatAreaFileAt(dir_fd, host_dir, host_name.c_str(), &st) != 0 ||
+        !S_ISREG(st.st_mode))
+      continue;
+    view.files.push_back({up, static_cast<uint64_t>(st.st_size)});
+  }
+  if (wants.hidden)
+    for (const std::string& name : names.OtherNames()) {
+      if (wants.area_files_only && !IsAreaFile(name)) continue;
+      struct stat st;
+      if (file_ops::StatAreaFileAt(dir_fd, host_dir, name.c_str(), &st) == 0 &&
+          S_ISREG(st.st_mode))
+        view.hidden.push_back(name);
+    }
+  close(dir_fd);
+  return 0;
+}
+
+int ReadDosDirectory(std::string_view dos_dir, std::vector<DosDirEntry>& files) {
+  return ReadDosDirectory(dos_dir, files, nullptr);
+}
+
+int ReadDosDirectory(std::string_view dos_dir, std::vector<DosDirEntry>& files,
+                     const std::function<bool(std::string_view name)>& wanted) {
+  files.clear();
+  MappedPath mapped = MapDosPath(dos_dir);
+  if (mapped.error) return mapped.error;
+  DosScanWants wants;
+  wants.wanted = wanted;
+  DosDirectory view;
+  if (int e = ScanDosDirectory(mapped.host, wants, view))
+    return e == ENOENT ? dos_error::kPathNotFound : DosErrorFromErrno(e);
+  files = std::move(view.files);
+  return 0;
+}
+
+int RenameFile(std::string_view from, std::string_view to) {
+  MappedPath a = MapDosPath(from);
+  if (a.error) return a.error;
+  MappedPath b = MapDosPath(to);
+  if (b.error) return b.error;
+  struct stat st;
+  if (lstat(a.host.c_str(), &st) != 0) return DosErrorFromErrno(errno);
+  // The target name may exist under another spelling of its case.
+  if (lstat(b.host.c_str(), &st) == 0) return dos_error::kAccessDenied;
+  if (file_ops::Rename(a.host.c_str(), b.host.c_str(), false) != 0)
+    return DosErrorFromErrno(errno);
+  return 0;
+}
+
+int EraseHostFile(std::string_view path) {
+  MappedPath mapped = MapDosPath(path);
+  if (mapped.error) return mapped.error;
+  if (file_ops::Unlink(mapped.host.c_str()) != 0) return DosErrorFromErrno(errno);
+  return 0;
+}
+
+bool SameDrive(std::string_view a, std::string_view b) {
+  MappedPath ma = MapDosPath(a);
+  MappedPath mb = MapDosPath(b);
+  struct stat sa, sb;
+  if (ma.error || mb.error) return false;
+  if (stat(ma.host.c_str(), &sa) != 0 || stat(mb.host.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev;
+}
+
+int DosFileSize(std::string_view path, uint64_t& size) {
+  MappedPath mapped = MapDosPath(path);
+  if (mapped.error) return mapped.error;
+  struct stat st;
+  if (stat(mapped.host.c_str(), &st) != 0) return DosErrorFromErrno(errno);
+  size = static_cast<uint64_t>(st.st_size);
+  return 0;
+}

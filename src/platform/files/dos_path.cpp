@@ -1,0 +1,240 @@
+#include "platform/files/dos_path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/files/dos_name.h"
+#include "platform/terminal/runtime_stop.h"
+
+namespace {
+
+// The drives a DOSBox configuration mounts, indexed by letter - 'A'.
+std::vector<DriveMount>& Mounted() {
+  static std::vector<DriveMount> mounted(26);
+  return mounted;
+}
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+std::string Join(const std::string& dir, std::string_view name) {
+  if (dir == ".") return std::string(name);
+  if (!dir.empty() && dir.back() == '/') return dir + std::string(name);
+  return dir + "/" + std::string(name);
+}
+
+// The directory's entry that names `name` without regard to case, as
+// PickSpelling picks it; the exact spelling is looked for first, and only
+// without one is the directory read. is_dir tells,
+// when it is known without a further look, that the entry is a directory,
+// and no_link that it is no symbolic link.
+bool FindIgnoringCase(const std::string& dir, std::string_view name, std::string& found,
+                      bool& is_dir, bool& no_link) {
+  struct stat st;
+  std::string exact = Join(dir, name);
+  is_dir = false;
+  no_link = false;
+  if (lstat(exact.c_str(), &st) == 0) {
+    found = std::string(name);
+    is_dir = S_ISDIR(st.st_mode);
+    no_link = !S_ISLNK(st.st_mode);
+    return true;
+  }
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return false;
+  std::vector<std::string> spellings;
+  while (dirent* e = readdir(d))
+    if (SameNameIgnoringCase(e->d_name, name)) spellings.emplace_back(e->d_name);
+  closedir(d);
+  const std::string* picked = PickSpelling(spellings, name);
+  if (picked) found = *picked;
+  return picked != nullptr;
+}
+
+// The name a file DOS creates gets: upper case for a valid 8.3 name.
+std::string CreatedSpelling(std::string_view name) {
+  return IsDosName(name) ? UpperDosName(name) : std::string(name);
+}
+
+// Mapped directories by the drive's directory and the DOS directory parts,
+// while a MappedDirectoryCache lives.
+int g_cache_users = 0;
+std::unordered_map<std::string, std::string>& DirectoryCache() {
+  static std::unordered_map<std::string, std::string> cache;
+  return cache;
+}
+
+}  // namespace
+
+MappedDirectoryCache::MappedDirectoryCache() { ++g_cache_users; }
+
+MappedDirectoryCache::~MappedDirectoryCache() {
+  if (--g_cache_users == 0) DirectoryCache().clear();
+}
+
+void SetMountedDrives(const std::vector<DriveMount>& drives) {
+  std::vector<DriveMount>& mounted = Mounted();
+  mounted.assign(26, DriveMount());
+  for (const DriveMount& d : drives) {
+    char letter = UpperAscii(d.letter);
+    if (letter < 'A' || letter > 'Z' || mounted[letter - 'A'].letter) continue;
+    mounted[letter - 'A'] = d;
+    mounted[letter - 'A'].letter = letter;
+  }
+}
+
+std::string DriveDirectory(char letter) {
+  letter = UpperAscii(letter);
+  if (letter < 'A' || letter > 'Z') return std::string();
+  std::string variable = std::string("ORVANTO_DRIVE_") + letter;
+  const char* base = std::getenv(variable.c_str());
+  if (base && *base) return base;
+  return Mounted()[letter - 'A'].host;
+}
+
+bool IsCdRomDrive(char letter) {
+  letter = UpperAscii(letter);
+  if (letter < 'A' || letter > 'Z' || !Mounted()[letter - 'A'].cd_rom) return false;
+  std::string variable = std::string("ORVANTO_DRIVE_") + letter;
+  const char* base = std::getenv(variable.c_str());
+  return !base || !*base;
+}
+
+bool IsOnCdRomDrive(std::string_view dos_path) {
+  return dos_path.size() >= 2 && dos_path[1] == ':' && IsCdRomDrive(dos_path[0]);
+}
+
+namespace {
+
+// A DOS path taken apart: the host directory it starts from (a drive's,
+// "/" or "."), and its components.
+struct DosPathParts {
+  int error = 0;
+  std::string base;
+  bool unix_path = false;
+  std::vector<std::string> parts;
+};
+
+DosPathParts SplitDosPath(std::string_view dos_path, std::string& rest) {
+  DosPathParts split;
+  rest.assign(dos_path);
+  for (char& c : rest)
+    if (c == '\\') c = '/';
+  if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
+    split.base = DriveDirectory(rest[0]);
+    if (split.base.empty()) {
+      split.error = dos_error::kPathNotFound;
+      return split;
+    }
+    rest.erase(0, 2);
+  } else if (!rest.empty() && rest[0] == '/') {
+    split.base = "/";
+    split.unix_path = true;
+  } else {
+    split.base = ".";
+  }
+  std::size_t start = 0;
+  while (start <= rest.size()) {
+    std::size_t slash = rest.find('/', start);
+    if (slash == std::string::npos) slash = rest.size();
+    if (slash > start) split.parts.push_back(rest.substr(start, slash - start));
+    start = slash + 1;
+  }
+  return split;
+}
+
+}  // namespace
+
+MappedPath SpelledAsGiven(std::string_view dos_path) {
+  std::string rest;
+  DosPathParts split = SplitDosPath(dos_path, rest);
+  if (split.error) return MappedPath{split.error, rest};
+  MappedPath mapped;
+  mapped.host = split.base;
+  for (const std::string& part : split.parts) mapped.host = Join(mapped.host, part);
+  return mapped;
+}
+
+MappedPath MapDosPath(std::string_view dos_path) {
+  std::string rest;
+  DosPathParts split = SplitDosPath(dos_path, rest);
+  if (split.error) return MappedPath{split.error, rest};
+  MappedPath mapped;
+  std::string dir = std::move(split.base);
+  const bool unix_path = split.unix_path;
+  const std::vector<std::string>& parts = split.parts;
+
+  // keys[i]: the drive's directory and parts 0..i, the key of the directory
+  // they name in a live cache; mapping starts below the deepest one cached.
+  const bool caching = g_cache_users > 0;
+  std::vector<std::string> keys;
+  std::size_t first = 0;
+  if (caching && parts.size() >= 2) {
+    keys.resize(parts.size() - 1);
+    std::string key = dir;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) keys[i] = key += '/' + parts[i];
+    for (std::size_t i = keys.size(); i-- > 0;)
+      if (auto it = DirectoryCache().find(keys[i]); it != DirectoryCache().end()) {
+        dir = it->second;
+        first = i + 1;
+        break;
+      }
+  }
+
+  for (std::size_t i = first; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    bool last = i + 1 == parts.size();
+    // The directory of parts 0..i-1, found by now.
+    if (i > first && caching) DirectoryCache().emplace(keys[i - 1], dir);
+    if (part == "." || part == "..") {
+      dir = Join(dir, part);
+      continue;
+    }
+    std::string found;
+    bool is_dir = false, no_link = false;
+    if (FindIgnoringCase(dir, part, found, is_dir, no_link)) {
+      dir = Join(dir, found);
+      if (last) mapped.no_link = no_link;
+      if (!last && !is_dir) {
+        // A link to a directory, or no directory at all.
+        struct stat st;
+        if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+          mapped.error = dos_error::kPathNotFound;
+          mapped.host = dir;
+          return mapped;
+        }
+      }
+    } else if (last) {
+      // A file DOS creates is named in upper case; a Unix path is kept as given.
+      dir = Join(dir, unix_path ? part : CreatedSpelling(part));
+    } else {
+      mapped.error = dos_error::kPathNotFound;
+      mapped.host = Join(dir, part);
+      return mapped;
+    }
+  }
+  mapped.host = dir;
+  return mapped;
+}
+
+std::string SpellingAmong(const std::vector<std::string>& names, std::string_view name) {
+  const std::string* picked = PickSpelling(names, name);
+  return picked ? *picked : CreatedSpelling(name);
+}
+
+std::string AbsoluteHostPath(const std::string& host_path) {
+  if (!host_path.empty() && host_path[0] == '/') return host_path;
+  char cwd[4096];
+  if (!getcwd(cwd, sizeof cwd)) return host_path;
+  std::string rest = host_path;
+  if (rest == ".") return cwd;
+  if (rest.compare(0, 2, "./") == 0) rest.erase(0, 2);
+  std::string base = cwd;
+  if (base != "/") base += '/';
+  return base + rest;
+}

@@ -1,0 +1,193 @@
+#include "platform/files/temp_files.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <unordered_set>
+
+#include "platform/files/directory_lock.h"
+#include "platform/files/file_ops.h"
+#include "platform/files/writer_watch.h"
+
+namespace {
+
+// Temporary names start with a dot, so no DOS directory search shows them.
+constexpr std::string_view kTempPrefix = ".orvanto-";
+// How long a new temporary file waits for another process's look at its
+// lock to end.
+constexpr int kTempLockWaitMs = 100;
+
+// Every live temporary file of this process (a batch holds one per area).
+std::unordered_set<std::string> g_temps;
+
+bool Tracked(const std::string& path) { return g_temps.count(path) != 0; }
+
+}  // namespace
+
+std::string TempName(const std::string& dir, std::string_view kind, unsigned serial) {
+  return dir + std::string(kTempPrefix) + std::string(kind) + "-" + std::to_string(getpid()) +
+         "-" + std::to_string(serial);
+}
+
+bool IsTempName(std::string_view name) { return name.substr(0, kTempPrefix.size()) == kTempPrefix; }
+
+void TrackTemp(const std::string& path) { g_temps.insert(path); }
+
+void UntrackTemp(const std::string& path) { g_temps.erase(path); }
+
+TempFile::TempFile(TempFile&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
+  other.fd_ = -1;
+  other.path_.clear();
+}
+
+TempFile& TempFile::operator=(TempFile&& other) noexcept {
+  if (this != &other) {
+    Discard();
+    fd_ = other.fd_;
+    path_ = std::move(other.path_);
+    other.fd_ = -1;
+    other.path_.clear();
+  }
+  return *this;
+}
+
+TempFile::~TempFile() { Discard(); }
+
+int TempFile::Create(const std::string& dir, const char* kind, bool dir_locked) {
+  Discard();
+  static unsigned serial = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string path = TempName(dir, kind, ++serial);
+    int fd = file_ops::Open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+    if (fd < 0) {
+      // A name left by an earlier process with our number.
+      if (errno == EEXIST) continue;
+      return errno;
+    }
+    TrackTemp(path);
+    if (dir_locked) {
+      fd_ = fd;
+      path_ = path;
+      return 0;
+    }
+    // A sweep or a check elsewhere may hold the new file's lock for an
+    // instant, taking it for stale: it lets go at once (having removed it,
+    // as the look below tells).
+    int locked = file_ops::Flock(fd, LOCK_EX | LOCK_NB);
+    for (int waited = 0; locked != 0 && errno == EWOULDBLOCK && waited < kTempLockWaitMs;
+         ++waited) {
+      PauseMs(1);
+      locked = file_ops::Flock(fd, LOCK_EX | LOCK_NB);
+    }
+    if (locked != 0) {
+      int err = errno;
+      file_ops::Close(fd);
+      file_ops::Unlink(path.c_str());
+      UntrackTemp(path);
+      return err;
+    }
+    // A sweep elsewhere may have taken the file for stale in the instant
+    // before it was locked; then it has no name any more.
+    struct stat held, named;
+    int err = file_ops::Fstat(fd, &held) == 0 ? 0 : errno;
+    bool still_named = false;
+    if (err == 0) {
+      if (file_ops::Lstat(path.c_str(), &named) == 0)
+        still_named = held.st_nlink > 0 && named.st_ino == held.st_ino && named.st_dev == held.st_dev;
+      else if (errno != ENOENT)
+        err = errno;
+    }
+    if (err) {
+      file_ops::Close(fd);
+      file_ops::Unlink(path.c_str());
+      UntrackTemp(path);
+      return err;
+    }
+    if (!still_named) {
+      file_ops::Close(fd);
+      UntrackTemp(path);
+      continue;
+    }
+    fd_ = fd;
+    path_ = path;
+    return 0;
+  }
+  return EEXIST;
+}
+
+void TempFile::Discard() {
+  if (path_.empty()) return;
+  file_ops::Unlink(path_.c_str());
+  UntrackTemp(path_);
+  if (fd_ >= 0) file_ops::Close(fd_);
+  fd_ = -1;
+  path_.clear();
+}
+
+int TempFile::RenameOver(const std::string& to) {
+  if (file_ops::Rename(path_.c_str(), to.c_str(), true) != 0) return errno;
+  UntrackTemp(path_);
+  path_.clear();
+  int fd = fd_;
+  fd_ = -1;
+  if (fd >= 0 && file_ops::Close(fd) != 0) return errno;
+  return 0;
+}
+
+namespace {
+
+// The temporary files in dir whose lock is free, removed, or only put in
+// found. The caller holds dir's DirectoryLock.
+int LookForStaleTemps(const std::string& dir, int dir_fd, std::vector<std::string>* names_out,
+                      std::vector<StaleTemp>* found) {
+  std::vector<std::string> own;
+  std::vector<std::string>& names = names_out ? *names_out : own;
+  int listed = dir_fd >= 0 ? file_ops::ListOpenDirectory(dir_fd, names)
+                           : file_ops::ListDirectory(dir.empty() ? "." : dir.c_str(), names);
+  if (listed != 0) return errno;
+  for (const std::string& name : names) {
+    if (!IsTempName(name)) continue;
+    std::string path = dir + name;
+    if (Tracked(path)) continue;
+    int fd = file_ops::Open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat held, named;
+    if (file_ops::Fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+        file_ops::Flock(fd, LOCK_EX | LOCK_NB) == 0 && file_ops::Lstat(path.c_str(), &named) == 0 &&
+        named.st_ino == held.st_ino && named.st_dev == held.st_dev) {
+      if (found)
+        found->push_back({name, held.st_size});
+      else
+        file_ops::Unlink(path.c_str());
+    }
+    file_ops::Close(fd);
+  }
+  if (found) {
+    auto by_name = [](const StaleTemp& a, const StaleTemp& b) { return a.name < b.name; };
+    std::sort(found->begin(), found->end(), by_name);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int SweepStaleTemps(const std::string& dir, int dir_fd, std::vector<std::string>* names_out) {
+  return LookForStaleTemps(dir, dir_fd, names_out, nullptr);
+}
+
+bool SweepStaleTempsIfFree(const std::string& dir, std::vector<StaleTemp>* found) {
+  std::string with_slash = dir;
+  if (!with_slash.empty() && with_slash.back() != '/') with_slash += '/';
+  DirectoryLock lock;
+  if (!lock.Acquire(with_slash, 0)) return false;
+  return LookForStaleTemps(with_slash, lock.fd(), nullptr, found) == 0;
+}
+
+void RemoveAllTemps() {
+  for (const std::string& temp : g_temps) file_ops::Unlink(temp.c_str());
+  g_temps.clear();
+}

@@ -1,0 +1,517 @@
+#include "platform/terminal/terminal_backend.h"
+
+#include <fcntl.h>
+#include <linux/kd.h>
+#include <linux/keyboard.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <memory>
+
+#include "platform/cp437.h"
+#include "platform/terminal/frame_renderer.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/terminal_description.h"
+#include "platform/terminal/text_screen.h"
+
+namespace {
+
+// Sent on entering raw mode: xterm's Alt as an ESC prefix, kitty's
+// disambiguated keys (pushed, so the pop below restores the shell's flags),
+// autowrap off so the last cell of the screen never scrolls it.
+constexpr char kEnterBytes[] = "\x1b[?1036h\x1b[>1u\x1b[?7l";
+// Sent on leaving: CAN first, so that a sequence cut by a signal in the
+// middle of a frame cannot swallow what follows; then everything undone,
+// the colours too, before the cursor goes back where the last frame put it.
+constexpr char kLeaveBytes[] = "\x18\x1b[0m\x1b[<u\x1b[?1036l\x1b[?7h\x1b[?25h";
+constexpr char kClearBytes[] = "\x1b[0m\x1b[H\x1b[2J";
+
+// How long a modifier seen in a key sequence is shown as held.
+constexpr int kModifierShowMs = 300;
+
+constexpr int kExitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kOtherSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
+
+// The terminal as the signal handlers see it. Set before the handlers are
+// installed; afterwards only raw_active and the cursor slot change.
+struct TerminalGlobals {
+  int in_fd = -1, out_fd = -1;
+  termios cooked{}, raw{};
+  int wake_read = -1, wake_write = -1;
+  volatile sig_atomic_t raw_active = 0;
+  // Where the last frame left the cursor, as a CUP sequence, followed by
+  // an erase below when the frame is black blanks from there on (the shell
+  // then goes on in the terminal's own colours); two slots so a handler
+  // never reads one being written.
+  char cursor_bytes[2][24] = {{0}, {0}};
+  volatile sig_atomic_t cursor_slot = 0;
+  struct sigaction saved[32];
+};
+TerminalGlobals g;
+
+void WriteAll(int fd, const char* bytes, size_t n) {
+  while (n > 0) {
+    ssize_t w = write(fd, bytes, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        pollfd p{fd, POLLOUT, 0};
+        poll(&p, 1, 100);
+        continue;
+      }
+      return;  // the terminal is gone; nothing more to show
+    }
+    bytes += w;
+    n -= static_cast<size_t>(w);
+  }
+}
+
+size_t Length(const char* s) {
+  size_t n = 0;
+  while (s[n]) ++n;
+  return n;
+}
+
+// Async-signal-safe: only write() and tcsetattr().
+void LeaveRawMode() {
+  if (!g.raw_active) return;
+  g.raw_active = 0;
+  WriteAll(g.out_fd, kLeaveBytes, sizeof kLeaveBytes - 1);
+  const char* cursor = g.cursor_bytes[g.cursor_slot];
+  WriteAll(g.out_fd, cursor, Length(cursor));
+  tcsetattr(g.in_fd, TCSADRAIN, &g.cooked);
+}
+
+void EnterRawMode() {
+  tcsetattr(g.in_fd, TCSADRAIN, &g.raw);
+  WriteAll(g.out_fd, kEnterBytes, sizeof kEnterBytes - 1);
+  g.raw_active = 1;
+}
+
+void Wake(char why) {
+  const int saved_errno = errno;
+  if (g.wake_write >= 0) (void)!write(g.wake_write, &why, 1);
+  errno = saved_errno;
+}
+
+void OnExitSignal(int sig) {
+  LeaveRawMode();
+  _exit(128 + sig);
+}
+
+void OnCrashSignal(int sig) {
+  LeaveRawMode();
+  // The handler was installed with SA_RESETHAND: the signal, blocked until
+  // we return, then takes its default action (core dump and all).
+  raise(sig);
+}
+
+void InstallHandler(int sig, void (*handler)(int), int flags);
+
+void OnContinue(int) {
+  const int saved_errno = errno;
+  // Whoever had the terminal while we were stopped may have changed it.
+  EnterRawMode();
+  Wake('c');
+  errno = saved_errno;
+}
+
+void OnStop(int) {
+  const int saved_errno = errno;
+  LeaveRawMode();
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(SIGTSTP);  // stops here until continued
+  InstallHandler(SIGTSTP, OnStop, SA_RESTART);
+  if (!g.raw_active) OnContinue(SIGCONT);
+  errno = saved_errno;
+}
+
+void OnResize(int) { Wake('w'); }
+
+void InstallHandler(int sig, void (*handler)(int), int flags) {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = handler;
+  sa.sa_flags = flags;
+  sigfillset(&sa.sa_mask);
+  sigaction(sig, &sa, nullptr);
+}
+
+template <size_t N>
+void ForEach(const int (&signals)[N], void (*f)(int)) {
+  for (int sig : signals) f(sig);
+}
+
+void SaveAction(int sig) { sigaction(sig, nullptr, &g.saved[sig]); }
+void RestoreAction(int sig) { sigaction(sig, &g.saved[sig], nullptr); }
+
+void InstallAllHandlers() {
+  ForEach(kExitSignals, SaveAction);
+  ForEach(kCrashSignals, SaveAction);
+  ForEach(kOtherSignals, SaveAction);
+  for (int sig : kExitSignals) InstallHandler(sig, OnExitSignal, 0);
+  for (int sig : kCrashSignals) InstallHandler(sig, OnCrashSignal, SA_RESETHAND);
+  InstallHandler(SIGTSTP, OnStop, SA_RESTART);
+  InstallHandler(SIGCONT, OnContinue, SA_RESTART);
+  InstallHandler(SIGWINCH, OnResize, SA_RESTART);
+}
+
+void RemoveAllHandlers() {
+  ForEach(kExitSignals, RestoreAction);
+  ForEach(kCrashSignals, RestoreAction);
+  ForEach(kOtherSignals, RestoreAction);
+}
+
+sigset_t HandledSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kExitSignals) sigaddset(&set, sig);
+  for (int sig : kOtherSignals) sigaddset(&set, sig);
+  return set;
+}
+
+int64_t MonotonicMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+termios RawFrom(const termios& cooked) {
+  termios raw = cooked;
+  // Ctrl-C, Ctrl-S, Ctrl-U, Ctrl-Z and Ctrl-V arrive as keys; CR stays CR.
+  raw.c_lflag &= ~(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+  raw.c_iflag &= ~(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK | INPCK);
+  raw.c_oflag &= ~OPOST;
+  raw.c_cflag = (raw.c_cflag & ~(CSIZE | PARENB)) | CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+class TerminalBackend final : public Backend {
+ public:
+  TerminalBackend(bool utf8, int escape_delay_ms, bool linux_console,
+                  const TerminalDescription& description)
+      : renderer_(utf8, description.background_colour_erase),
+        decoder_(utf8, escape_delay_ms),
+        linux_console_(linux_console) {}
+
+  // Nothing is drawn until the program presents its first frame, which
+  // then goes out with the clear in one write; a terminal too small gets
+  // its message at once.
+  void Start() {
+    if (MeasureTooSmall()) Redraw();
+  }
+
+  void Present(const ScreenCells& cells, const CursorView& cursor) override {
+    if (shut_) return;
+    frame_ = cells;
+    cursor_ = cursor;
+    have_frame_ = true;
+    if (too_small_) return;
+    std::string bytes;
+    if (!drawn_) {
+      bytes = kClearBytes;
+      renderer_.Invalidate();
+      drawn_ = true;
+    }
+    bytes += renderer_.Render(cells, cursor);
+    if (bytes.empty()) return;
+    // Before the write: a signal during it must leave the cursor where this
+    // frame puts it.
+    RememberCursor(cursor.row, cursor.column, ErasedBelowOnLeaving(cells, cursor));
+    Send(bytes);
+  }
+
+  bool WaitForKey(int timeout_ms) override;
+
+  bool TakeKey(PcKey* key) override {
+    if (keys_.empty()) return false;
+    *key = keys_.front();
+    keys_.pop_front();
+    return true;
+  }
+
+  uint8_t ShiftState() override;
+
+  void Bell() override {
+    if (!shut_) Send("\a");
+  }
+
+  bool OnTerminal() const override { return true; }
+
+  void Shutdown() override {
+    if (shut_) return;
+    shut_ = true;
+    sigset_t set = HandledSignals(), old;
+    sigprocmask(SIG_BLOCK, &set, &old);
+    LeaveRawMode();
+    RemoveAllHandlers();
+    close(g.wake_read);
+    close(g.wake_write);
+    g.wake_read = g.wake_write = -1;
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+  }
+
+ private:
+  void Send(std::string_view bytes) { WriteAll(g.out_fd, bytes.data(), bytes.size()); }
+
+  void RememberCursor(int row, int column, bool erase_below) {
+    const int next = 1 - g.cursor_slot;
+    std::snprintf(g.cursor_bytes[next], sizeof g.cursor_bytes[next], "\x1b[%d;%dH%s", row, column,
+                  erase_below ? "\x1b[J" : "");
+    g.cursor_slot = next;
+  }
+
+  // True when every cell from the cursor to the screen's end is a black
+  // blank (the rows below a closing screen): on leaving they are erased in
+  // the terminal's default colours, so a light terminal keeps no black band.
+  bool ErasedBelowOnLeaving(const ScreenCells& cells, const CursorView& cursor) const {
+    if (cursor.row < 1 || cursor.row > kScreenRows || cursor.column < 1 ||
+        cursor.column > kScreenColumns)
+      return false;
+    for (int i = CellIndex(cursor.column, cursor.row); i < kScreenCells; ++i)
+      if (!renderer_.BlankOnBlack(cells[static_cast<size_t>(i)])) return false;
+    return true;
+  }
+
+  // Reads the terminal's size into columns_ and rows_; true when it is
+  // smaller than the screen.
+  bool MeasureTooSmall() {
+    winsize ws{};
+    columns_ = kScreenColumns;
+    rows_ = kScreenRows;
+    if (ioctl(g.out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+      columns_ = ws.ws_col;
+      rows_ = ws.ws_row;
+    }
+    renderer_.SetTerminalColumns(columns_);
+    return columns_ < kScreenColumns || rows_ < kScreenRows;
+  }
+
+  // Clears the terminal and shows the whole frame, or the size message.
+  void Redraw() {
+    const bool was_too_small = too_small_;
+    too_small_ = MeasureTooSmall();
+    std::string bytes = kClearBytes;
+    if (too_small_) {
+      // Keys waiting to be read would be acted on out of sight.
+      if (!was_too_small) DiscardKeys();
+      char size[64];
+      std::snprintf(size, sizeof size, "This one is %dx%d.", columns_, rows_);
+      bytes += "ORVANTO needs a terminal of 80x25.\x1b[2H";
+      bytes += size;
+      bytes += "\x1b[3HPlease make it larger.\x1b[5H\x1b[?25h";
+      RememberCursor(5, 1, false);
+      Send(bytes);
+      return;
+    }
+    renderer_.Invalidate();
+    if (have_frame_) {
+      bytes += renderer_.Render(frame_, cursor_);
+      RememberCursor(cursor_.row, cursor_.column, ErasedBelowOnLeaving(frame_, cursor_));
+      drawn_ = true;
+    }
+    Send(bytes);
+  }
+
+  // Drops every key queued, with one bell when there was any.
+  void DiscardKeys() {
+    if (keys_.empty()) return;
+    keys_.clear();
+    Bell();
+  }
+
+  void ReadInput() {
+    char buf[512];
+    ssize_t n = read(g.in_fd, buf, sizeof buf);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (n <= 0) {
+      // The terminal hung up: nobody is left to type a key. End as a hang-up
+      // signal would, rather than spin on a dead descriptor.
+      Shutdown();
+      _exit(128 + SIGHUP);
+    }
+    decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)));
+    pending_since_ = decoder_.Pending() ? MonotonicMs() : -1;
+    TakeDecoded();
+  }
+
+  void ExpireIfDue(int64_t now) {
+    if (decoder_.Pending() && now >= pending_since_ + decoder_.EscapeWaitMs()) {
+      decoder_.Expire();
+      pending_since_ = -1;
+      TakeDecoded();
+    }
+  }
+
+  void TakeDecoded() {
+    // A character that cannot be typed here is refused as a PC refuses a
+    // key: with the bell.
+    for (int n = decoder_.TakeRefused(); n > 0; --n) Bell();
+    DecodedKey k;
+    bool discarded = false;
+    while (decoder_.Next(&k)) {
+      // While only the size message shows, a key would work unseen.
+      if (too_small_) {
+        discarded = true;
+        continue;
+      }
+      keys_.push_back(k.key);
+      modifiers_ = k.modifiers;
+      modifiers_at_ = MonotonicMs();
+      if (k.locks_known) {
+        locks_known_ = true;
+        locks_ = k.locks;
+      }
+    }
+    if (discarded) Bell();
+  }
+
+  void HandleWake() {
+    char drain[64];
+    while (read(g.wake_read, drain, sizeof drain) > 0) {
+    }
+    if (!shut_) Redraw();
+  }
+
+  FrameRenderer renderer_;
+  KeyDecoder decoder_;
+  bool linux_console_;
+  std::deque<PcKey> keys_;
+  int64_t pending_since_ = -1;
+  ScreenCells frame_{};
+  CursorView cursor_;
+  bool have_frame_ = false;
+  bool drawn_ = false;  // a frame is on the terminal (else the next one clears first)
+  bool too_small_ = false;
+  int columns_ = kScreenColumns, rows_ = kScreenRows;
+  bool shut_ = false;
+  uint8_t modifiers_ = 0;
+  int64_t modifiers_at_ = 0;
+  bool locks_known_ = false;
+  uint8_t locks_ = 0;
+};
+
+bool TerminalBackend::WaitForKey(int timeout_ms) {
+  if (!keys_.empty()) return true;
+  if (shut_) {
+    // The terminal is given back; a caller still waiting gets no key, but
+    // sleeps out its wait rather than spinning.
+    poll(nullptr, 0, timeout_ms);
+    return false;
+  }
+  const int64_t deadline = MonotonicMs() + (timeout_ms < 0 ? 0 : timeout_ms);
+  for (;;) {
+    int64_t now = MonotonicMs();
+    ExpireIfDue(now);
+    if (!keys_.empty()) return true;
+    int64_t wait = timeout_ms < 0 ? -1 : std::max<int64_t>(0, deadline - now);
+    if (decoder_.Pending()) {
+      const int64_t escape = std::max<int64_t>(0, pending_since_ + decoder_.EscapeWaitMs() - now);
+      wait = wait < 0 ? escape : std::min(wait, escape);
+    }
+    pollfd fds[2] = {{g.in_fd, POLLIN, 0}, {g.wake_read, POLLIN, 0}};
+    const int n = poll(fds, 2, static_cast<int>(wait));
+    if (n > 0) {
+      if (fds[1].revents & POLLIN) HandleWake();
+      if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) ReadInput();
+    }
+    if (!keys_.empty()) return true;
+    if (timeout_ms >= 0 && MonotonicMs() >= deadline) {
+      ExpireIfDue(MonotonicMs());
+      return !keys_.empty();
+    }
+  }
+}
+
+uint8_t TerminalBackend::ShiftState() {
+  using namespace shift_bit;
+  if (linux_console_) {
+    // The console knows the keys held and the lock state for certain.
+    uint8_t state = 0;
+    char arg = 6;
+    if (ioctl(g.in_fd, TIOCLINUX, &arg) == 0) {
+      const unsigned bits = static_cast<unsigned char>(arg);
+      if (bits & (1u << KG_SHIFTR)) state |= kRightShift;
+      if (bits & ((1u << KG_SHIFT) | (1u << KG_SHIFTL))) state |= kLeftShift;
+      if (bits & ((1u << KG_CTRL) | (1u << KG_CTRLL) | (1u << KG_CTRLR))) state |= kCtrl;
+      if (bits & ((1u << KG_ALT) | (1u << KG_ALTGR))) state |= kAlt;
+    }
+    char leds = 0;
+    if (ioctl(g.in_fd, KDGKBLED, &leds) == 0) {
+      if (leds & LED_NUM) state |= kNumLock;
+      if (leds & LED_CAP) state |= kCapsLock;
+    }
+    return state;
+  }
+  // Elsewhere only what a key sequence proved, for a moment after it came.
+  uint8_t state = 0;
+  if (MonotonicMs() - modifiers_at_ < kModifierShowMs) state |= modifiers_;
+  if (locks_known_) state |= locks_;
+  return state;
+}
+
+std::unique_ptr<TerminalBackend> g_backend;
+
+}  // namespace
+
+Backend* StartTerminalBackend(int in_fd, int out_fd, std::string* error) {
+  if (!isatty(in_fd)) {
+    *error = "standard input is not a terminal";
+    return nullptr;
+  }
+  if (g.raw_active) {
+    *error = "the terminal is already in use";
+    return nullptr;
+  }
+  // Read before anything is sent: a terminal the screens cannot be drawn on
+  // is left exactly as it was.
+  TerminalDescription description;
+  if (!ReadTerminalDescription(std::getenv("TERM"), &description, error)) return nullptr;
+  termios cooked;
+  if (tcgetattr(in_fd, &cooked) != 0) {
+    *error = std::string("cannot read the terminal settings: ") + std::strerror(errno);
+    return nullptr;
+  }
+  int pipe_fds[2];
+  if (pipe2(pipe_fds, O_NONBLOCK | O_CLOEXEC) != 0) {
+    *error = std::string("cannot create a pipe: ") + std::strerror(errno);
+    return nullptr;
+  }
+  g.in_fd = in_fd;
+  g.out_fd = out_fd;
+  g.cooked = cooked;
+  g.raw = RawFrom(cooked);
+  g.wake_read = pipe_fds[0];
+  g.wake_write = pipe_fds[1];
+  g.cursor_bytes[0][0] = g.cursor_bytes[1][0] = '\0';
+
+  char keyboard_type = 0;
+  const bool linux_console = ioctl(in_fd, KDGKBTYPE, &keyboard_type) == 0;
+  g_backend = std::make_unique<TerminalBackend>(LocaleIsUtf8(), EscapeDelayFromEnvironment(),
+                                                linux_console, description);
+  InstallAllHandlers();
+  // A way out that forgets Shutdown (a return from main, exit()) still
+  // gives the terminal back.
+  static bool at_exit_registered = false;
+  if (!at_exit_registered) at_exit_registered = std::atexit(LeaveRawMode) == 0;
+  EnterRawMode();
+  g_backend->Start();
+  return g_backend.get();
+}

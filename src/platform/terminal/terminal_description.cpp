@@ -1,0 +1,39 @@
+#include "platform/terminal/terminal_description.h"
+
+// term.h defines the capability names as macros (lines, columns, bell, ...):
+// it is included here only, after everything else.
+#include <term.h>
+
+namespace {
+
+bool HasString(const char* name) {
+  const char* value = tigetstr(name);
+  return value != nullptr && value != reinterpret_cast<char*>(-1) && *value != '\0';
+}
+
+}  // namespace
+
+bool ReadTerminalDescription(const char* term, TerminalDescription* description,
+                             std::string* error) {
+  if (term == nullptr || *term == '\0') {
+    *error = "TERM is not set; the screens need the terminal's type (xterm, screen, linux, ...)";
+    return false;
+  }
+  const std::string type = term;
+  int status = 0;
+  // With a status to fill, setupterm prints nothing itself; no descriptor:
+  // only the description is wanted, not the terminal's settings or size.
+  if (setupterm(type.c_str(), -1, &status) != 0) {
+    *error = status == -1 ? "the terminfo database cannot be found (TERM=" + type + ")"
+                          : "TERM=" + type + " is a terminal type the terminfo database does not know";
+    return false;
+  }
+  const bool addressable = HasString("cup");
+  description->background_colour_erase = tigetflag("bce") > 0;
+  del_curterm(cur_term);
+  if (!addressable) {
+    *error = "TERM=" + type + " cannot place the cursor; the screens need a terminal that can";
+    return false;
+  }
+  return true;
+}

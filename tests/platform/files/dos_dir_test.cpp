@@ -1,0 +1,138 @@
+#include "platform/files/dos_dir.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/files/dos_errors.h"
+#include "platform/files/file_ops.h"
+#include "support/host_builder.h"
+
+TEST(DosDir, NameRules) {
+  struct Case {
+    const char* name;
+    bool valid;
+  } cases[] = {{"FILE.ZIP", true},      {"file.zip", true},    {"A", true},
+               {"ABCDEFGH.TXT", true},  {"ABCDEFGHI.TXT", false}, {"A.TEXT", false},
+               {"A.", false},           {".PROFILE", false},   {"A B.TXT", false},
+               {"A.B.C", false},        {"A+B.TXT", false},    {"~1$#!.{}@", true},
+               {"SFFILES.12", true},    {"", false}};
+  for (const Case& c : cases) EXPECT_EQ(IsDosName(c.name), c.valid) << c.name;
+}
+
+TEST(DosDir, WildcardPatterns) {
+  EXPECT_TRUE(DosNameMatches("*.*", "FILE.ZIP"));
+  EXPECT_TRUE(DosNameMatches("*.*", "README"));
+  EXPECT_TRUE(DosNameMatches("*.zip", "FILE.ZIP"));
+  EXPECT_FALSE(DosNameMatches("*.ZIP", "FILE.ARJ"));
+  EXPECT_TRUE(DosNameMatches("FILE?.TXT", "FILE1.TXT"));
+  EXPECT_TRUE(DosNameMatches("FILE?.TXT", "FILE.TXT"));
+  EXPECT_FALSE(DosNameMatches("FILE?.TXT", "FILE12.TXT"));
+}
+
+TEST(DosDir, DirectoryViewShowsOrdinary83FilesOnceInUpperCase) {
+  HostBuilder host;
+  host.MapDrive('C');
+  host.MakeSizedFile("C:\\A\\file.zip", 10);
+  host.MakeSizedFile("C:\\A\\FILE.ZIP", 20);
+  host.MakeSizedFile("C:\\A\\Long File Name.txt", 5);
+  host.MakeSizedFile("C:\\A\\.hidden", 5);
+  host.MakeSizedFile("C:\\A\\BIG.BIN", 5'000'000'000ull);
+  host.MakeDir("C:\\A\\SUBDIR");
+  std::vector<DosDirEntry> files;
+  ASSERT_EQ(ReadDosDirectory("C:\\A\\", files), 0);
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].name, "BIG.BIN");
+  EXPECT_EQ(files[0].size, 5'000'000'000ull);
+  EXPECT_EQ(files[1].name, "FILE.ZIP");
+  EXPECT_EQ(files[1].size, 20u);
+  EXPECT_EQ(ReadDosDirectory("C:\\NONE\\", files), 3);
+}
+
+TEST(DosDir, AFilteredSearchGivesOnlyTheWantedNames) {
+  HostBuilder host;
+  host.MapDrive('C');
+  host.MakeSizedFile("C:\\A\\one.zip", 1);
+  host.MakeSizedFile("C:\\A\\TWO.ZIP", 2);
+  host.MakeSizedFile("C:\\A\\THREE.ZIP", 3);
+  host.MakeDir("C:\\A\\FOUR.ZIP");
+  std::vector<std::string> asked;
+  std::vector<DosDirEntry> files;
+  ASSERT_EQ(ReadDosDirectory("C:\\A\\", files,
+                             [&asked](std::string_view name) {
+                               asked.emplace_back(name);
+                               return name != "TWO.ZIP";
+                             }),
+            0);
+  // Asked in name order, upper case; a directory is never a file.
+  EXPECT_EQ(asked, (std::vector<std::string>{"FOUR.ZIP", "ONE.ZIP", "THREE.ZIP", "TWO.ZIP"}));
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].name, "ONE.ZIP");
+  EXPECT_EQ(files[0].size, 1u);
+  EXPECT_EQ(files[1].name, "THREE.ZIP");
+  EXPECT_EQ(files[1].size, 3u);
+  EXPECT_EQ(ReadDosDirectory("C:\\NONE\\", files, [](std::string_view) { return true; }), 3);
+}
+
+// The names are read through the fault seam: a directory whose names
+// cannot be read is an error, never taken for one holding fewer files.
+TEST(DosDir, ADirectoryWhoseNamesCannotBeReadIsAnError) {
+  HostBuilder host;
+  host.MapDrive('C');
+  host.MakeSizedFile("C:\\A\\ONE.ZIP", 1);
+  host.MakeSizedFile("C:\\A\\TWO.ZIP", 2);
+  std::vector<DosDirEntry> files;
+  file_faults::FailNth(1, EIO);
+  EXPECT_EQ(ReadDosDirectory("C:\\A\\", files), DosErrorFromErrno(EIO));
+  file_faults::Reset();
+  EXPECT_TRUE(files.empty());
+  ASSERT_EQ(ReadDosDirectory("C:\\A\\", files), 0);
+  EXPECT_EQ(files.size(), 2u);
+}
+
+TEST(DosDir, RenameNeverReplacesAndMovesWithinTheDrive) {
+  HostBuilder host;
+  host.MapDrive('C');
+  host.WriteFile("C:\\A\\ONE.TXT", "one");
+  host.WriteFile("C:\\A\\TWO.TXT", "two");
+  host.MakeDir("C:\\B");
+  EXPECT_EQ(RenameFile("C:\\A\\ONE.TXT", "C:\\A\\TWO.TXT"), 5);
+  EXPECT_EQ(RenameFile("C:\\A\\ONE.TXT", "C:\\A\\two.txt"), 5);
+  EXPECT_EQ(host.ReadFile("C:\\A\\TWO.TXT"), "two");
+  EXPECT_EQ(RenameFile("C:\\A\\ONE.TXT", "C:\\B\\ONE.TXT"), 0);
+  EXPECT_EQ(host.ReadFile("C:\\B\\ONE.TXT"), "one");
+  EXPECT_FALSE(host.Exists("C:\\A\\ONE.TXT"));
+  EXPECT_EQ(RenameFile("C:\\A\\ONE.TXT", "C:\\B\\X.TXT"), 2);
+  EXPECT_TRUE(SameDrive("C:\\A\\", "C:\\B\\"));
+}
+
+TEST(DosDir, EraseAndSize) {
+  HostBuilder host;
+  host.MapDrive('C');
+  host.MakeSizedFile("C:\\A\\X.BIN", 3'000'000'000ull);
+  uint64_t size = 0;
+  EXPECT_EQ(DosFileSize("C:\\A\\x.bin", size), 0);
+  EXPECT_EQ(size, 3'000'000'000ull);
+  EXPECT_EQ(EraseHostFile("C:\\A\\X.BIN"), 0);
+  EXPECT_EQ(EraseHostFile("C:\\A\\X.BIN"), 2);
+}
+
+TEST(DosDir, RenameToAnotherFileSystemIsNotSameDevice) {
+  HostBuilder host;
+  host.MapDrive('C');
+  host.WriteFile("C:\\ONE.TXT", "one");
+  struct stat tmp_st, shm_st;
+  if (stat("/dev/shm", &shm_st) != 0 || stat(host.root().c_str(), &tmp_st) != 0 ||
+      shm_st.st_dev == tmp_st.st_dev)
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  char pattern[] = "/dev/shm/orvanto-drive-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  host.UnmapDrive('E');  // the old value comes back with the builder
+  setenv("ORVANTO_DRIVE_E", pattern, 1);
+  EXPECT_FALSE(SameDrive("C:\\", "E:\\"));
+  EXPECT_EQ(RenameFile("C:\\ONE.TXT", "E:\\ONE.TXT"), 17);
+  EXPECT_EQ(host.ReadFile("C:\\ONE.TXT"), "one");
+  rmdir(pattern);
+}

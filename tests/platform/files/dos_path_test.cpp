@@ -1,0 +1,71 @@
+#include "platform/files/dos_path.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/files/dos_dir.h"
+#include "platform/files/dos_errors.h"
+#include "platform/terminal/runtime_stop.h"
+#include "support/host_builder.h"
+
+TEST(DosPath, DriveLetterMapsThroughTheEnvironmentAtEachUse) {
+  HostBuilder host;
+  std::string c = host.MapDrive('C');
+  host.MakeDir("C:\\FILES\\UPLOADS");
+  EXPECT_EQ(MapDosPath("C:\\FILES\\UPLOADS\\").host, c + "/FILES/UPLOADS");
+  // A file still to be created gets the upper-case name DOS would give it.
+  EXPECT_EQ(MapDosPath("c:\\files\\uploads\\sffiles.bbs").host, c + "/FILES/UPLOADS/SFFILES.BBS");
+  EXPECT_EQ(MapDosPath("c:\\files\\a long name").host, c + "/FILES/a long name");
+  EXPECT_EQ(MapDosPath(c + "/FILES/new.txt").host, c + "/FILES/new.txt");
+  std::string other = host.MapDrive('C', "elsewhere");
+  EXPECT_EQ(MapDosPath("C:\\X.TXT").host, other + "/X.TXT");
+}
+
+TEST(DosPath, UnmappedDriveIsPathNotFound) {
+  HostBuilder host;
+  host.UnmapDrive('M');
+  MappedPath mapped = MapDosPath("M:\\FILES\\SFFILES.BBS");
+  EXPECT_EQ(mapped.error, dos_error::kPathNotFound);
+}
+
+TEST(DosPath, MissingDirectoryOnTheWayIsPathNotFound) {
+  HostBuilder host;
+  host.MapDrive('C');
+  EXPECT_EQ(MapDosPath("C:\\NOPE\\SFFILES.BBS").error, dos_error::kPathNotFound);
+  host.WriteFile("C:\\AFILE", "x");
+  EXPECT_EQ(MapDosPath("C:\\AFILE\\SFFILES.BBS").error, dos_error::kPathNotFound);
+  // A missing last component is no error: it may be about to be created.
+  EXPECT_EQ(MapDosPath("C:\\NEW.TXT").error, 0);
+}
+
+TEST(DosPath, ComponentsAreFoundWithoutRegardToCaseExactFirst) {
+  HostBuilder host;
+  std::string c = host.MapDrive('C');
+  host.MakeDir("C:\\files\\Up");
+  host.WriteFile("C:\\files\\Up\\SFFILES.BBS", "upper");
+  host.WriteFile("C:\\files\\Up\\sffiles.bbs", "lower");
+  host.WriteFile("C:\\files\\Up\\Mixed.Txt", "m");
+  EXPECT_EQ(MapDosPath("C:\\FILES\\UP\\MIXED.TXT").host, c + "/files/Up/Mixed.Txt");
+  EXPECT_EQ(MapDosPath("C:\\FILES\\UP\\sffiles.bbs").host, c + "/files/Up/sffiles.bbs");
+  EXPECT_EQ(MapDosPath("C:\\FILES\\UP\\SFFILES.BBS").host, c + "/files/Up/SFFILES.BBS");
+  // No exact match: the upper-case spelling, the one the DOS view shows.
+  EXPECT_EQ(MapDosPath("C:\\FILES\\UP\\SFFiles.bbs").host, c + "/files/Up/SFFILES.BBS");
+}
+
+TEST(DosPath, RelativeAndUnixAbsolutePaths) {
+  HostBuilder host;
+  host.MakeDir("Sub");
+  host.Enter();
+  EXPECT_EQ(MapDosPath("SFFAREA.DAT").host, "SFFAREA.DAT");
+  EXPECT_EQ(MapDosPath("SUB\\X").host, "Sub/X");
+  EXPECT_EQ(MapDosPath("").host, ".");
+  EXPECT_EQ(MapDosPath(host.root() + "/Sub/").host, host.root() + "/Sub");
+}
+
+TEST(DosErrors, EveryErrnoBecomesADosCode) {
+  struct Case {
+    int err, code;
+  } cases[] = {{ENOENT, 2}, {ENOTDIR, 3}, {EMFILE, 4}, {ENFILE, 4}, {EACCES, 5},
+               {EPERM, 5},  {EROFS, 5},   {EBADF, 6},  {EXDEV, 17}, {ENOSPC, 101},
+               {EIO, 101},  {EDQUOT, 101}, {ENOMEM, 203}, {EPROTO, 5}};
+  for (const Case& c : cases) EXPECT_EQ(DosErrorFromErrno(c.err), c.code) << "errno " << c.err;
+}

@@ -1,0 +1,204 @@
+#include "platform/files/file_transactions.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <vector>
+
+#include "platform/files/file_ops.h"
+#include "support/scratch_dir_test.h"
+
+namespace {
+
+// The operation of a good run's trace that a case makes fail: the first or
+// the last of its kind.
+long NthOf(const std::vector<FileOp>& trace, FileOp op, bool last) {
+  long n = 0;
+  for (std::size_t i = 0; i < trace.size(); ++i)
+    if (trace[i] == op && (n == 0 || last)) n = static_cast<long>(i) + 1;
+  return n;
+}
+
+// Every name in a directory, hidden ones included, in order.
+std::vector<std::string> NamesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Where the hook below plants a file, while the copy is under way.
+std::string g_planted;
+void PlantFile() {
+  int fd = open(g_planted.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (fd >= 0) {
+    (void)!write(fd, "planted", 7);
+    close(fd);
+  }
+}
+
+}  // namespace
+
+class FileTransactions : public ScratchDirTest {
+ protected:
+  void SetUp() override {
+    ScratchDirTest::SetUp();
+    from = dir + "from/";
+    to = dir + "to/";
+    host.MakeDir(from);
+    host.MakeDir(to);
+    host.WriteFile(from + "A.ZIP", bytes);
+  }
+  std::string from, to;
+  const std::string bytes = std::string(200000, 'a') + "end";
+};
+
+TEST_F(FileTransactions, APlacedCopyTakesItsNameOnlyWhenWholeOnDisk) {
+  std::vector<FileOp> trace;
+  file_faults::Trace(&trace);
+  PlaceResult placed = PlaceCopy(from + "A.ZIP", to + "A.ZIP");
+  file_faults::Reset();
+  EXPECT_TRUE(placed.ok());
+  EXPECT_EQ(placed.err, 0);
+  EXPECT_EQ(host.ReadFile(to + "A.ZIP"), bytes);
+  EXPECT_EQ(host.ReadFile(from + "A.ZIP"), bytes);
+  EXPECT_EQ(NamesIn(to), std::vector<std::string>{"A.ZIP"}) << "no hidden copy left";
+  // The copy is forced to disk before its rename, the directory after it.
+  const long renamed = NthOf(trace, FileOp::kRename, false);
+  ASSERT_GT(renamed, 0);
+  EXPECT_GT(renamed, NthOf(trace, FileOp::kFlush, false));
+  EXPECT_GT(NthOf(trace, FileOp::kFlush, true), renamed);
+}
+
+TEST_F(FileTransactions, APlacedCopyNeverReplacesAName) {
+  // There before the copy, and appearing while it is made.
+  host.WriteFile(to + "A.ZIP", "kept");
+  PlaceResult placed = PlaceCopy(from + "A.ZIP", to + "A.ZIP");
+  EXPECT_EQ(placed.failed, PlaceFailure::kNameTaken);
+  EXPECT_EQ(host.ReadFile(to + "A.ZIP"), "kept");
+
+  std::vector<FileOp> trace;
+  file_faults::Trace(&trace);
+  ASSERT_TRUE(PlaceCopy(from + "A.ZIP", to + "B.ZIP").ok());
+  file_faults::Reset();
+  g_planted = to + "C.ZIP";
+  file_faults::HookNth(NthOf(trace, FileOp::kRename, false), PlantFile);
+  placed = PlaceCopy(from + "A.ZIP", to + "C.ZIP");
+  file_faults::Reset();
+  EXPECT_EQ(placed.failed, PlaceFailure::kNameTaken);
+  EXPECT_EQ(placed.err, EEXIST);
+  EXPECT_EQ(host.ReadFile(to + "C.ZIP"), "planted");
+  EXPECT_EQ(NamesIn(to), (std::vector<std::string>{"A.ZIP", "B.ZIP", "C.ZIP"}));
+}
+
+TEST_F(FileTransactions, EachFailingStepOfAPlacedCopyIsNamedAndLeavesNoPartialFile) {
+  struct Case {
+    FileOp op;
+    bool last;
+    int err;
+    PlaceFailure expected;
+  } cases[] = {
+      {FileOp::kOpen, false, EACCES, PlaceFailure::kLock},  // the directory, for its lock
+      {FileOp::kLock, false, EIO, PlaceFailure::kLock},
+      {FileOp::kWrite, false, ENOSPC, PlaceFailure::kNoSpace},
+      {FileOp::kWrite, false, EIO, PlaceFailure::kWrite},
+      {FileOp::kRename, false, EIO, PlaceFailure::kRename},
+      {FileOp::kFlush, true, EIO, PlaceFailure::kSyncDirectory},
+  };
+  std::vector<FileOp> trace;
+  file_faults::Trace(&trace);
+  ASSERT_TRUE(PlaceCopy(from + "A.ZIP", to + "GOOD.ZIP").ok());
+  file_faults::Reset();
+  host.Remove(to + "GOOD.ZIP");
+  for (const Case& c : cases) {
+    long n = NthOf(trace, c.op, c.last);
+    SCOPED_TRACE("operation " + std::to_string(n) + " errno " + std::to_string(c.err));
+    ASSERT_GT(n, 0);
+    file_faults::FailNth(n, c.err);
+    PlaceResult placed = PlaceCopy(from + "A.ZIP", to + "A.ZIP");
+    file_faults::Reset();
+    EXPECT_EQ(placed.failed, c.expected);
+    EXPECT_EQ(placed.err, c.err);
+    EXPECT_EQ(host.ReadFile(from + "A.ZIP"), bytes);
+    // Only a copy that has its name is left: whole, its directory unsynced.
+    if (c.expected == PlaceFailure::kSyncDirectory) {
+      EXPECT_EQ(host.ReadFile(to + "A.ZIP"), bytes);
+      host.Remove(to + "A.ZIP");
+    }
+    EXPECT_EQ(NamesIn(to), std::vector<std::string>{});
+  }
+}
+
+TEST_F(FileTransactions, AReplacementWritesANewFileOrTheOneALinkLeadsTo) {
+  ReplaceResult replaced = ReplaceFile(dir + "NEW.LST", "one", "test");
+  EXPECT_TRUE(replaced.ok());
+  EXPECT_EQ(replaced.target, dir + "NEW.LST");
+  EXPECT_EQ(host.ReadFile(dir + "NEW.LST"), "one");
+
+  host.WriteFile(dir + "OLD.LST", "old");
+  ASSERT_EQ(chmod((dir + "OLD.LST").c_str(), 0640), 0);
+  ASSERT_EQ(symlink("OLD.LST", (dir + "LINK.LST").c_str()), 0);
+  replaced = ReplaceFile(dir + "LINK.LST", "two", "test");
+  EXPECT_TRUE(replaced.ok());
+  EXPECT_EQ(replaced.target, dir + "OLD.LST");
+  EXPECT_EQ(host.ReadFile(dir + "OLD.LST"), "two");
+  struct stat st;
+  ASSERT_EQ(lstat((dir + "LINK.LST").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link keeps working";
+  ASSERT_EQ(stat((dir + "OLD.LST").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(NamesIn(dir),
+            (std::vector<std::string>{"LINK.LST", "NEW.LST", "OLD.LST", "from", "to"}));
+}
+
+TEST_F(FileTransactions, AReadOnlyOrIrregularTargetIsNotReplaced) {
+  host.WriteFile(dir + "RO.LST", "keep");
+  ASSERT_EQ(chmod((dir + "RO.LST").c_str(), 0444), 0);
+  ReplaceResult replaced = ReplaceFile(dir + "RO.LST", "new", "test");
+  EXPECT_EQ(replaced.failed, ReplaceFailure::kReadOnly);
+  EXPECT_EQ(replaced.err, EACCES);
+  EXPECT_EQ(host.ReadFile(dir + "RO.LST"), "keep");
+  EXPECT_EQ(ReplaceFile(to, "new", "test").failed, ReplaceFailure::kReadOnly);
+  EXPECT_EQ(NamesIn(dir), (std::vector<std::string>{"RO.LST", "from", "to"}));
+}
+
+TEST_F(FileTransactions, EachFailingStepOfAReplacementIsNamedAndLeavesOneWholeFile) {
+  struct Case {
+    FileOp op;
+    bool last;
+    ReplaceFailure expected;
+  } cases[] = {
+      {FileOp::kStat, false, ReplaceFailure::kLookUp},  // the name's links
+      {FileOp::kOpen, false, ReplaceFailure::kCreate},
+      {FileOp::kWrite, false, ReplaceFailure::kWrite},
+      {FileOp::kFlush, false, ReplaceFailure::kFlush},
+      {FileOp::kRename, false, ReplaceFailure::kRename},
+      {FileOp::kOpen, true, ReplaceFailure::kSyncDirectory},  // the directory
+  };
+  host.WriteFile(dir + "OLD.LST", "old");
+  std::vector<FileOp> trace;
+  file_faults::Trace(&trace);
+  ASSERT_TRUE(ReplaceFile(dir + "OLD.LST", "old", "test").ok());
+  file_faults::Reset();
+  for (const Case& c : cases) {
+    long n = NthOf(trace, c.op, c.last);
+    SCOPED_TRACE("operation " + std::to_string(n));
+    ASSERT_GT(n, 0);
+    file_faults::FailNth(n, EIO);
+    ReplaceResult replaced = ReplaceFile(dir + "OLD.LST", "new", "test");
+    file_faults::Reset();
+    EXPECT_EQ(replaced.failed, c.expected);
+    EXPECT_EQ(replaced.err, EIO);
+    // Once renamed, the new file is whole under the name; before, the old.
+    const bool renamed = c.expected == ReplaceFailure::kSyncDirectory;
+    EXPECT_EQ(host.ReadFile(dir + "OLD.LST"), renamed ? "new" : "old");
+    EXPECT_EQ(NamesIn(dir), (std::vector<std::string>{"OLD.LST", "from", "to"}));
+    host.WriteFile(dir + "OLD.LST", "old");
+  }
+}

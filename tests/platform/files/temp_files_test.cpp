@@ -1,0 +1,81 @@
+#include "platform/files/temp_files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/files/file_ops.h"
+#include "support/scratch_dir_test.h"
+
+class TempFiles : public ScratchDirTest {};
+
+namespace {
+
+// The names in dir, in order.
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+TEST_F(TempFiles, ANewTemporaryFileOutwaitsALookAtItsLock) {
+  // Operation 1 creates the file, 2 locks it: a sweep or a check in another
+  // process holds the lock just then, for an instant.
+  file_faults::FailNth(2, EWOULDBLOCK);
+  TempFile temp;
+  ASSERT_EQ(temp.Create(dir, "new"), 0);
+  file_faults::Reset();
+  int other = open(temp.path().c_str(), O_RDONLY);
+  ASSERT_GE(other, 0);
+  EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0) << "held by its writer";
+  close(other);
+}
+
+TEST_F(TempFiles, TheSweepRemovesTemporaryFilesWhoseLockIsFree) {
+  // Left by killed writers: one with a number no process has, one with
+  // ours (a reused process id proves nothing).
+  host.WriteFile(dir + ".orvanto-new-999999-1", "stale");
+  host.WriteFile(dir + ".orvanto-new-" + std::to_string(getpid()) + "-999", "stale too");
+  host.WriteFile(dir + "SFFILES.BBS", "not ours to sweep");
+  TempFile mine;
+  ASSERT_EQ(mine.Create(dir, "new"), 0);
+  // One held by a writer in another process.
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    TempFile theirs;
+    if (theirs.Create(dir, "copy") != 0) _exit(1);
+    char c = 'r';
+    if (write(ready[1], &c, 1) != 1 || read(done[0], &c, 1) != 1) _exit(2);
+    _exit(0);
+  }
+  char c;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  EXPECT_EQ(SweepStaleTemps(dir), 0);
+  std::vector<std::string> names = Names(dir);
+  ASSERT_EQ(write(done[1], "d", 1), 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+  ASSERT_EQ(names.size(), 3u);
+  EXPECT_EQ(names[0].rfind(".orvanto-copy-" + std::to_string(child) + "-", 0), 0u) << names[0];
+  EXPECT_EQ(dir + names[1], mine.path());
+  EXPECT_EQ(names[2], "SFFILES.BBS");
+  // The child has gone, without removing its file: now it is stale.
+  mine.Discard();
+  EXPECT_EQ(SweepStaleTemps(dir), 0);
+  EXPECT_EQ(Names(dir), std::vector<std::string>{"SFFILES.BBS"});
+}
