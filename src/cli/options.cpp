@@ -8,27 +8,18 @@
 
 namespace {
 
-struct CommandName {
-  const char* name;
-  Command command;
-  bool takes_areas;
+constexpr OptionEntry kOptions[] = {
+    {"--dry-run", nullptr, nullptr, "print the changes, write nothing", kTakesDryRun,
+     &Options::dry_run, nullptr},
+    {"--verbose", nullptr, nullptr,
+     "print the summary line also when nothing was found\n"
+     "or changed (otherwise such a run prints nothing)",
+     kTakesVerbose, &Options::verbose, nullptr},
+    {"--dosbox-conf", "FILE", "a file",
+     "map the drives as the mount lines of FILE's\n"
+     "[autoexec] section do (also ORVANTO_DOSBOX_CONF)",
+     kTakesNothing, nullptr, &Options::dosbox_conf},
 };
-
-constexpr CommandName kCommands[] = {
-    {"--help", Command::kHelp, false},
-    {"--version", Command::kVersion, false},
-    {"--check", Command::kCheck, true},
-    {"--catalog", Command::kCatalog, true},
-    {"--resize", Command::kResize, true},
-    {"--purge-offline", Command::kPurgeOffline, true},
-    {"--sort", Command::kSort, true},
-};
-
-const CommandName* FindCommand(const std::string& argument) {
-  for (const CommandName& c : kCommands)
-    if (argument == c.name) return &c;
-  return nullptr;
-}
 
 bool ParseArea(const std::string& argument, int& number) {
   if (argument.empty() || argument.size() > 5) return false;
@@ -44,14 +35,45 @@ std::string Quoted(const std::string& argument) {
   return "'" + VisibleText(argument, TextOrigin::kHost, LocaleIsUtf8()) + "'";
 }
 
+// The option the argument names, and the value given after '=' in it.
+const OptionEntry* FindOption(const std::string& argument, const char*& joined_value) {
+  joined_value = nullptr;
+  for (const OptionEntry& option : kOptions) {
+    const std::size_t length = std::strlen(option.name);
+    if (argument.compare(0, length, option.name) != 0) continue;
+    if (argument.size() == length) return &option;
+    if (option.argument != nullptr && argument[length] == '=') {
+      joined_value = argument.c_str() + length + 1;
+      return &option;
+    }
+  }
+  return nullptr;
+}
+
+// The mistake of an option given without a command that takes it: "option
+// '--dry-run' goes with --catalog, --resize, --purge-offline or --sort".
+std::string GoesWith(const OptionEntry& option) {
+  std::vector<const char*> names;
+  for (const CommandEntry* command : CommandTable())
+    if (command->Takes(option.with)) names.push_back(command->name);
+  std::string text = "option '" + std::string(option.name) + "' goes with ";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " or " : ", ";
+    text += names[i];
+  }
+  return text;
+}
+
 }  // namespace
+
+std::span<const OptionEntry> OptionTable() { return kOptions; }
 
 bool IsLongOption(const char* argument) { return std::strncmp(argument, "--", 2) == 0; }
 
 bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
   options = Options();
   options.program_arguments.push_back(argc > 0 ? argv[0] : "orvanto");
-  const CommandName* command = nullptr;
+  const CommandEntry* command = nullptr;
   bool named_all = false;
   for (int i = 1; i < argc; ++i) {
     std::string argument = argv[i];
@@ -61,31 +83,23 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       options.program_arguments.assign(argv, argv + argc);
       return true;
     }
-    if (argument == "--dry-run") {
-      options.dry_run = true;
-      continue;
-    }
-    if (argument == "--verbose") {
-      options.verbose = true;
-      continue;
-    }
-    if (argument == "--dosbox-conf" || argument.rfind("--dosbox-conf=", 0) == 0) {
-      if (argument.size() > std::strlen("--dosbox-conf")) {
-        options.dosbox_conf = argument.substr(std::strlen("--dosbox-conf="));
-      } else if (i + 1 < argc) {
-        options.dosbox_conf = argv[++i];
-      } else {
-        error = "option '--dosbox-conf' needs a file";
-        return false;
+    const char* joined_value = nullptr;
+    if (const OptionEntry* option = FindOption(argument, joined_value)) {
+      if (option->argument == nullptr) {
+        options.*option->on = true;
+        continue;
       }
-      if (options.dosbox_conf.empty()) {
-        error = "option '--dosbox-conf' needs a file";
+      std::string& value = options.*option->value;
+      if (joined_value == nullptr && i + 1 < argc) joined_value = argv[++i];
+      value = joined_value != nullptr ? joined_value : "";
+      if (value.empty()) {
+        error = "option '" + std::string(option->name) + "' needs " + option->missing;
         return false;
       }
       continue;
     }
     if (IsLongOption(argument.c_str())) {
-      const CommandName* found = FindCommand(argument);
+      const CommandEntry* found = FindCommand(argument);
       if (found == nullptr) {
         error = "unknown option " + Quoted(argument);
         return false;
@@ -98,7 +112,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       command = found;
       continue;
     }
-    if (command == nullptr || !command->takes_areas) {
+    if (command == nullptr || !command->Takes(kTakesAreas)) {
       error = "unexpected argument " + Quoted(argument);
       return false;
     }
@@ -113,53 +127,17 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
     }
     options.areas.push_back(number);
   }
-  if (command != nullptr) options.command = command->command;
-  if (options.dry_run && (command == nullptr || !command->takes_areas ||
-                          command->command == Command::kCheck)) {
-    error = "option '--dry-run' goes with --catalog, --resize, --purge-offline or --sort";
-    return false;
-  }
-  if (options.verbose && (command == nullptr || !command->takes_areas)) {
-    error = "option '--verbose' goes with --check, --catalog, --resize, --purge-offline or --sort";
-    return false;
+  options.command = command;
+  // A switch given to a command that does not take it is a mistake, not
+  // something silently done without.
+  for (const OptionEntry& option : kOptions) {
+    if (option.on == nullptr || !(options.*option.on)) continue;
+    if (command == nullptr || !command->Takes(option.with)) {
+      error = GoesWith(option);
+      return false;
+    }
   }
   options.all_areas = options.areas.empty() || named_all;
   if (options.all_areas) options.areas.clear();
   return true;
-}
-
-const char* UsageText() {
-  return "Usage: orvanto [/S]\n"
-         "       orvanto [--dosbox-conf FILE] COMMAND [--dry-run] [--verbose] [AREA...|all]\n"
-         "\n"
-         "Without a command ORVANTO starts its screens on the host directory it is\n"
-         "started in; \"/S\" sorts every area's listing and ends.\n"
-         "\n"
-         "Commands (an AREA is its number as the area list shows it; all areas when\n"
-         "none is named or \"all\" is given):\n"
-         "  --check [AREA...]          report directories that cannot be reached, missing\n"
-         "                             files, unlisted files, names DOS cannot see,\n"
-         "                             damaged entry lines and names listed in more than\n"
-         "                             one area; exit 1 when any is found\n"
-         "  --catalog [AREA...]        add the unlisted files to the listings\n"
-         "  --resize [AREA...]         refresh the size fields, OFFLINE for missing files\n"
-         "  --purge-offline [AREA...]  remove the entries whose file is missing\n"
-         "  --sort [AREA...]           sort the listings by each area's preference\n"
-         "  --help                     show this text\n"
-         "  --version                  show the version\n"
-         "\n"
-         "Options:\n"
-         "  --dry-run                  print the changes, write nothing\n"
-         "  --verbose                  print the summary line also when nothing was found\n"
-         "                             or changed (otherwise such a run prints nothing)\n"
-         "  --dosbox-conf FILE         map the drives as the mount lines of FILE's\n"
-         "                             [autoexec] section do (also ORVANTO_DOSBOX_CONF)\n"
-         "\n"
-         "Environment: ORVANTO_DRIVE_<L>=DIR maps DOS drive L (it wins over a DOSBox\n"
-         "mount), ESCDELAY=<ms> the wait that tells a lone ESC from a key sequence.\n"
-         "\n"
-         "Exit status: 0 done (nothing found), 1 something found or left undone (an\n"
-         "area whose directory cannot be reached among them), 2 a mistake on the\n"
-         "command line or a board none of whose areas can be reached, otherwise the\n"
-         "DOS error code of a failed file operation (2, 3, 5, 100, 101, 203).\n";
 }

@@ -1,15 +1,17 @@
 // The command line of the unattended program: the DOS program's own
 // arguments ("/S", anything else starts the screens) and ORVANTO's options,
-// which start with "--".
+// which start with "--": a command of the command table, the options of
+// the table below, and the areas.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
-enum class Command { kScreens, kHelp, kVersion, kCheck, kCatalog, kResize, kPurgeOffline, kSort };
+#include "cli/command.h"
 
 struct Options {
-  Command command = Command::kScreens;
+  const CommandEntry* command = nullptr;  // null: the screens
   bool dry_run = false;
   bool verbose = false;     // the summary line even when nothing was found or changed
   std::string dosbox_conf;  // empty: none given
@@ -20,6 +22,23 @@ struct Options {
   std::vector<std::string> program_arguments;
 };
 
+// An option other than a command: a switch, or one with an argument
+// ("--dosbox-conf FILE" or "--dosbox-conf=FILE").
+struct OptionEntry {
+  const char* name;      // "--dry-run"
+  const char* argument;  // what --help calls its argument ("FILE"), or null: a switch
+  const char* missing;   // what a mistake says it needs ("a file"), for one with an argument
+  const char* help;      // its lines in --help, '\n' between them
+  // The commands it goes with (those that take it); kTakesNothing: with
+  // any command, and with the screens.
+  CommandTakes with;
+  bool Options::*on;            // a switch sets this
+  std::string Options::*value;  // one with an argument sets this
+};
+
+// The options, in the order --help shows them.
+std::span<const OptionEntry> OptionTable();
+
 // True when the first argument asks for ORVANTO's own command line rather
 // than the DOS program's.
 bool IsLongOption(const char* argument);
@@ -27,6 +46,3 @@ bool IsLongOption(const char* argument);
 // Parses argv. On a mistake returns false with a one-line message in error;
 // an argument it quotes has its control bytes made visible (visible_text.h).
 bool ParseOptions(int argc, char** argv, Options& options, std::string& error);
-
-// The text of --help.
-const char* UsageText();

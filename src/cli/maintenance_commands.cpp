@@ -1,5 +1,14 @@
-#include "cli/maintenance.h"
-
+// The maintenance commands of the command line, each the work of a key of
+// the file list done without questions: --catalog (F8), --resize (F1),
+// --purge-offline (the missing-file half of CTRL-U) and --sort (the batch
+// sort). Each prints one line per change, "AREA<TAB>WHAT<TAB>ENTRY", and a
+// summary line after changes or areas left alone (always, when verbose): a
+// run with nothing to do prints nothing, as cron wants it. A dry run prints
+// the same and writes nothing. Every rewrite holds the directory lock and
+// takes the no-loss path of the batch sort. Each answers the exit status:
+// 0, or 1 when an area was left alone (busy, refused, its listing full, or
+// its directory out of reach; a CD-ROM area whose disc is not there is
+// passed over).
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +17,8 @@
 #include <unordered_set>
 
 #include "cli/area_scan.h"
+#include "cli/command.h"
+#include "cli/options.h"
 #include "listing/entry_description.h"
 #include "listing/entry_line.h"
 #include "listing/listing.h"
@@ -160,10 +171,8 @@ DirectoryScan ScanArea(int area_index) {
   return ScanDirectory(MapDosPath(area.path.view()).host);
 }
 
-}  // namespace
-
-int SortAreas(const AreaChoice& choice) {
-  return RunOnAreas("--sort", choice, false,
+int SortAreas(const Options&, const AreaChoice& choice) {
+  return RunOnAreas(kSortCommand.name, choice, false,
                     [](int index, const AreaListing& lines, std::vector<Text>& entries,
                        std::vector<Change>& changes, std::string&) {
                       ListingTable sorted;
@@ -177,8 +186,8 @@ int SortAreas(const AreaChoice& choice) {
                     });
 }
 
-int ResizeAreas(const AreaChoice& choice) {
-  return RunOnAreas("--resize", choice, true,
+int ResizeAreas(const Options&, const AreaChoice& choice) {
+  return RunOnAreas(kResizeCommand.name, choice, true,
                     [](int index, const AreaListing& lines, std::vector<Text>& entries,
                        std::vector<Change>& changes, std::string&) {
                       // The same lookups as F1, one read of the directory.
@@ -196,8 +205,8 @@ int ResizeAreas(const AreaChoice& choice) {
                     });
 }
 
-int PurgeOfflineAreas(const AreaChoice& choice) {
-  return RunOnAreas("--purge-offline", choice, true,
+int PurgeOfflineAreas(const Options&, const AreaChoice& choice) {
+  return RunOnAreas(kPurgeOfflineCommand.name, choice, true,
                     [](int index, const AreaListing& lines, std::vector<Text>& entries,
                        std::vector<Change>& changes, std::string&) {
                       DirectoryScan scan = ScanArea(index);
@@ -213,9 +222,9 @@ int PurgeOfflineAreas(const AreaChoice& choice) {
                     });
 }
 
-int CatalogAreas(const AreaChoice& choice) {
+int CatalogAreas(const Options&, const AreaChoice& choice) {
   return RunOnAreas(
-      "--catalog", choice, true,
+      kCatalogCommand.name, choice, true,
       [](int index, const AreaListing& lines, std::vector<Text>& entries,
          std::vector<Change>& changes, std::string& problem) {
         DirectoryScan scan = ScanArea(index);
@@ -239,3 +248,21 @@ int CatalogAreas(const AreaChoice& choice) {
         return true;
       });
 }
+
+}  // namespace
+
+// Each rewrites listings: a dry run shows what it would write.
+constexpr unsigned kRewriting = kTakesAreas | kTakesDryRun | kTakesVerbose;
+
+const CommandEntry kCatalogCommand = {"--catalog", "[AREA...]",
+                                      "add the unlisted files to the listings", kRewriting,
+                                      CatalogAreas};
+const CommandEntry kResizeCommand = {"--resize", "[AREA...]",
+                                     "refresh the size fields, OFFLINE for missing files",
+                                     kRewriting, ResizeAreas};
+const CommandEntry kPurgeOfflineCommand = {"--purge-offline", "[AREA...]",
+                                           "remove the entries whose file is missing", kRewriting,
+                                           PurgeOfflineAreas};
+const CommandEntry kSortCommand = {"--sort", "[AREA...]",
+                                   "sort the listings by each area's preference", kRewriting,
+                                   SortAreas};

@@ -1,0 +1,156 @@
+// --check: what the screens would find wrong with the areas, reported one
+// finding a line ("AREA<TAB>KIND<TAB>NAME<TAB>DETAIL") in area order,
+// with nothing written.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "cli/area_scan.h"
+#include "cli/command.h"
+#include "cli/options.h"
+#include "listing/entry_file.h"
+#include "listing/listing.h"
+#include "listing/size_refresh.h"
+#include "platform/cp437.h"
+#include "platform/files/dir_index.h"
+#include "platform/files/dos_name.h"
+#include "platform/files/dos_path.h"
+#include "platform/files/file_ops.h"
+#include "platform/files/temp_files.h"
+#include "platform/visible_text.h"
+#include "records/area_reach.h"
+#include "records/area_table.h"
+
+namespace {
+
+// Shows "area N of M" on standard error while the work goes on, only when
+// standard error is a terminal.
+class Progress {
+ public:
+  explicit Progress(int total) : total_(total), shown_(isatty(STDERR_FILENO) == 1) {}
+  ~Progress() {
+    if (shown_ && drawn_) std::fputs("\r\x1b[K", stderr);
+  }
+  void At(int done) {
+    if (!shown_) return;
+    std::fprintf(stderr, "\rorvanto: area %d of %d", done, total_);
+    std::fflush(stderr);
+    drawn_ = true;
+  }
+
+ private:
+  int total_;
+  bool shown_, drawn_ = false;
+};
+
+// Whether the directory is one not looked at before (areas may share one);
+// one that cannot be looked at is not.
+bool FirstLookAt(const std::string& host_dir, std::set<std::pair<dev_t, ino_t>>& looked_at) {
+  struct stat st;
+  if (file_ops::Stat(host_dir.empty() ? "." : host_dir.c_str(), &st) != 0) return false;
+  return looked_at.emplace(st.st_dev, st.st_ino).second;
+}
+
+int CheckAreas(const Options&, const AreaChoice& choice) {
+  int found = 0, areas_found = 0, last_area_found = 0;
+  auto report = [&](int area, const char* kind, std::string_view name,
+                    const std::string& detail) {
+    std::printf("%d\t%s\t%s\t%s\n", area, kind, VisibleText(name).c_str(), detail.c_str());
+    ++found;
+    if (area != last_area_found) ++areas_found;
+    last_area_found = area;
+  };
+  // Upper-case name -> the first area that lists it.
+  std::map<std::string, int> listed_in;
+  std::set<std::pair<dev_t, ino_t>> looked_at;  // the directories looked at for stale files
+  Progress progress(static_cast<int>(choice.areas.size()));
+  int done = 0;
+  for (int index : choice.areas) {
+    progress.At(++done);
+    const FileArea& area = AreaTable[static_cast<std::size_t>(index)];
+    const int number = index + 1;
+    // A directory out of reach hides everything else of the area; said,
+    // it is never taken for a clean one.
+    if (DirectoryReach reach = ReachArea(index); !reach.reached()) {
+      report(number,
+             reach.kind == DirectoryReach::Kind::kUnmappedDrive ? "unmapped-drive" : "no-directory",
+             area.path.view(), VisibleText(ReachProblem(reach), TextOrigin::kHost, LocaleIsUtf8()));
+      continue;
+    }
+    AreaListing lines = ReadAreaListing(index);
+    if (lines.not_regular)
+      report(number, "not-a-file", ListingFileName(index).view(),
+             "the listing is not a regular file");
+    if (!lines.present) continue;
+    // Reported, not removed: a check writes nothing. A directory another
+    // ORVANTO is working in holds none that can be told stale.
+    const MappedPath dir = MapDosPath(area.path.view());
+    std::vector<StaleTemp> stale;
+    if (dir.error == 0 && FirstLookAt(dir.host, looked_at))
+      SweepStaleTempsIfFree(dir.host, &stale);
+    auto report_stale = [&] {
+      for (const StaleTemp& temp : stale)
+        report(number, "stale-temporary", temp.name,
+               std::to_string(temp.size) + " bytes, left by an interrupted ORVANTO");
+    };
+    if (lines.too_many) {
+      // Its entries were not kept: nothing else of the listing can be told.
+      report(number, "too-many", ListingFileName(index).view(),
+             "more than " + std::to_string(ListingTable::kCapacity) + " entries");
+      report_stale();
+      continue;
+    }
+    DirectoryScan scan;
+    std::optional<DirIndex> files;  // F1's lookups, for what it would mark OFFLINE
+    if (area.cd_rom == 0) {
+      scan = ScanDirectory(dir.host);
+      if (scan.readable) files.emplace(area.path);
+    }
+    for (const Text& entry : lines.entries) {
+      Text name = EntryName(entry);
+      if (files && !OnlineSize(*files, name)) {
+        std::string path = VisibleText((area.path + name).view());
+        report(number, "missing", name.view(),
+               AreaFile(scan, name) != nullptr ? "read-only: " + path : path);
+      }
+      auto [it, first] = listed_in.emplace(UpperDosName(name.view()), number);
+      if (!first && it->second != number)
+        report(number, "duplicate", name.view(), "also in area " + std::to_string(it->second));
+    }
+    for (const auto& [line_number, text] : lines.dropped)
+      report(number, "bad-line", "", "line " + std::to_string(line_number) + ": " + VisibleText(text.view()));
+    if (scan.readable) {
+      std::unordered_set<std::string> listed;
+      for (const Text& entry : lines.entries) listed.insert(EntryName(entry).str());
+      for (const DosDirEntry& file : scan.files) {
+        if (!listed.count(file.name))
+          report(number, "unlisted", file.name, std::to_string(file.size) + " bytes");
+      }
+      for (const std::string& name : scan.hidden)
+        report(number, "not-dos-name", name, "invisible to DOS: not an 8.3 name");
+    }
+    report_stale();
+  }
+  if (choice.verbose)
+    std::printf("%s: %d finding%s in %d area%s\n", kCheckCommand.name, found, found == 1 ? "" : "s",
+                areas_found, areas_found == 1 ? "" : "s");
+  std::fflush(stdout);
+  return found == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+const CommandEntry kCheckCommand = {
+    "--check", "[AREA...]",
+    "report directories that cannot be reached, missing\n"
+    "files, unlisted files, names DOS cannot see,\n"
+    "damaged entry lines and names listed in more than\n"
+    "one area; exit 1 when any is found",
+    kTakesAreas | kTakesVerbose, CheckAreas};

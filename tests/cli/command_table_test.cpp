@@ -1,0 +1,107 @@
+// The command table drives both the parsing and --help: every command and
+// option has its row in --help and in the manual page, and takes exactly
+// what its row says.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "cli/options.h"
+
+namespace {
+
+// A name as the manual page's roff source spells it ("\-\-check").
+std::string RoffName(const std::string& name) {
+  std::string roff;
+  for (char c : name) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+  return roff;
+}
+
+// The row of --help that starts with `left`: its first help line is
+// `first`, from the help column on.
+void ExpectRow(const std::string& help, const std::string& left, const std::string& first) {
+  std::string row = "\n  " + left;
+  row.append(row.size() < 30 ? 30 - row.size() : 2, ' ');
+  EXPECT_NE(help.find(row + first + "\n"), std::string::npos) << left;
+}
+
+bool Parses(std::vector<std::string> args, Options& options, std::string& error) {
+  args.insert(args.begin(), "orvanto");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  return ParseOptions(static_cast<int>(argv.size()), argv.data(), options, error);
+}
+
+}  // namespace
+
+TEST(CommandTable, EveryCommandAndOptionHasItsRowInTheHelpAndTheManual) {
+  std::ifstream in(std::string(ORVANTO_SOURCE_DIR) + "/doc/orvanto.1");
+  ASSERT_TRUE(in);
+  std::stringstream manual;
+  manual << in.rdbuf();
+  const std::string help = UsageText();
+  ASSERT_FALSE(CommandTable().empty());
+  for (const CommandEntry* command : CommandTable()) {
+    const std::string help_text = command->help;
+    ExpectRow(help, std::string(command->name) + (*command->usage ? " " : "") + command->usage,
+              help_text.substr(0, help_text.find('\n')));
+    EXPECT_NE(manual.str().find(RoffName(command->name)), std::string::npos) << command->name;
+  }
+  for (const OptionEntry& option : OptionTable()) {
+    const std::string help_text = option.help;
+    ExpectRow(
+        help,
+        std::string(option.name) + (option.argument ? std::string(" ") + option.argument : ""),
+        help_text.substr(0, help_text.find('\n')));
+    EXPECT_NE(manual.str().find(RoffName(option.name)), std::string::npos) << option.name;
+  }
+}
+
+TEST(CommandTable, EachCommandTakesWhatItsRowSays) {
+  struct Extra {
+    const char* argument;
+    CommandTakes needs;
+  } const extras[] = {{"2", kTakesAreas},
+                      {"all", kTakesAreas},
+                      {"--dry-run", kTakesDryRun},
+                      {"--verbose", kTakesVerbose}};
+  for (const CommandEntry* command : CommandTable()) {
+    Options options;
+    std::string error;
+    ASSERT_TRUE(Parses({command->name}, options, error)) << command->name << ": " << error;
+    EXPECT_EQ(options.command, command);
+    for (const Extra& extra : extras) {
+      const bool parsed = Parses({command->name, extra.argument}, options, error);
+      EXPECT_EQ(parsed, command->Takes(extra.needs))
+          << command->name << " " << extra.argument << ": " << error;
+      if (parsed) {
+        EXPECT_EQ(options.command, command) << command->name;
+      }
+    }
+  }
+}
+
+// The mistakes name the commands that take the option, from the table.
+TEST(CommandTable, AMisplacedSwitchNamesTheCommandsThatTakeIt) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  } const cases[] = {
+      {{"--dry-run"},
+       "option '--dry-run' goes with --catalog, --resize, --purge-offline or --sort"},
+      {{"--check", "--dry-run"},
+       "option '--dry-run' goes with --catalog, --resize, --purge-offline or --sort"},
+      {{"--version", "--verbose"},
+       "option '--verbose' goes with --check, --catalog, --resize, --purge-offline or --sort"},
+      {{"--dosbox-conf=", "--check"}, "option '--dosbox-conf' needs a file"},
+  };
+  for (const Case& c : cases) {
+    Options options;
+    std::string error;
+    EXPECT_FALSE(Parses(c.args, options, error)) << c.args[0];
+    EXPECT_EQ(error, c.error) << c.args[0];
+  }
+}
