@@ -4,6 +4,7 @@
 // a save drops), one limit on the entries, and the stamp of what was read.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,6 +35,16 @@ class ListingLineSink {
  protected:
   ~ListingLineSink() = default;
 };
+
+// Runs read, which reads the open file from its start (0 or a DOS code),
+// and stamps what it read: the file is read up to the length it has as the
+// read starts, so what the host appends meanwhile follows the stamped bytes.
+// A file rewritten while it is read, or one whose last line is still being
+// written, is reopened, reset undoes what read gathered, and it is read
+// again; after the last try what was read is stamped as it is (its last
+// unfinished line left out). The stamp is always taken. 0 or a DOS code.
+int ReadStamped(TextReader& reader, const std::function<int()>& read,
+                const std::function<void()>& reset, ReadStamp& stamp);
 
 // Reads the open listing from its start into lines (an empty file gives
 // one empty header line) and stamps what was read, as ReadStamped does.

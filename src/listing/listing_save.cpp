@@ -30,9 +30,6 @@ namespace {
 constexpr std::size_t kWriteBlock = 64 * 1024;
 constexpr char kCtrlZ = 26;
 constexpr std::size_t kMaxLineLength = 255;
-// Reads of a listing that the host keeps rewriting before it is taken as
-// it was last read.
-constexpr int kReadTries = 20;
 // Looks at an appended line that has no line end yet, for a writer that
 // is still writing it.
 constexpr int kUnfinishedLineLooks = 5;
@@ -166,97 +163,6 @@ std::vector<Text> EntryLinesIn(std::string_view bytes) {
     if (end == '\r' && at < bytes.size() && bytes[at] == '\n') ++at;
   }
   return lines;
-}
-
-namespace {
-
-bool IsLineEnd(char c) { return c == '\r' || c == '\n' || c == kCtrlZ; }
-
-// Whether the first `size` bytes of the file end in a line end (an empty
-// file does). 0 or an errno.
-int EndsInLineEndAt(int fd, off_t size, bool& ends) {
-  ends = true;
-  if (size == 0) return 0;
-  char last = 0;
-  ssize_t n = file_ops::PRead(fd, &last, 1, size - 1);
-  if (n < 0) return errno;
-  ends = n == 1 && IsLineEnd(last);
-  return 0;
-}
-
-// The length of the file's first `size` bytes up to and with their last
-// line end; size itself when they hold none. 0 or an errno.
-int WholeLinesIn(int fd, off_t size, off_t& whole) {
-  whole = size;
-  char block[4096];
-  for (off_t end = size; end > 0;) {
-    const off_t from = std::max<off_t>(0, end - static_cast<off_t>(sizeof block));
-    ssize_t n = file_ops::PRead(fd, block, static_cast<std::size_t>(end - from), from);
-    if (n < 0) return errno;
-    if (n == 0) return 0;
-    for (ssize_t i = n; i > 0; --i)
-      if (IsLineEnd(block[i - 1])) {
-        whole = from + i;
-        return 0;
-      }
-    end = from;
-  }
-  return 0;
-}
-
-}  // namespace
-
-int ReadStamped(TextReader& reader, const std::function<int()>& read,
-                const std::function<void()>& reset, ReadStamp& stamp) {
-  const std::string dos_path(reader.dos_path());
-  for (int attempt = 1;; ++attempt) {
-    const bool last = attempt == kReadTries;
-    ReadStamp before;
-    if (int e = StampBeforeRead(reader.fd(), before)) return DosErrorFromErrno(e);
-    // The file is read up to the length it has now: what the host appends
-    // meanwhile follows the stamped bytes and is carried over by the
-    // rewrite. On the last try a line still being written is left out too.
-    if (last)
-      if (int e = WholeLinesIn(reader.fd(), before.size, before.size)) return DosErrorFromErrno(e);
-    reader.LimitTo(before.size);
-    // The bytes are hashed as they are read, not read a second time.
-    ContentHash read_hash;
-    reader.HashWhatIsRead(&read_hash);
-    int read_error = read();
-    const off_t bytes_read = reader.bytes_hashed();
-    reader.HashWhatIsRead(nullptr);
-    if (read_error) return read_error;
-    bool complete = false;
-    if (int e = FinishStamp(reader.fd(), read_hash, bytes_read, before, complete))
-      return DosErrorFromErrno(e);
-    if (!complete) {
-      // Cut shorter while we read: the stamp is of the bytes read, which
-      // no longer are the file's.
-      before.size = bytes_read;
-      before.hash = read_hash.Value();
-    }
-    SinceRead since = SinceRead::kChanged;
-    std::string appended;
-    ReadStamp after;
-    if (complete)
-      if (int e = CompareWithStamp(reader.fd(), before, since, appended, after))
-        return DosErrorFromErrno(e);
-    bool whole_lines = true;
-    if (since == SinceRead::kAppended)
-      if (int e = EndsInLineEndAt(reader.fd(), before.size, whole_lines))
-        return DosErrorFromErrno(e);
-    // Taken when the bytes read are still the file's first bytes and end
-    // in a whole line; on the last try whatever was read is stamped, so a
-    // rewrite always knows what it read.
-    if (since == SinceRead::kSame || (since == SinceRead::kAppended && whole_lines) || last) {
-      stamp = before;
-      return 0;
-    }
-    // Rewritten while we read, or cut in the middle of a line: read again.
-    reset();
-    if (int e = reader.Close()) return e;
-    if (int e = reader.Open(dos_path)) return e;
-  }
 }
 
 NewListing WriteNewListing(const Text& listing_name, const Text& backup_name,

@@ -70,16 +70,6 @@ AppendFailure TryAppendEntryLine(const Text& directory, const Text& line);
 // Deletes the file; a failure is the run-time stop (callers test first).
 void EraseFile(const Text& path);
 
-// Runs read, which reads the open file from its start (0 or a DOS code),
-// and stamps what it read: the file is read up to the length it has as the
-// read starts, so what the host appends meanwhile follows the stamped bytes.
-// A file rewritten while it is read, or one whose last line is still being
-// written, is reopened, reset undoes what read gathered, and it is read
-// again; after the last try what was read is stamped as it is (its last
-// unfinished line left out). The stamp is always taken. 0 or a DOS code.
-int ReadStamped(TextReader& reader, const std::function<int()>& read,
-                const std::function<void()>& reset, ReadStamp& stamp);
-
 // The entry lines among bytes a writer appended to a listing (CR LF line
 // ends, or LF where no CR occurs; a Ctrl-Z ends them).
 std::vector<Text> EntryLinesIn(std::string_view bytes);
