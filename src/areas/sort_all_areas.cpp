@@ -181,25 +181,15 @@ struct Pending {
 // to while it was put in place, so that what the host added is sorted in.
 void PutAllInPlace(Pending& pending, int round = 1) {
   if (pending.listings.empty()) return;
-  ForceToDisk(pending.listings);
   const Meanwhile policy = round < kSortRounds ? Meanwhile::kReadAgain : Meanwhile::kCarryOver;
+  const std::vector<Placed> placed = PutListingsInPlace(pending.listings, policy);
+  // Sorted again: what the host rewrote meanwhile, and what it appended
+  // after the rename (carried at the end, unsorted).
   std::vector<int> again;
-  std::vector<NewListing> placed;
-  std::vector<int> placed_areas;
-  for (std::size_t i = 0; i < pending.listings.size(); ++i) {
-    if (!PutInPlace(pending.listings[i], policy)) {
-      again.push_back(pending.areas[i]);
-      continue;
-    }
-    placed.push_back(std::move(pending.listings[i]));
-    placed_areas.push_back(pending.areas[i]);
-  }
-  pending.Clear();
-  SyncPlaced(placed);
-  std::vector<bool> late = CarryLateAppends(placed);
   for (std::size_t i = 0; i < placed.size(); ++i)
-    if (late[i] && round < kSortRounds) again.push_back(placed_areas[i]);
-  placed.clear();
+    if (!placed[i].placed || (placed[i].carried_late && round < kSortRounds))
+      again.push_back(pending.areas[i]);
+  pending.Clear();
   for (int area : again) {
     NewListing next;
     if (WriteSortedListing(area, MapListing(area), false, next) != Written::kYes) continue;

@@ -68,11 +68,8 @@ Rewritten Rewrite(int area_index, const AreaListing& lines, const std::vector<Te
       WriteNewListing(ListingFileName(area_index), area.path + "SFFILES.BAK", lines.header, &table));
   if (written.front().busy) return Rewritten::kBusy;
   written.front().read_as = lines.read_as;
-  ForceToDisk(written);
-  if (!PutInPlace(written.front(), last_attempt ? Meanwhile::kCarryOver : Meanwhile::kReadAgain))
-    return Rewritten::kReadAgain;
-  SyncPlaced(written);
-  CarryLateAppends(written);
+  const Meanwhile policy = last_attempt ? Meanwhile::kCarryOver : Meanwhile::kReadAgain;
+  if (!PutListingsInPlace(written, policy).front().placed) return Rewritten::kReadAgain;
   return Rewritten::kDone;
 }
 

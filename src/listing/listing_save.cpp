@@ -257,6 +257,8 @@ NewListing WriteNewListing(const Text& listing_name, const MappedPath& listing,
   return written;
 }
 
+namespace {
+
 void ForceToDisk(std::vector<NewListing>& written) {
   // One file: its own fsync. Several: one sync of each file system they
   // lie on, far cheaper than one fsync per file and as safe.
@@ -400,6 +402,30 @@ std::vector<bool> CarryLateAppends(std::vector<NewListing>& placed) {
   return carried;
 }
 
+}  // namespace
+
+std::vector<Placed> PutListingsInPlace(std::vector<NewListing>& written, Meanwhile policy) {
+  std::vector<Placed> result(written.size());
+  if (written.empty()) return result;
+  ForceToDisk(written);
+  std::vector<NewListing> placed;
+  std::vector<std::size_t> at;
+  placed.reserve(written.size());
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    if (!PutInPlace(written[i], policy)) continue;
+    result[i].placed = true;
+    placed.push_back(std::move(written[i]));
+    at.push_back(i);
+  }
+  SyncPlaced(placed);
+  const std::vector<bool> late = CarryLateAppends(placed);
+  for (std::size_t k = 0; k < placed.size(); ++k) {
+    result[at[k]].carried_late = late[k];
+    written[at[k]] = std::move(placed[k]);
+  }
+  return result;
+}
+
 void StopRewrites(int code, std::string_view what, std::string_view dos_path,
                   const std::string& host_path) {
   RemoveAllTemps();
@@ -421,11 +447,9 @@ SaveResult SaveListing(const Text& directory, int area_number, bool cd_rom) {
   if (w.busy) return SaveResult::kBusy;
   // What the host appended since the area was opened is carried over.
   if (ListingReadAs.host_path == w.listing_host) w.read_as = ListingReadAs.stamp;
-  ForceToDisk(written);
-  PutInPlace(w, Meanwhile::kCarryOver);
-  SyncPlaced(written);
-  CarryLateAppends(written);
-  return w.changed_meanwhile ? SaveResult::kSavedOverAnotherVersion : SaveResult::kSaved;
+  PutListingsInPlace(written, Meanwhile::kCarryOver);
+  return written.front().changed_meanwhile ? SaveResult::kSavedOverAnotherVersion
+                                           : SaveResult::kSaved;
 }
 
 void AppendFailure::Stop() const { StopRewrites(code, what, dos_path.view(), host_path); }

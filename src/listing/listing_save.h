@@ -94,7 +94,7 @@ struct NewListing {
   // The listing as the new file's lines were read; a rewrite without one
   // takes the file as changed since.
   ReadStamp read_as;
-  // From PutInPlace to CarryLateAppends:
+  // While PutListingsInPlace puts it in place:
   WriterWatch watch;
   ReadStamp expect;              // the old file as the new one was made from it
   bool changed_meanwhile = false;
@@ -111,23 +111,26 @@ NewListing WriteNewListing(const Text& listing_name, const Text& backup_name,
 NewListing WriteNewListing(const Text& listing_name, const MappedPath& listing,
                            const Text& backup_name, const std::vector<std::string_view>& lines,
                            const ReadStamp* read_as);
-void ForceToDisk(std::vector<NewListing>& written);
 
-// What PutInPlace does when the listing was written to since it was read.
+// What a rewrite does when the listing was written to since it was read.
 enum class Meanwhile {
   kCarryOver,  // appended entry lines go at the end of the new file; any
                // other change is noted (changed_meanwhile) and replaced
   kReadAgain,  // the new file is discarded and nothing changes
 };
-// Makes the previous file the backup and puts the new one in place; false
-// only when kReadAgain discarded it.
-bool PutInPlace(NewListing& written, Meanwhile policy);
-// Forces the names of the placed files to disk.
-void SyncPlaced(std::vector<NewListing>& placed);
-// After PutInPlace: appends to each new listing the entry lines a writer
-// added to its old file, looking until no writer can still add unseen.
-// Answers, per listing, whether any line was carried.
-std::vector<bool> CarryLateAppends(std::vector<NewListing>& placed);
+// What became of one new listing.
+struct Placed {
+  bool placed = false;        // false only when kReadAgain discarded it
+  bool carried_late = false;  // lines a writer added after the rename were carried
+};
+// The rewrite transaction every rewrite takes, for one listing or a batch:
+// forces the new files to disk (one sync per file system for several),
+// makes each previous file its backup and puts the new one in its place
+// (policy saying what to do about the host's writes since the read),
+// forces the names to disk, then carries over what writers add to the old
+// files until the last of them has closed them. The listings stay in
+// `written` (changed_meanwhile tells a save replaced another version).
+std::vector<Placed> PutListingsInPlace(std::vector<NewListing>& written, Meanwhile policy);
 
 // The run-time stop for a failure while new listings are pending: their
 // temporary files are removed first.
