@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@ int g_fail_errno = 0;
 void (*g_hook)() = nullptr;
 FileOp g_last = FileOp::kOpen;
 std::vector<FileOp>* g_trace = nullptr;
+
 
 // True when this operation is the one a test asked to fail.
 bool Faulted(FileOp op) {
@@ -167,6 +169,7 @@ int OpenAreaFile(const char* path, int flags) {
 }
 
 int StatAreaFileAt(int dir_fd, const std::string& dir, const char* name, struct stat* st) {
+  if (Faulted(FileOp::kStat)) return -1;
   if (fstatat(dir_fd, name, st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
   if (!S_ISLNK(st->st_mode)) return 0;
   if (Faulted(FileOp::kStat)) return -1;
@@ -295,6 +298,16 @@ int Fstat(int fd, struct stat* st) {
   return fstat(fd, st);
 }
 
+int Statx(int dir_fd, const char* name, int flags, unsigned int mask, struct statx* st) {
+  if (Faulted(FileOp::kStat)) return -1;
+  return statx(dir_fd, name, flags, mask, st);
+}
+
+int Fstatvfs(int fd, struct statvfs* st) {
+  if (Faulted(FileOp::kStat)) return -1;
+  return fstatvfs(fd, st);
+}
+
 int Readlink(const char* path, std::string& target) {
   if (Faulted(FileOp::kStat)) return -1;
   char buffer[PATH_MAX];
@@ -320,6 +333,11 @@ int ResolveLinks(const char* path, std::string& final_path) {
 int Access(const char* path, int mode) {
   if (Faulted(FileOp::kStat)) return -1;
   return access(path, mode);
+}
+
+int FaccessAt(int dir_fd, const char* name, int mode, int flags) {
+  if (Faulted(FileOp::kStat)) return -1;
+  return faccessat(dir_fd, name, mode, flags);
 }
 
 int Fchown(int fd, uid_t owner, gid_t group) {
