@@ -21,13 +21,19 @@ int g_fail_errno = 0;
 void (*g_hook)() = nullptr;
 FileOp g_last = FileOp::kOpen;
 std::vector<FileOp>* g_trace = nullptr;
-
+bool g_fail_every = false;
+FileOp g_fail_every_op = FileOp::kOpen;
+int g_fail_every_errno = 0;
 
 // True when this operation is the one a test asked to fail.
 bool Faulted(FileOp op) {
   ++g_count;
   g_last = op;
   if (g_trace) g_trace->push_back(op);
+  if (g_fail_every && op == g_fail_every_op) {
+    errno = g_fail_every_errno;
+    return true;
+  }
   if (g_fail_at == 0 || g_count != g_fail_at) return false;
   if (g_hook) {
     g_hook();
@@ -424,6 +430,12 @@ void FailNth(long n, int err) {
   g_hook = nullptr;
 }
 
+void FailEvery(FileOp op, int err) {
+  g_fail_every = true;
+  g_fail_every_op = op;
+  g_fail_every_errno = err;
+}
+
 void HookNth(long n, void (*hook)()) {
   g_count = 0;
   g_fail_at = n;
@@ -441,6 +453,7 @@ void Reset() {
   g_fail_errno = 0;
   g_hook = nullptr;
   g_trace = nullptr;
+  g_fail_every = false;
 }
 
 }  // namespace file_faults

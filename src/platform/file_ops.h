@@ -109,6 +109,9 @@ namespace file_faults {
 // Counts every operation from now on and makes operation number n (from 1)
 // fail with err; n = 0 only counts. Calls before the Nth succeed normally.
 void FailNth(long n, int err);
+// Makes every operation of kind op fail with err from now on, whatever
+// FailNth counts (a directory that may be entered but not listed, say).
+void FailEvery(FileOp op, int err);
 // Runs hook in place of operation number n (the hook may not return).
 void HookNth(long n, void (*hook)());
 // Operations counted since the last FailNth/HookNth/Reset.
