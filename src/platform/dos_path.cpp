@@ -224,9 +224,11 @@ MappedPath MapDosPath(std::string_view dos_path) {
         }
       }
     } else if (looked != ENOENT) {
-      // The directory that could not be looked into.
+      // The host path is the one asked for, as for a missing directory: a
+      // caller that looks there all the same never lands in the directory
+      // above it.
       mapped.error = DosErrorFromErrno(looked);
-      mapped.host = dir;
+      mapped.host = Join(dir, part);
       return mapped;
     } else if (last) {
       // A file DOS creates is named in upper case; a Unix path is kept as given.

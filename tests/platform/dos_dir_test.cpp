@@ -129,7 +129,10 @@ TEST(DosDir, EachFailedLookOfTheDosViewIsAnErrorNotAMissingFile) {
       {"MapDosPath",
        [&drive] {
          MappedPath mapped = MapDosPath("C:\\AREA\\FILE.ZIP");
-         return mapped.error ? std::to_string(mapped.error) : mapped.host.substr(drive.size());
+         if (!mapped.error) return mapped.host.substr(drive.size());
+         // A caller that looks at the host path all the same must not find
+         // a directory above the one asked for there.
+         return std::to_string(mapped.error) + (mapped.host == drive ? " at the drive" : "");
        },
        "/Area/file.zip", std::to_string(kFailed)},
       {"DirIndex",
