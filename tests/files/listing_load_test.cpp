@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <filesystem>
+
 #include "listing/listing.h"
 #include "listing/listing_save.h"
+#include "platform/files/file_ops.h"
 #include "platform/terminal/console.h"
 #include "records/area_table.h"
 #include "records/node_record.h"
@@ -135,4 +139,29 @@ TEST_F(LoadListingTest, AReadOnlyListingIsLoadedAndASaveKeepsItsPermissions) {
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0444u);
+}
+
+// The listing is there under another spelling of its case, in a directory
+// whose names cannot be read (as one that may be entered but not listed):
+// the lookup is an error, never taken for a listing that is not there, which
+// would be made anew beside the real one.
+TEST_F(LoadListingTest, AListingThatCannotBeLookedUpIsNeverMadeAnewBesideIt) {
+  Areas({{"Files", "C:\\FILES\\"}});
+  host.WriteListing("C:\\FILES\\sffiles.bbs", {"Banner"}, {kA});
+  const std::string bytes = host.ReadFile("C:\\FILES\\sffiles.bbs");
+  file_faults::FailEvery(FileOp::kRead, EACCES);
+  try {
+    LoadListing(0);
+    ADD_FAILURE() << "loaded without its names read";
+  } catch (const ProgramEnded& end) {
+    EXPECT_EQ(end.code, 5);
+    EXPECT_EQ(end.report.rfind("Runtime error 5: cannot open C:\\FILES\\SFFILES.BBS", 0), 0u)
+        << end.report;
+  }
+  file_faults::Reset();
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(host.HostPath("C:\\FILES")))
+    names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"sffiles.bbs"});
+  EXPECT_EQ(host.ReadFile("C:\\FILES\\sffiles.bbs"), bytes);
 }

@@ -18,7 +18,9 @@ class DirIndex {
  public:
   // Reads the directory named by a DOS path. When it cannot be read (for
   // example one that may be entered but not listed), every question falls
-  // back to mapping the whole path, so the answers stay the same.
+  // back to mapping the whole path, so the answers stay the same; so does
+  // a question whose look at the file fails for another reason than its
+  // being gone.
   explicit DirIndex(const Text& dos_dir);
   ~DirIndex();
   DirIndex(const DirIndex&) = delete;
@@ -34,7 +36,11 @@ class DirIndex {
   void Forget(const std::string& host_path);
 
  private:
-  bool MayUpdate(const std::string& spelling, const struct statx& st) const;
+  // Whether file_ops::Open(O_RDWR) would open the file: known from its
+  // status, or unknown when a look at it failed.
+  enum class Access { kGranted, kRefused, kUnknown };
+  Access MayUpdate(const std::string& spelling, const struct statx& st) const;
+  bool AskTheFile(std::string_view name, uint64_t& size, std::string* host_path) const;
 
   Text dos_dir_;
   std::string host_dir_;  // ends in '/' (or is empty for the current directory)

@@ -81,13 +81,24 @@ int ScanDosDirectory(const std::string& host_dir, const DosScanWants& wants, Dos
   view.files.clear();
   view.hidden.clear();
   const char* path = host_dir.empty() ? "." : host_dir.c_str();
-  const int dir_fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir_fd = file_ops::Open(path, O_RDONLY | O_DIRECTORY);
   if (dir_fd < 0) return errno;
   DirectoryNames names;
   if (int e = names.Read(dir_fd)) {
     close(dir_fd);
     return e;
   }
+  // A file that is gone meanwhile, or whose links may not be followed, is
+  // no file; any other failure to look at one leaves the view unknown.
+  int failed = 0;
+  auto look = [&](const std::string& host_name, struct stat& st) {
+    if (file_ops::StatAreaFileAt(dir_fd, host_dir, host_name.c_str(), &st) == 0)
+      return S_ISREG(st.st_mode);
+    if (errno != ENOENT && errno != ENOTDIR && errno != EACCES && errno != ELOOP &&
+        errno != ENAMETOOLONG && failed == 0)
+      failed = errno;
+    return false;
+  };
   // Each file is measured relative to the open directory, so a directory
   // of thousands of files costs no walk of its path per file. A link
   // planted by another user shows no file.
@@ -97,21 +108,25 @@ int ScanDosDirectory(const std::string& host_dir, const DosScanWants& wants, Dos
     if (wants.area_files_only && !IsAreaFile(up)) continue;
     if (wants.wanted && !wants.wanted(up)) continue;
     struct stat st;
-    if (file_ops::StatAreaFileAt(dir_fd, host_dir, host_name.c_str(), &st) != 0 ||
-        !S_ISREG(st.st_mode))
+    if (!look(host_name, st)) {
+      if (failed) break;
       continue;
+    }
     view.files.push_back({up, static_cast<uint64_t>(st.st_size)});
   }
-  if (wants.hidden)
+  if (wants.hidden && !failed)
     for (const std::string& name : names.OtherNames()) {
       if (wants.area_files_only && !IsAreaFile(name)) continue;
       struct stat st;
-      if (file_ops::StatAreaFileAt(dir_fd, host_dir, name.c_str(), &st) == 0 &&
-          S_ISREG(st.st_mode))
-        view.hidden.push_back(name);
+      if (look(name, st)) view.hidden.push_back(name);
+      if (failed) break;
     }
   close(dir_fd);
-  return 0;
+  if (failed) {
+    view.files.clear();
+    view.hidden.clear();
+  }
+  return failed;
 }
 
 int ReadDosDirectory(std::string_view dos_dir, std::vector<DosDirEntry>& files) {
@@ -138,9 +153,10 @@ int RenameFile(std::string_view from, std::string_view to) {
   MappedPath b = MapDosPath(to);
   if (b.error) return b.error;
   struct stat st;
-  if (lstat(a.host.c_str(), &st) != 0) return DosErrorFromErrno(errno);
+  if (file_ops::Lstat(a.host.c_str(), &st) != 0) return DosErrorFromErrno(errno);
   // The target name may exist under another spelling of its case.
-  if (lstat(b.host.c_str(), &st) == 0) return dos_error::kAccessDenied;
+  if (file_ops::Lstat(b.host.c_str(), &st) == 0) return dos_error::kAccessDenied;
+  if (errno != ENOENT) return DosErrorFromErrno(errno);
   if (file_ops::Rename(a.host.c_str(), b.host.c_str(), false) != 0)
     return DosErrorFromErrno(errno);
   return 0;
@@ -158,7 +174,8 @@ bool SameDrive(std::string_view a, std::string_view b) {
   MappedPath mb = MapDosPath(b);
   struct stat sa, sb;
   if (ma.error || mb.error) return false;
-  if (stat(ma.host.c_str(), &sa) != 0 || stat(mb.host.c_str(), &sb) != 0) return false;
+  if (file_ops::Stat(ma.host.c_str(), &sa) != 0 || file_ops::Stat(mb.host.c_str(), &sb) != 0)
+    return false;
   return sa.st_dev == sb.st_dev;
 }
 
@@ -166,7 +183,7 @@ int DosFileSize(std::string_view path, uint64_t& size) {
   MappedPath mapped = MapDosPath(path);
   if (mapped.error) return mapped.error;
   struct stat st;
-  if (stat(mapped.host.c_str(), &st) != 0) return DosErrorFromErrno(errno);
+  if (file_ops::Stat(mapped.host.c_str(), &st) != 0) return DosErrorFromErrno(errno);
   size = static_cast<uint64_t>(st.st_size);
   return 0;
 }

@@ -154,7 +154,8 @@ int RecordFile::Write(uint64_t index, const void* record) {
 
 int RecordFile::RecordCount(uint64_t& count) {
   struct stat st;
-  if (fd_ < 0 || fstat(fd_, &st) != 0) return dos_error::kInvalidHandle;
+  if (fd_ < 0) return dos_error::kInvalidHandle;
+  if (file_ops::Fstat(fd_, &st) != 0) return DosErrorFromErrno(errno);
   count = static_cast<uint64_t>(st.st_size) / record_size_;
   return 0;
 }

@@ -1,15 +1,17 @@
 #include "platform/files/dos_path.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/files/dos_errors.h"
 #include "platform/files/dos_name.h"
+#include "platform/files/file_ops.h"
 #include "platform/terminal/runtime_stop.h"
 
 namespace {
@@ -28,32 +30,40 @@ std::string Join(const std::string& dir, std::string_view name) {
   return dir + "/" + std::string(name);
 }
 
+// True for the errno of a lookup that found nothing there; any other
+// failure leaves it unknown whether the name is there.
+bool NothingThere(int err) { return err == ENOENT || err == ENOTDIR; }
+
 // The directory's entry that names `name` without regard to case, as
 // PickSpelling picks it; the exact spelling is looked for first, and only
-// without one is the directory read. is_dir tells,
-// when it is known without a further look, that the entry is a directory,
-// and no_link that it is no symbolic link.
-bool FindIgnoringCase(const std::string& dir, std::string_view name, std::string& found,
-                      bool& is_dir, bool& no_link) {
+// without one is the directory read. 0 when found, ENOENT when there is
+// none, or the errno of a look that failed: a directory whose names cannot
+// be read is never taken for one without the name. is_dir tells, when it
+// is known without a further look, that the entry is a directory, and
+// no_link that it is no symbolic link.
+int FindIgnoringCase(const std::string& dir, std::string_view name, std::string& found,
+                     bool& is_dir, bool& no_link) {
   struct stat st;
   std::string exact = Join(dir, name);
   is_dir = false;
   no_link = false;
-  if (lstat(exact.c_str(), &st) == 0) {
+  if (file_ops::Lstat(exact.c_str(), &st) == 0) {
     found = std::string(name);
     is_dir = S_ISDIR(st.st_mode);
     no_link = !S_ISLNK(st.st_mode);
-    return true;
+    return 0;
   }
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return false;
+  if (!NothingThere(errno)) return errno;
+  std::vector<std::string> names;
+  if (file_ops::ListDirectory(dir.empty() ? "." : dir.c_str(), names) != 0)
+    return NothingThere(errno) ? ENOENT : errno;
   std::vector<std::string> spellings;
-  while (dirent* e = readdir(d))
-    if (SameNameIgnoringCase(e->d_name, name)) spellings.emplace_back(e->d_name);
-  closedir(d);
+  for (std::string& n : names)
+    if (SameNameIgnoringCase(n, name)) spellings.push_back(std::move(n));
   const std::string* picked = PickSpelling(spellings, name);
-  if (picked) found = *picked;
-  return picked != nullptr;
+  if (!picked) return ENOENT;
+  found = *picked;
+  return 0;
 }
 
 // The name a file DOS creates gets: upper case for a valid 8.3 name.
@@ -197,18 +207,29 @@ MappedPath MapDosPath(std::string_view dos_path) {
     }
     std::string found;
     bool is_dir = false, no_link = false;
-    if (FindIgnoringCase(dir, part, found, is_dir, no_link)) {
+    const int looked = FindIgnoringCase(dir, part, found, is_dir, no_link);
+    if (looked == 0) {
       dir = Join(dir, found);
       if (last) mapped.no_link = no_link;
       if (!last && !is_dir) {
         // A link to a directory, or no directory at all.
         struct stat st;
-        if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-          mapped.error = dos_error::kPathNotFound;
+        const bool looked_at = file_ops::Stat(dir.c_str(), &st) == 0;
+        if (!looked_at || !S_ISDIR(st.st_mode)) {
+          mapped.error = looked_at || NothingThere(errno) || errno == ELOOP
+                             ? dos_error::kPathNotFound
+                             : DosErrorFromErrno(errno);
           mapped.host = dir;
           return mapped;
         }
       }
+    } else if (looked != ENOENT) {
+      // The host path is the one asked for, as for a missing directory: a
+      // caller that looks there all the same never lands in the directory
+      // above it.
+      mapped.error = DosErrorFromErrno(looked);
+      mapped.host = Join(dir, part);
+      return mapped;
     } else if (last) {
       // A file DOS creates is named in upper case; a Unix path is kept as given.
       dir = Join(dir, unix_path ? part : CreatedSpelling(part));

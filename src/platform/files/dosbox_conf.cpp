@@ -205,7 +205,13 @@ int LoadDosboxConf(const std::string& path, std::string& error) {
     return DosErrorFromErrno(errno);
   }
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (file_ops::Fstat(fd, &st) != 0) {
+    const int code = DosErrorFromErrno(errno);
+    file_ops::Close(fd);
+    error = "cannot open DOSBox configuration";
+    return code;
+  }
+  if (!S_ISREG(st.st_mode)) {
     file_ops::Close(fd);
     error = "cannot open DOSBox configuration";
     return dos_error::kAccessDenied;

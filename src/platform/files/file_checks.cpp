@@ -38,6 +38,6 @@ bool DirExists(const Text& path) {
   MappedPath mapped = MapDosPath(dir.view());
   if (mapped.error) return false;
   struct stat st;
-  if (stat(mapped.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  return access(mapped.host.c_str(), X_OK) == 0;
+  if (file_ops::Stat(mapped.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  return file_ops::Access(mapped.host.c_str(), X_OK) == 0;
 }

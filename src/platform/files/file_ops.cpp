@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -20,12 +21,19 @@ int g_fail_errno = 0;
 void (*g_hook)() = nullptr;
 FileOp g_last = FileOp::kOpen;
 std::vector<FileOp>* g_trace = nullptr;
+bool g_fail_every = false;
+FileOp g_fail_every_op = FileOp::kOpen;
+int g_fail_every_errno = 0;
 
 // True when this operation is the one a test asked to fail.
 bool Faulted(FileOp op) {
   ++g_count;
   g_last = op;
   if (g_trace) g_trace->push_back(op);
+  if (g_fail_every && op == g_fail_every_op) {
+    errno = g_fail_every_errno;
+    return true;
+  }
   if (g_fail_at == 0 || g_count != g_fail_at) return false;
   if (g_hook) {
     g_hook();
@@ -167,6 +175,7 @@ int OpenAreaFile(const char* path, int flags) {
 }
 
 int StatAreaFileAt(int dir_fd, const std::string& dir, const char* name, struct stat* st) {
+  if (Faulted(FileOp::kStat)) return -1;
   if (fstatat(dir_fd, name, st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
   if (!S_ISLNK(st->st_mode)) return 0;
   if (Faulted(FileOp::kStat)) return -1;
@@ -295,6 +304,16 @@ int Fstat(int fd, struct stat* st) {
   return fstat(fd, st);
 }
 
+int Statx(int dir_fd, const char* name, int flags, unsigned int mask, struct statx* st) {
+  if (Faulted(FileOp::kStat)) return -1;
+  return statx(dir_fd, name, flags, mask, st);
+}
+
+int Fstatvfs(int fd, struct statvfs* st) {
+  if (Faulted(FileOp::kStat)) return -1;
+  return fstatvfs(fd, st);
+}
+
 int Readlink(const char* path, std::string& target) {
   if (Faulted(FileOp::kStat)) return -1;
   char buffer[PATH_MAX];
@@ -320,6 +339,11 @@ int ResolveLinks(const char* path, std::string& final_path) {
 int Access(const char* path, int mode) {
   if (Faulted(FileOp::kStat)) return -1;
   return access(path, mode);
+}
+
+int FaccessAt(int dir_fd, const char* name, int mode, int flags) {
+  if (Faulted(FileOp::kStat)) return -1;
+  return faccessat(dir_fd, name, mode, flags);
 }
 
 int Fchown(int fd, uid_t owner, gid_t group) {
@@ -406,6 +430,12 @@ void FailNth(long n, int err) {
   g_hook = nullptr;
 }
 
+void FailEvery(FileOp op, int err) {
+  g_fail_every = true;
+  g_fail_every_op = op;
+  g_fail_every_errno = err;
+}
+
 void HookNth(long n, void (*hook)()) {
   g_count = 0;
   g_fail_at = n;
@@ -423,6 +453,7 @@ void Reset() {
   g_fail_errno = 0;
   g_hook = nullptr;
   g_trace = nullptr;
+  g_fail_every = false;
 }
 
 }  // namespace file_faults

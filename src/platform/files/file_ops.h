@@ -4,6 +4,7 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/types.h>
 
 #include <cerrno>
@@ -12,8 +13,9 @@
 #include <string>
 #include <vector>
 
-// kStat: stat, lstat, fstat, readlink; kOwn: fchown, fchmod; kLock: flock;
-// kLease: the file leases.
+// kStat: stat, lstat, fstat, statx, statvfs, access, readlink; kOwn:
+// fchown, fchmod; kLock: flock; kLease: the file leases. kRead also counts
+// the reading of a directory's names, kOpen the opening of a directory.
 enum class FileOp {
   kOpen, kRead, kWrite, kFlush, kClose, kRename, kLink, kUnlink, kStat, kOwn, kLock, kLease
 };
@@ -43,7 +45,8 @@ int OpenAreaFile(const char* path, int flags);
 // The status of the file name in the directory open as dir_fd (whose path
 // is dir) under the same rule: name itself when it is no link, otherwise
 // the file its links lead to, each of them one that may be followed
-// (EACCES otherwise). Following a link counts as one stat.
+// (EACCES otherwise). The look at name counts as one stat, following its
+// links as one more.
 int StatAreaFileAt(int dir_fd, const std::string& dir, const char* name, struct stat* st);
 ssize_t Read(int fd, void* buffer, std::size_t count);
 ssize_t PRead(int fd, void* buffer, std::size_t count, off_t offset);
@@ -67,10 +70,16 @@ int Unlink(const char* path);
 int Stat(const char* path, struct stat* st);
 int Lstat(const char* path, struct stat* st);
 int Fstat(int fd, struct stat* st);
+// statx(2) of name in the directory open as dir_fd.
+int Statx(int dir_fd, const char* name, int flags, unsigned int mask, struct statx* st);
+// fstatvfs(2); counted as a stat.
+int Fstatvfs(int fd, struct statvfs* st);
 // The target of the symbolic link at path; -1 with errno on failure.
 int Readlink(const char* path, std::string& target);
 // access(2); counted as a stat.
 int Access(const char* path, int mode);
+// faccessat(2) of name in the directory open as dir_fd; counted as a stat.
+int FaccessAt(int dir_fd, const char* name, int mode, int flags);
 int Fchown(int fd, uid_t owner, gid_t group);
 int Fchmod(int fd, mode_t mode);
 int Flock(int fd, int operation);
@@ -100,6 +109,9 @@ namespace file_faults {
 // Counts every operation from now on and makes operation number n (from 1)
 // fail with err; n = 0 only counts. Calls before the Nth succeed normally.
 void FailNth(long n, int err);
+// Makes every operation of kind op fail with err from now on, whatever
+// FailNth counts (a directory that may be entered but not listed, say).
+void FailEvery(FileOp op, int err);
 // Runs hook in place of operation number n (the hook may not return).
 void HookNth(long n, void (*hook)());
 // Operations counted since the last FailNth/HookNth/Reset.

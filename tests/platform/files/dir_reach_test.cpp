@@ -30,9 +30,9 @@ TEST(DirReach, EachWayADirectoryIsOutOfReachIsSaidWithItsHostPath) {
       {"C:\\PLAIN\\SUB\\", 0, DirectoryReach::Kind::kNotDirectory,
        drive + "/PLAIN: not a directory"},
       // Its names cannot be read, or its files not reached.
-      {"C:\\FILES\\", 1, DirectoryReach::Kind::kUnreadable,
+      {"C:\\FILES\\", 2, DirectoryReach::Kind::kUnreadable,
        drive + "/FILES: cannot be read (Permission denied)"},
-      {"C:\\FILES\\", 3, DirectoryReach::Kind::kUnreadable,
+      {"C:\\FILES\\", 4, DirectoryReach::Kind::kUnreadable,
        drive + "/FILES: cannot be read (Permission denied)"},
   };
   for (const Case& c : cases) {

@@ -5,8 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
+#include <optional>
+#include <string>
 
+#include "platform/files/dir_index.h"
 #include "platform/files/dos_errors.h"
+#include "platform/files/dos_path.h"
+#include "platform/files/file_checks.h"
 #include "platform/files/file_ops.h"
 #include "support/host_builder.h"
 
@@ -84,12 +90,84 @@ TEST(DosDir, ADirectoryWhoseNamesCannotBeReadIsAnError) {
   host.MakeSizedFile("C:\\A\\ONE.ZIP", 1);
   host.MakeSizedFile("C:\\A\\TWO.ZIP", 2);
   std::vector<DosDirEntry> files;
-  file_faults::FailNth(1, EIO);
+  // Operations 1 and 2 map the path and open the directory.
+  file_faults::FailNth(3, EIO);
   EXPECT_EQ(ReadDosDirectory("C:\\A\\", files), DosErrorFromErrno(EIO));
+  EXPECT_EQ(file_faults::LastOp(), FileOp::kRead);
   file_faults::Reset();
   EXPECT_TRUE(files.empty());
   ASSERT_EQ(ReadDosDirectory("C:\\A\\", files), 0);
   EXPECT_EQ(files.size(), 2u);
+}
+
+// Every look the DOS view takes goes through the fault seam, and a look
+// that fails is never taken for a file or directory that is not there: the
+// readers that can say so answer the error, the index asks the file itself
+// instead, and FileExists and DirExists, which answer whether a file can be
+// opened and a directory entered, answer that they cannot (and a failed
+// close is the run-time stop, as for any other close).
+TEST(DosDir, EachFailedLookOfTheDosViewIsAnErrorNotAMissingFile) {
+  HostBuilder host;
+  const std::string drive = host.MapDrive('C');
+  // Spelled otherwise than asked for, so that every lookup reads names.
+  host.MakeSizedFile("C:\\Area\\file.zip", 10);
+  const int kFailed = DosErrorFromErrno(EIO);
+  struct Case {
+    const char* reader;
+    std::function<std::string()> run;
+    std::string answer;  // without a fault
+    std::string failed;  // with any one operation failing
+  } const cases[] = {
+      {"ReadDosDirectory",
+       [] {
+         std::vector<DosDirEntry> files;
+         std::string said = std::to_string(ReadDosDirectory("C:\\AREA\\", files));
+         for (const DosDirEntry& f : files) said += " " + f.name + ":" + std::to_string(f.size);
+         return said;
+       },
+       "0 FILE.ZIP:10", std::to_string(kFailed)},
+      {"MapDosPath",
+       [&drive] {
+         MappedPath mapped = MapDosPath("C:\\AREA\\FILE.ZIP");
+         if (!mapped.error) return mapped.host.substr(drive.size());
+         // A caller that looks at the host path all the same must not find
+         // a directory above the one asked for there.
+         return std::to_string(mapped.error) + (mapped.host == drive ? " at the drive" : "");
+       },
+       "/Area/file.zip", std::to_string(kFailed)},
+      {"DirIndex",
+       [] {
+         DirIndex index(Text("C:\\AREA\\"));
+         uint64_t size = 0;
+         return index.Openable("FILE.ZIP", size) ? "openable " + std::to_string(size) : "no";
+       },
+       "openable 10", "openable 10"},
+      {"FileExists", [] { return std::string(FileExists("C:\\AREA\\FILE.ZIP") ? "yes" : "no"); },
+       "yes", "no"},
+      {"DirExists", [] { return std::string(DirExists("C:\\AREA\\") ? "yes" : "no"); }, "yes",
+       "no"},
+  };
+  auto outcome = [](const Case& c) {
+    std::string said;
+    std::optional<CaughtEnd> end = CatchProgramEnd([&] { said = c.run(); });
+    return end ? "stop " + std::to_string(end->code) : said;
+  };
+  for (const Case& c : cases) {
+    std::vector<FileOp> trace;
+    file_faults::FailNth(0, 0);
+    file_faults::Trace(&trace);
+    EXPECT_EQ(outcome(c), c.answer) << c.reader;
+    file_faults::Reset();
+    EXPECT_GE(trace.size(), 3u) << c.reader;
+    for (std::size_t n = 1; n <= trace.size(); ++n) {
+      file_faults::FailNth(static_cast<long>(n), EIO);
+      const std::string said = outcome(c);
+      file_faults::Reset();
+      const std::string expected =
+          trace[n - 1] == FileOp::kClose ? "stop " + std::to_string(kFailed) : c.failed;
+      EXPECT_EQ(said, expected) << c.reader << ": operation " << n << " of " << trace.size();
+    }
+  }
 }
 
 TEST(DosDir, RenameNeverReplacesAndMovesWithinTheDrive) {

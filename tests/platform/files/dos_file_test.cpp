@@ -171,19 +171,21 @@ TEST(RecordFile, OpensForWritingEvenToRead) {
 TEST(FileFaults, CountsOperationsAndFailsTheChosenOne) {
   HostBuilder host;
   host.WriteFile("R.DAT", std::string(256, 'a'));
+  // A name in the current directory: its mapping is one look at the name.
+  host.Enter();
   file_faults::FailNth(0, 0);
   {
     RecordFile file;
-    ASSERT_EQ(file.Open(host.HostPath("R.DAT"), 256), 0);
+    ASSERT_EQ(file.Open("R.DAT", 256), 0);
     char record[256];
     EXPECT_EQ(file.Read(0, record), 0);
     EXPECT_EQ(file.Close(), 0);
   }
-  EXPECT_EQ(file_faults::Count(), 3);
-  file_faults::FailNth(2, EIO);
+  EXPECT_EQ(file_faults::Count(), 4);
+  file_faults::FailNth(3, EIO);
   {
     RecordFile file;
-    ASSERT_EQ(file.Open(host.HostPath("R.DAT"), 256), 0);
+    ASSERT_EQ(file.Open("R.DAT", 256), 0);
     char record[256];
     EXPECT_EQ(file.Read(0, record), 101);
     EXPECT_EQ(file.Close(), 0);
