@@ -37,7 +37,7 @@ void Notice(const Text& line1, const Text& line2, int entry) {
 
 bool Exists(const std::string& host_path) {
   struct stat st;
-  return lstat(host_path.c_str(), &st) == 0;
+  return file_ops::Lstat(host_path.c_str(), &st) == 0;
 }
 
 // The area chosen as the target, or -1 when the move ends here; then the
