@@ -15,6 +15,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/files/dos_name.h"
 #include "platform/files/file_ops.h"
 #include "platform/sanitizer.h"
 
@@ -53,17 +54,6 @@ constexpr std::size_t kReadBlock = 64 * 1024;
 
 enum DescriptionKind { kFileIdDiz, kDescSdi, kNotADescription };
 
-bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // An entry at the top level carries no directory part, so the whole name
 // must match; tar may write "./" in front, DOS archivers backslashes.
 DescriptionKind KindOf(const char* pathname) {
@@ -74,8 +64,8 @@ DescriptionKind KindOf(const char* pathname) {
     else if (!name.empty() && (name[0] == '/' || name[0] == '\\')) name.remove_prefix(1);
     else break;
   }
-  if (SameIgnoringAsciiCase(name, "FILE_ID.DIZ")) return kFileIdDiz;
-  if (SameIgnoringAsciiCase(name, "DESC.SDI")) return kDescSdi;
+  if (SameNameIgnoringCase(name, "FILE_ID.DIZ")) return kFileIdDiz;
+  if (SameNameIgnoringCase(name, "DESC.SDI")) return kDescSdi;
   return kNotADescription;
 }
 

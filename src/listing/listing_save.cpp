@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,19 +29,10 @@ namespace {
 constexpr std::size_t kWriteBlock = 64 * 1024;
 constexpr char kCtrlZ = 26;
 constexpr std::size_t kMaxLineLength = 255;
-// Looks at an appended line that has no line end yet, for a writer that
-// is still writing it.
-constexpr int kUnfinishedLineLooks = 5;
 
 [[noreturn]] void Stop(int code, std::string_view what, std::string_view dos_path,
                        const std::string& host_path) {
   StopRewrites(code, what, dos_path, host_path);
-}
-
-void SleepMs(int ms) {
-  timespec t{0, static_cast<long>(ms) * 1000000L};
-  while (nanosleep(&t, &t) != 0 && errno == EINTR) {
-  }
 }
 
 // Lines collected in memory and written to fd in large blocks.
@@ -303,9 +293,9 @@ bool PutInPlace(NewListing& w, Meanwhile policy) {
     // A line still being written is waited for where no lease tells us
     // that nobody writes.
     for (int look = 1; since == SinceRead::kAppended && !w.watch.exact() &&
-                       !EndsInLineEnd(appended) && look < kUnfinishedLineLooks;
+                       !EndsInLineEnd(appended) && look < kLineEndLooks;
          ++look) {
-      SleepMs(kWriterGraceMs);
+      PauseMs(kWriterGraceMs);
       Compare(w, w.read_as, since, appended, now);
     }
     if (since != SinceRead::kSame && policy == Meanwhile::kReadAgain) {
@@ -374,7 +364,7 @@ std::vector<bool> CarryLateAppends(std::vector<NewListing>& placed) {
       ReadStamp now;
       Compare(w, w.expect, since, appended, now);
       if (since == SinceRead::kAppended && !w.watch.exact() && !EndsInLineEnd(appended) &&
-          pass < kUnfinishedLineLooks) {
+          pass < kLineEndLooks) {
         // Let the writer finish its line first.
         waiting = true;
         continue;
@@ -397,7 +387,7 @@ std::vector<bool> CarryLateAppends(std::vector<NewListing>& placed) {
     bool open = std::any_of(placed.begin(), placed.end(),
                             [](const NewListing& w) { return w.watch.fd() >= 0; });
     if (!open) break;
-    if (waiting) SleepMs(kWriterGraceMs);
+    if (waiting) PauseMs(kWriterGraceMs);
   }
   return carried;
 }
