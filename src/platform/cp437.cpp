@@ -96,12 +96,48 @@ std::string_view Cp437Utf8(uint8_t code) {
   return std::string_view(kUtf8[code].bytes, kUtf8[code].length);
 }
 
+void AppendCp437AsUtf8(std::string& out, std::string_view text) {
+  for (char c : text) {
+    const auto code = static_cast<uint8_t>(c);
+    if (code >= 32 && code < 127)
+      out += c;
+    else
+      out.append(Cp437Utf8(code));
+  }
+}
+
 int UnicodeToCp437(char32_t code_point) {
   if (code_point >= 0x20 && code_point < 0x7F) return static_cast<int>(code_point);
   // Code 0 shares the space's glyph; the space itself is the answer for it.
   for (int i = 1; i < 256; ++i)
     if (kGlyphs[i] == code_point) return i;
   return -1;
+}
+
+bool Utf8ToCp437(std::string_view utf8, std::string& out) {
+  out.clear();
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3
+                         : (lead >> 3) == 30 ? 4 : 0;
+    if (length == 0 || i + length > utf8.size()) return false;
+    char32_t code_point = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto more = static_cast<unsigned char>(utf8[i + k]);
+      if ((more & 0xC0) != 0x80) return false;
+      code_point = (code_point << 6) | (more & 0x3F);
+    }
+    // Overlong forms and surrogates are not UTF-8.
+    constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code_point < kLeast[length] || (code_point >= 0xD800 && code_point < 0xE000) ||
+        code_point > 0x10FFFF)
+      return false;
+    const int code = length == 1 ? static_cast<int>(code_point) : UnicodeToCp437(code_point);
+    if (code < 0) return false;
+    out += static_cast<char>(code);
+    i += length;
+  }
+  return true;
 }
 
 char Cp437ToAscii(uint8_t code) {
