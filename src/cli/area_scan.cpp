@@ -13,22 +13,28 @@
 #include "text/format.h"
 
 
-AreaListing ReadAreaListing(int area_index) {
-  AreaListing lines;
+AreaListingRead ReadAreaListingInto(int area_index, ListingLineSink& lines) {
+  AreaListingRead read;
   Text name = ListingFileName(area_index);
   TextReader reader;
   if (int e = reader.Open(name.view())) {
-    if (e == dos_error::kFileNotFound || e == dos_error::kPathNotFound) return lines;
+    if (e == dos_error::kFileNotFound || e == dos_error::kPathNotFound) return read;
     if (reader.not_regular()) {
-      lines.not_regular = true;
-      return lines;
+      read.not_regular = true;
+      return read;
     }
     reader.Stop(e, "cannot open");
   }
-  lines.present = true;
-  if (int e = ReadListing(reader, lines, lines.too_many, lines.read_as))
+  read.present = true;
+  if (int e = ReadListing(reader, lines, read.too_many, read.read_as))
     reader.Stop(e, "cannot read");
   if (int e = reader.Close()) reader.Stop(e, "cannot close");
+  return read;
+}
+
+AreaListing ReadAreaListing(int area_index) {
+  AreaListing lines;
+  static_cast<AreaListingRead&>(lines) = ReadAreaListingInto(area_index, lines);
   return lines;
 }
 

@@ -13,9 +13,8 @@
 #include "platform/files/dos_dir.h"
 #include "platform/text.h"
 
-// The area's listing as the command line reads it: its lines split the
-// way a save would keep them.
-struct AreaListing : ListingLines {
+// How a read of the area's listing went.
+struct AreaListingRead {
   bool present = false;       // false: no listing (a free slot, a removed directory)
   bool not_regular = false;   // a FIFO, device, socket or directory in its place
   // More entry lines than a listing holds: no line is kept, and the
@@ -24,9 +23,16 @@ struct AreaListing : ListingLines {
   ReadStamp read_as;          // the file as it was read
 };
 
-// Reads the area's listing; a failure other than a missing file or
-// directory, or something that is not a regular file in its place, is the
-// run-time stop.
+// The area's listing as the command line reads it: its lines split the
+// way a save would keep them.
+struct AreaListing : ListingLines, AreaListingRead {};
+
+// Reads the area's listing into lines (ReadListing: what the host appends
+// meanwhile is read up to where the read began, never waited for, and no
+// lock is taken); a failure other than a missing file or directory, or
+// something that is not a regular file in its place, is the run-time stop.
+AreaListingRead ReadAreaListingInto(int area_index, ListingLineSink& lines);
+// The same into an AreaListing.
 AreaListing ReadAreaListing(int area_index);
 
 // The area's files in one read of its host directory (a host path) as DOS

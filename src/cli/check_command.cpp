@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -14,6 +15,7 @@
 
 #include "cli/area_scan.h"
 #include "cli/command.h"
+#include "cli/content_check.h"
 #include "cli/options.h"
 #include "listing/entry_file.h"
 #include "listing/listing.h"
@@ -58,15 +60,46 @@ bool FirstLookAt(const std::string& host_dir, std::set<std::pair<dev_t, ino_t>>&
   return looked_at.emplace(st.st_dev, st.st_ino).second;
 }
 
-int CheckAreas(const Options&, const AreaChoice& choice) {
-  int found = 0, areas_found = 0, last_area_found = 0;
+// The findings as they are made, each printed at once, or, when the
+// content is compared too (whose findings come only once every area is
+// read), kept and printed in area order at the end.
+class Findings {
+ public:
+  explicit Findings(bool keep) : keep_(keep) {}
+  void Report(int area, const char* kind, std::string_view name, const std::string& detail) {
+    std::string line = std::to_string(area) + "\t" + kind + "\t" + VisibleText(name) + "\t" +
+                       detail + "\n";
+    kept_.push_back({area, std::move(line)});
+    if (!keep_) Print();
+  }
+  // Prints what is kept, in area order.
+  void Print() {
+    std::stable_sort(kept_.begin(), kept_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [area, line] : kept_) {
+      std::fputs(line.c_str(), stdout);
+      ++found_;
+      if (area != last_area_) ++areas_;
+      last_area_ = area;
+    }
+    kept_.clear();
+  }
+  int found() const { return found_; }
+  int areas() const { return areas_; }
+
+ private:
+  bool keep_;
+  std::vector<std::pair<int, std::string>> kept_;
+  int found_ = 0, areas_ = 0, last_area_ = 0;
+};
+
+int CheckAreas(const Options& options, const AreaChoice& choice) {
+  Findings findings(options.content);
   auto report = [&](int area, const char* kind, std::string_view name,
-                    const std::string& detail) {
-    std::printf("%d\t%s\t%s\t%s\n", area, kind, VisibleText(name).c_str(), detail.c_str());
-    ++found;
-    if (area != last_area_found) ++areas_found;
-    last_area_found = area;
-  };
+                    const std::string& detail) { findings.Report(area, kind, name, detail); };
+  // The files whose content is compared, each directory's once.
+  std::vector<ContentCandidate> contents;
+  std::set<std::pair<dev_t, ino_t>> content_dirs;
   // Upper-case name -> the first area that lists it.
   std::map<std::string, int> listed_in;
   std::set<std::pair<dev_t, ino_t>> looked_at;  // the directories looked at for stale files
@@ -126,6 +159,12 @@ int CheckAreas(const Options&, const AreaChoice& choice) {
     }
     for (const auto& [line_number, text] : lines.dropped)
       report(number, "bad-line", "", "line " + std::to_string(line_number) + ": " + VisibleText(text.view()));
+    if (options.content && scan.readable && FirstLookAt(dir.host, content_dirs)) {
+      const std::string host_dir =
+          dir.host.empty() || dir.host.back() == '/' ? dir.host : dir.host + "/";
+      for (const DosDirEntry& file : scan.files)
+        contents.push_back({number, file.name, file.size, host_dir + file.host_name});
+    }
     if (scan.readable) {
       std::unordered_set<std::string> listed;
       for (const Text& entry : lines.entries) listed.insert(EntryName(entry).str());
@@ -138,6 +177,13 @@ int CheckAreas(const Options&, const AreaChoice& choice) {
     }
     report_stale();
   }
+  if (options.content) {
+    for (const SameContent& copy : FindSameContent(contents, !options.no_cache))
+      report(copy.area, "same-content", copy.name,
+             "same as " + VisibleText(copy.first_name) + " in area " + std::to_string(copy.first_area));
+  }
+  findings.Print();
+  const int found = findings.found(), areas_found = findings.areas();
   if (choice.verbose)
     std::printf("%s: %d finding%s in %d area%s\n", kCheckCommand.name, found, found == 1 ? "" : "s",
                 areas_found, areas_found == 1 ? "" : "s");
@@ -152,5 +198,6 @@ const CommandEntry kCheckCommand = {
     "report directories that cannot be reached, missing\n"
     "files, unlisted files, names DOS cannot see,\n"
     "damaged entry lines and names listed in more than\n"
-    "one area; exit 1 when any is found",
-    kTakesAreas | kTakesVerbose, CheckAreas};
+    "one area (with --content also files of the same\n"
+    "content); exit 1 when any is found",
+    kTakesAreas | kTakesVerbose | kTakesContent, CheckAreas};

@@ -19,6 +19,12 @@ enum CommandTakes : unsigned {
   kTakesAreas = 1u << 0,
   kTakesDryRun = 1u << 1,   // --dry-run
   kTakesVerbose = 1u << 2,  // --verbose
+  // The argument after the command's name is its own (the first word of
+  // its usage names it: "PATTERN"), also given as "--find=PATTERN".
+  kTakesPattern = 1u << 3,
+  kTakesFormat = 1u << 4,   // --format
+  kTakesListing = 1u << 5,  // --new, --output
+  kTakesContent = 1u << 6,  // --content, --no-cache
 };
 
 // The areas a command works on: indexes from 0, and whether the operator
@@ -58,3 +64,4 @@ extern const CommandEntry kCheckCommand;  // check_command.cpp
 extern const CommandEntry kCatalogCommand, kResizeCommand, kPurgeOfflineCommand,
     kSortCommand;                                         // maintenance_commands.cpp
 extern const CommandEntry kHelpCommand, kVersionCommand;  // info_commands.cpp
+extern const CommandEntry kListCommand, kFindCommand, kFindTextCommand;  // list_commands.cpp

@@ -15,11 +15,33 @@ constexpr OptionEntry kOptions[] = {
      "print the summary line also when nothing was found\n"
      "or changed (otherwise such a run prints nothing)",
      kTakesVerbose, &Options::verbose, nullptr},
+    {"--format", "FORM", "a form (text, utf8 or json)",
+     "text (CP437, CR LF; the default), utf8 (LF)\n"
+     "or json",
+     kTakesFormat, nullptr, &Options::format},
+    {"--new", "DAYS", "a number of days",
+     "only the entries dated today or in the DAYS-1\n"
+     "days before, and the areas that hold one",
+     kTakesListing, nullptr, &Options::new_days},
+    {"--output", "FILE", "a file",
+     "write the list to FILE (through a temporary\n"
+     "file renamed over it), not to standard output",
+     kTakesListing, nullptr, &Options::output},
+    {"--content", nullptr, nullptr,
+     "also report files of the same size and the same\n"
+     "content (XXH3-128), one finding per further copy",
+     kTakesContent, &Options::content, nullptr},
+    {"--no-cache", nullptr, nullptr,
+     "with --content: hash every file, neither reading\n"
+     "nor writing the cache of earlier hashes",
+     kTakesContent, &Options::no_cache, nullptr},
     {"--dosbox-conf", "FILE", "a file",
      "map the drives as the mount lines of FILE's\n"
      "[autoexec] section do (also ORVANTO_DOSBOX_CONF)",
      kTakesNothing, nullptr, &Options::dosbox_conf},
 };
+
+std::string Quoted(const std::string& argument);
 
 bool ParseArea(const std::string& argument, int& number) {
   if (argument.empty() || argument.size() > 5) return false;
@@ -27,6 +49,44 @@ bool ParseArea(const std::string& argument, int& number) {
     if (c < '0' || c > '9') return false;
   number = std::atoi(argument.c_str());
   return number >= 1;
+}
+
+// The command a "--find=PATTERN" argument names, with the pattern after '='.
+const CommandEntry* FindCommandWithValue(const std::string& argument, const char*& value) {
+  value = nullptr;
+  const std::size_t equals = argument.find('=');
+  if (equals == std::string::npos) return FindCommand(argument);
+  const CommandEntry* command = FindCommand(std::string_view(argument).substr(0, equals));
+  if (command == nullptr || !command->Takes(kTakesPattern)) return nullptr;
+  value = argument.c_str() + equals + 1;
+  return command;
+}
+
+// What the usage of a command that takes its own argument calls it.
+std::string ArgumentName(const CommandEntry& command) {
+  const std::string usage = command.usage;
+  return usage.substr(0, usage.find(' '));
+}
+
+// The values the options with an argument take; a mistake in error.
+bool ValuesAreRight(const Options& options, std::string& error) {
+  if (!options.format.empty() && options.format != "text" && options.format != "utf8" &&
+      options.format != "json") {
+    error = "option '--format' takes text, utf8 or json, not " + Quoted(options.format);
+    return false;
+  }
+  if (!options.new_days.empty()) {
+    int days = 0;
+    if (!ParseArea(options.new_days, days)) {
+      error = "option '--new' takes a number of days from 1, not " + Quoted(options.new_days);
+      return false;
+    }
+  }
+  if (options.no_cache && !options.content) {
+    error = "option '--no-cache' goes with --content";
+    return false;
+  }
+  return true;
 }
 
 // An argument quoted in a message for the terminal: the shell passes
@@ -99,7 +159,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       continue;
     }
     if (IsLongOption(argument.c_str())) {
-      const CommandEntry* found = FindCommand(argument);
+      const char* value = nullptr;
+      const CommandEntry* found = FindCommandWithValue(argument, value);
       if (found == nullptr) {
         error = "unknown option " + Quoted(argument);
         return false;
@@ -110,6 +171,16 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         return false;
       }
       command = found;
+      if (found->Takes(kTakesPattern)) {
+        // Its own argument, whatever it looks like: a text to find may
+        // start with "--" too.
+        if (value == nullptr && i + 1 < argc) value = argv[++i];
+        options.pattern = value != nullptr ? value : "";
+        if (options.pattern.empty()) {
+          error = "option '" + std::string(found->name) + "' needs " + ArgumentName(*found);
+          return false;
+        }
+      }
       continue;
     }
     if (command == nullptr || !command->Takes(kTakesAreas)) {
@@ -128,15 +199,18 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
     options.areas.push_back(number);
   }
   options.command = command;
-  // A switch given to a command that does not take it is a mistake, not
+  // An option given to a command that does not take it is a mistake, not
   // something silently done without.
   for (const OptionEntry& option : kOptions) {
-    if (option.on == nullptr || !(options.*option.on)) continue;
+    const bool given =
+        option.on != nullptr ? options.*option.on : !(options.*option.value).empty();
+    if (!given || option.with == kTakesNothing) continue;
     if (command == nullptr || !command->Takes(option.with)) {
       error = GoesWith(option);
       return false;
     }
   }
+  if (!ValuesAreRight(options, error)) return false;
   options.all_areas = options.areas.empty() || named_all;
   if (options.all_areas) options.areas.clear();
   return true;

@@ -15,6 +15,12 @@ struct Options {
   bool dry_run = false;
   bool verbose = false;     // the summary line even when nothing was found or changed
   std::string dosbox_conf;  // empty: none given
+  std::string pattern;      // what a command that takes one was given (kTakesPattern)
+  std::string format;       // --format: empty (text), "text", "utf8" or "json"
+  std::string new_days;     // --new DAYS: empty, or a number from 1
+  std::string output;       // --output FILE: empty for standard output
+  bool content = false;     // --content
+  bool no_cache = false;    // --no-cache
   bool all_areas = true;    // no area named, or "all"
   std::vector<int> areas;   // area numbers as the selector shows them (from 1)
   // The arguments the screens get when no command is given (the DOS

@@ -67,14 +67,28 @@ TEST(CommandTable, EachCommandTakesWhatItsRowSays) {
   } const extras[] = {{"2", kTakesAreas},
                       {"all", kTakesAreas},
                       {"--dry-run", kTakesDryRun},
-                      {"--verbose", kTakesVerbose}};
+                      {"--verbose", kTakesVerbose},
+                      {"--format=json", kTakesFormat},
+                      {"--new=7", kTakesListing},
+                      {"--output=LIST.TXT", kTakesListing},
+                      {"--content", kTakesContent}};
   for (const CommandEntry* command : CommandTable()) {
     Options options;
     std::string error;
-    ASSERT_TRUE(Parses({command->name}, options, error)) << command->name << ": " << error;
+    // A command of its own argument is given one; without it, it is a
+    // mistake.
+    std::vector<std::string> named = {command->name};
+    if (command->Takes(kTakesPattern)) {
+      EXPECT_FALSE(Parses(named, options, error)) << command->name;
+      named.push_back("X*.ZIP");
+    }
+    ASSERT_TRUE(Parses(named, options, error)) << command->name << ": " << error;
     EXPECT_EQ(options.command, command);
+    if (command->Takes(kTakesPattern)) EXPECT_EQ(options.pattern, "X*.ZIP");
     for (const Extra& extra : extras) {
-      const bool parsed = Parses({command->name, extra.argument}, options, error);
+      std::vector<std::string> args = named;
+      args.push_back(extra.argument);
+      const bool parsed = Parses(args, options, error);
       EXPECT_EQ(parsed, command->Takes(extra.needs))
           << command->name << " " << extra.argument << ": " << error;
       if (parsed) {
@@ -97,11 +111,46 @@ TEST(CommandTable, AMisplacedSwitchNamesTheCommandsThatTakeIt) {
       {{"--version", "--verbose"},
        "option '--verbose' goes with --check, --catalog, --resize, --purge-offline or --sort"},
       {{"--dosbox-conf=", "--check"}, "option '--dosbox-conf' needs a file"},
+      {{"--check", "--new", "7"}, "option '--new' goes with --list"},
+      {{"--find", "*.ZIP", "--output=x"}, "option '--output' goes with --list"},
+      {{"--sort", "--content"}, "option '--content' goes with --check"},
+      {{"--check", "--no-cache"}, "option '--no-cache' goes with --content"},
+      {{"--check", "--format", "json"},
+       "option '--format' goes with --list, --find or --find-text"},
+      {{"--list", "--format", "xml"}, "option '--format' takes text, utf8 or json, not 'xml'"},
+      {{"--list", "--new", "0"}, "option '--new' takes a number of days from 1, not '0'"},
+      {{"--list", "--new=7d"}, "option '--new' takes a number of days from 1, not '7d'"},
+      {{"--find"}, "option '--find' needs PATTERN"},
+      {{"--find="}, "option '--find' needs PATTERN"},
+      {{"--find-text"}, "option '--find-text' needs TEXT"},
+      {{"--find", "A*", "--find-text", "x"},
+       "options '--find' and '--find-text' cannot be given together"},
   };
   for (const Case& c : cases) {
     Options options;
     std::string error;
     EXPECT_FALSE(Parses(c.args, options, error)) << c.args[0];
     EXPECT_EQ(error, c.error) << c.args[0];
+  }
+}
+
+// A command's own argument is taken whatever it looks like, or after '='.
+TEST(CommandTable, ACommandsOwnArgumentIsTheOneAfterItsName) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* pattern;
+    std::vector<int> areas;
+  } const cases[] = {
+      {{"--find", "*.ZIP", "2", "3"}, "*.ZIP", {2, 3}},
+      {{"--find=PKZ*.*", "2"}, "PKZ*.*", {2}},
+      {{"--find-text", "--verbose"}, "--verbose", {}},
+      {{"--format", "json", "--find-text", "7", "all"}, "7", {}},
+  };
+  for (const Case& c : cases) {
+    Options options;
+    std::string error;
+    ASSERT_TRUE(Parses(c.args, options, error)) << c.args[0] << ": " << error;
+    EXPECT_EQ(options.pattern, c.pattern) << c.args[0];
+    EXPECT_EQ(options.areas, c.areas) << c.args[0];
   }
 }

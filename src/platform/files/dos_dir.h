@@ -46,6 +46,7 @@ class DirectoryNames {
 struct DosDirEntry {
   std::string name;   // upper case 8.3 name
   uint64_t size = 0;  // in bytes
+  std::string host_name;  // its spelling in the directory (ScanDosDirectory's)
 };
 
 // What ScanDosDirectory gathers besides the files.

@@ -1,0 +1,89 @@
+#include "cli/content_check.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/cp437.h"
+#include "platform/files/content_hash.h"
+#include "platform/files/result_cache.h"
+#include "platform/visible_text.h"
+
+namespace {
+
+// "orvanto: hashing 12 of 40 files, 310 of 1024 MiB" on standard error
+// while the files are read, only when it is a terminal.
+class HashProgress {
+ public:
+  HashProgress(std::size_t files, uint64_t bytes)
+      : files_(files), mib_(bytes >> 20), shown_(isatty(STDERR_FILENO) == 1) {}
+  ~HashProgress() {
+    if (shown_ && drawn_) std::fputs("\r\x1b[K", stderr);
+  }
+  void File(std::size_t done) {
+    done_ = done;
+    Draw();
+  }
+  void Read(uint64_t bytes) {
+    read_ += bytes;
+    // A line a few times a second is plenty: one per 64 MiB read.
+    if ((read_ >> 26) != (drawn_at_ >> 26)) Draw();
+  }
+
+ private:
+  void Draw() {
+    if (!shown_) return;
+    drawn_at_ = read_;
+    std::fprintf(stderr, "\rorvanto: hashing %zu of %zu files, %llu of %llu MiB", done_, files_,
+                 static_cast<unsigned long long>(read_ >> 20),
+                 static_cast<unsigned long long>(mib_));
+    std::fflush(stderr);
+    drawn_ = true;
+  }
+
+  std::size_t files_, done_ = 0;
+  uint64_t mib_, read_ = 0, drawn_at_ = 0;
+  bool shown_, drawn_ = false;
+};
+
+}  // namespace
+
+std::vector<SameContent> FindSameContent(const std::vector<ContentCandidate>& files,
+                                         bool use_cache) {
+  std::unordered_map<uint64_t, int> of_size;
+  for (const ContentCandidate& file : files)
+    if (file.size > 0) ++of_size[file.size];
+  std::vector<const ContentCandidate*> to_hash;
+  uint64_t bytes = 0;
+  for (const ContentCandidate& file : files)
+    if (file.size > 0 && of_size[file.size] > 1) {
+      to_hash.push_back(&file);
+      bytes += file.size;
+    }
+  std::vector<SameContent> copies;
+  if (to_hash.empty()) return copies;
+  ResultCache cache("content-hashes", use_cache);
+  // (size, hash) -> the first copy.
+  std::map<std::pair<uint64_t, std::string>, const ContentCandidate*> first;
+  {
+    HashProgress progress(to_hash.size(), bytes);
+    std::size_t done = 0;
+    for (const ContentCandidate* file : to_hash) {
+      progress.File(++done);
+      ContentHashResult hashed = HashFileContent(file->host_path, use_cache ? &cache : nullptr,
+                                                 [&](uint64_t n) { progress.Read(n); });
+      // Changed since the directory was read: not the file of that size.
+      if (hashed.err != 0 || static_cast<uint64_t>(hashed.size) != file->size) continue;
+      auto [it, is_first] = first.emplace(std::make_pair(file->size, hashed.hash), file);
+      if (!is_first)
+        copies.push_back({file->area, file->name, it->second->area, it->second->name});
+    }
+  }
+  if (use_cache && !cache.Save() && !cache.path().empty())
+    std::fprintf(stderr, "orvanto: the hashes could not be kept in %s; the next run reads the files again\n",
+                 VisibleText(cache.path(), TextOrigin::kHost, LocaleIsUtf8()).c_str());
+  return copies;
+}

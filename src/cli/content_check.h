@@ -1,0 +1,34 @@
+// The content half of --check: which files of the areas checked hold the
+// same bytes as another (equal size, equal XXH3-128 hash), across areas and
+// within one. Only files of a size that occurs more than once are read,
+// and a file hashed on an earlier run, unchanged since, is not read again.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A file of an area, in the order the check comes to them (area order,
+// then name order).
+struct ContentCandidate {
+  int area = 0;           // its number
+  std::string name;       // its DOS name
+  uint64_t size = 0;
+  std::string host_path;  // where it is read
+};
+
+// A further copy, and the first copy in the check's order.
+struct SameContent {
+  int area = 0;
+  std::string name;
+  int first_area = 0;
+  std::string first_name;
+};
+
+// The further copies, in the order of the candidates. Empty files are
+// never told apart and not reported; a file that cannot be read, or that
+// changes while it is read, is left out. use_cache: the hashes of earlier
+// runs are used and this run's kept (--no-cache: neither). While it reads
+// it keeps a progress line on standard error when that is a terminal.
+std::vector<SameContent> FindSameContent(const std::vector<ContentCandidate>& files,
+                                         bool use_cache);

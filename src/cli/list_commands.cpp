@@ -1,0 +1,133 @@
+// The commands that show the file base without changing it: --list (the
+// ALLFILES list, NEWFILES with --new), --find (names by DOS wildcards) and
+// --find-text (descriptions). They read the listings as the host leaves
+// them, take no lock and wait for nothing.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "cli/area_lists.h"
+#include "cli/area_scan.h"
+#include "cli/command.h"
+#include "cli/options.h"
+#include "listing/entry_file.h"
+#include "platform/cp437.h"
+#include "platform/files/dos_errors.h"
+#include "platform/files/dos_name.h"
+#include "platform/files/dos_path.h"
+#include "platform/files/file_transactions.h"
+#include "platform/terminal/runtime_stop.h"
+#include "platform/visible_text.h"
+
+namespace {
+
+ListForm FormOf(const Options& options) {
+  if (options.format == "utf8") return ListForm::kUtf8;
+  if (options.format == "json") return ListForm::kJson;
+  return ListForm::kText;
+}
+
+// A host path for a message.
+std::string Shown(const std::string& host_path) {
+  return VisibleText(host_path, TextOrigin::kHost, LocaleIsUtf8());
+}
+
+// Writes what a command made to standard output: 0, or the DOS code of a
+// failed write (a closed pipe, a full disk). CP437 text bound for a
+// terminal has its control bytes made visible, line by line, as every
+// report of the program does.
+int WriteOut(const std::string& bytes, bool cp437_lines) {
+  if (cp437_lines && isatty(STDOUT_FILENO) == 1) {
+    std::string shown;
+    for (std::size_t start = 0; start < bytes.size();) {
+      std::size_t end = bytes.find("\r\n", start);
+      if (end == std::string::npos) end = bytes.size();
+      shown += VisibleText(std::string_view(bytes).substr(start, end - start));
+      shown += '\n';
+      start = end + 2;
+    }
+    return WriteOut(shown, false);
+  }
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
+      std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "orvanto: cannot write the list: %s\n", std::strerror(errno));
+    return dos_error::kWriteFailure;
+  }
+  return 0;
+}
+
+int ListAreas(const Options& options, const AreaChoice& choice) {
+  const ListForm form = FormOf(options);
+  AreaListWriter list(form, options.new_days.empty() ? 0 : std::atoi(options.new_days.c_str()));
+  const int skipped = ReadListedAreas(choice.areas, [&](const ListedArea& area) { list.Add(area); });
+  const std::string bytes = list.Finish();
+  if (options.output.empty()) {
+    if (int e = WriteOut(bytes, form == ListForm::kText)) return e;
+  } else {
+    // A board that serves the list never sends half of one: the whole
+    // list goes in place of the old one at once.
+    ReplaceResult replaced = ReplaceFile(options.output, bytes, "list");
+    if (!replaced.ok()) {
+      const int err = replaced.failed == ReplaceFailure::kReadOnly ? EACCES : replaced.err;
+      std::fprintf(stderr, "orvanto: cannot write %s: %s\n",
+                   Shown(replaced.target.empty() ? options.output : replaced.target).c_str(),
+                   std::strerror(err));
+      return replaced.failed == ReplaceFailure::kWrite || replaced.failed == ReplaceFailure::kFlush
+                 ? dos_error::kWriteFailure
+                 : DosErrorFromErrno(err);
+    }
+  }
+  return skipped ? 1 : 0;
+}
+
+// The hits of accepts over the chosen areas: 0 when there was one, 1 when
+// there was none, or the DOS code of a failed write.
+int FindEntries(const Options& options, const AreaChoice& choice,
+                const std::function<bool(std::string_view entry)>& accepts) {
+  const ListForm form = FormOf(options);
+  HitWriter hits(form);
+  ReadListedAreas(choice.areas, [&](const ListedArea& area) {
+    for (std::string_view entry : area.entries)
+      if (accepts(entry)) hits.Add(area.number, entry);
+  });
+  const int found = hits.hits();
+  if (int e = WriteOut(hits.Finish(), false)) return e;
+  return found > 0 ? 0 : 1;
+}
+
+int FindNames(const Options& options, const AreaChoice& choice) {
+  const std::string pattern = SearchText(options.pattern);
+  return FindEntries(options, choice, [&](std::string_view entry) {
+    return DosNameMatches(pattern, EntryName(Text(entry)).view());
+  });
+}
+
+int FindTexts(const Options& options, const AreaChoice& choice) {
+  const std::string text = UpperDosName(SearchText(options.pattern));
+  return FindEntries(options, choice,
+                     [&](std::string_view entry) { return DescriptionHolds(entry, text); });
+}
+
+}  // namespace
+
+const CommandEntry kListCommand = {
+    "--list", "[AREA...]",
+    "write the file list of the areas (ALLFILES;\n"
+    "NEWFILES with --new): each area's entries and\n"
+    "counts, and the totals",
+    kTakesAreas | kTakesFormat | kTakesListing, ListAreas};
+const CommandEntry kFindCommand = {
+    "--find", "PATTERN [AREA...]",
+    "the entries whose names match PATTERN (DOS\n"
+    "wildcards * and ?, any letter case), one line\n"
+    "each; exit 1 when none does",
+    kTakesAreas | kTakesPattern | kTakesFormat, FindNames};
+const CommandEntry kFindTextCommand = {
+    "--find-text", "TEXT [AREA...]",
+    "the entries whose descriptions hold TEXT (a-z\n"
+    "in any case), one line each; exit 1 when none does",
+    kTakesAreas | kTakesPattern | kTakesFormat, FindTexts};

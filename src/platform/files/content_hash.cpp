@@ -1,0 +1,84 @@
+#include "platform/files/content_hash.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <xxhash.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <memory>
+
+#include "platform/files/file_ops.h"
+#include "platform/files/result_cache.h"
+
+namespace {
+
+// Large enough that the system calls cost nothing beside the hashing.
+constexpr std::size_t kBlock = 1 << 20;
+
+int HashOpenFile(int fd, off_t size, std::string& hash,
+                 const std::function<void(uint64_t)>& read_bytes) {
+  static std::unique_ptr<char[]> buffer(new char[kBlock]);
+  XXH3_state_t* state = XXH3_createState();
+  if (state == nullptr) return ENOMEM;
+  XXH3_128bits_reset(state);
+  off_t done = 0;
+  int err = 0;
+  for (;;) {
+    ssize_t n = file_ops::Read(fd, buffer.get(), kBlock);
+    if (n < 0) {
+      err = errno;
+      break;
+    }
+    if (n == 0) break;
+    XXH3_128bits_update(state, buffer.get(), static_cast<std::size_t>(n));
+    done += n;
+    if (read_bytes) read_bytes(static_cast<uint64_t>(n));
+    if (done > size) break;
+  }
+  const XXH128_hash_t value = XXH3_128bits_digest(state);
+  XXH3_freeState(state);
+  if (err != 0) return err;
+  // Cut short or grown meanwhile: the bytes hashed are no file's content.
+  if (done != size) return EAGAIN;
+  char hex[40];
+  std::snprintf(hex, sizeof hex, "%016" PRIx64 "%016" PRIx64, static_cast<uint64_t>(value.high64),
+                static_cast<uint64_t>(value.low64));
+  hash = hex;
+  return 0;
+}
+
+}  // namespace
+
+ContentHashResult HashFileContent(const std::string& host_path, ResultCache* cache,
+                                  const std::function<void(uint64_t)>& read_bytes) {
+  ContentHashResult result;
+  int fd = file_ops::OpenAreaFile(host_path.c_str(), O_RDONLY);
+  if (fd < 0) {
+    result.err = errno;
+    return result;
+  }
+  struct stat st;
+  if (file_ops::Fstat(fd, &st) != 0) {
+    result.err = errno;
+    file_ops::Close(fd);
+    return result;
+  }
+  result.size = st.st_size;
+  if (const std::string* known = cache ? cache->Find(st, kContentHashKey) : nullptr) {
+    result.hash = *known;
+    result.from_cache = true;
+  } else {
+    result.err = HashOpenFile(fd, st.st_size, result.hash, read_bytes);
+    // The status after the read: a file written meanwhile is not cached
+    // under its old time.
+    struct stat after;
+    if (result.err == 0 && file_ops::Fstat(fd, &after) == 0 &&
+        after.st_mtim.tv_sec == st.st_mtim.tv_sec && after.st_mtim.tv_nsec == st.st_mtim.tv_nsec &&
+        cache != nullptr)
+      cache->Put(st, kContentHashKey, result.hash);
+  }
+  file_ops::Close(fd);
+  return result;
+}

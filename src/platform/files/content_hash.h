@@ -1,0 +1,30 @@
+// Which files hold the same bytes: the XXH3-128 hash of a file of an area
+// (the distribution's xxHash), read through file_ops under the link rule
+// of OpenAreaFile, and kept in a ResultCache so that a file unchanged since
+// an earlier run is not read again.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class ResultCache;
+
+// The key the hashes are kept under in a ResultCache.
+inline constexpr char kContentHashKey[] = "xxh3-128";
+
+struct ContentHashResult {
+  int err = 0;           // 0, or the errno of what failed
+  std::string hash;      // 32 hex digits
+  off_t size = 0;        // the size the file had when it was opened
+  bool from_cache = false;
+};
+
+// The hash of the file at host_path: the cache's, when it holds one for the
+// file as it is now, otherwise read (read_bytes told each block read, for
+// a progress line) and put into the cache. A file whose size changed while
+// it was read gives EAGAIN. cache may be null.
+ContentHashResult HashFileContent(const std::string& host_path, ResultCache* cache,
+                                  const std::function<void(uint64_t)>& read_bytes);
