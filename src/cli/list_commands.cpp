@@ -76,9 +76,12 @@ int ListAreas(const Options& options, const AreaChoice& choice) {
       std::fprintf(stderr, "orvanto: cannot write %s: %s\n",
                    Shown(replaced.target.empty() ? options.output : replaced.target).c_str(),
                    std::strerror(err));
-      return replaced.failed == ReplaceFailure::kWrite || replaced.failed == ReplaceFailure::kFlush
-                 ? dos_error::kWriteFailure
-                 : DosErrorFromErrno(err);
+      if (replaced.failed == ReplaceFailure::kWrite || replaced.failed == ReplaceFailure::kFlush)
+        return dos_error::kWriteFailure;
+      // The temporary file goes beside FILE: a folder that is not there is
+      // DOS's "path not found".
+      if (err == ENOENT) return dos_error::kPathNotFound;
+      return DosErrorFromErrno(err);
     }
   }
   return skipped ? 1 : 0;
