@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/files/dos_name.h"
+#include "platform/visible_text.h"
 #include "records/area_reach.h"
 #include "records/area_table.h"
 
@@ -96,28 +97,31 @@ int ReadListedAreas(const std::vector<int>& indexes,
   ListingText lines;
   for (int index : indexes) {
     const int number = index + 1;
-    const DirectoryReach reach = ReachArea(index);
-    if (!reach.reached()) {
-      if (IsCdRomArea(index)) continue;
-      std::fprintf(stderr, "orvanto: %s\n",
-                   UnreachableAreaText(index, reach, PathsShown::kVisible).c_str());
-      ++skipped;
-      continue;
-    }
     lines.Clear();
     lines.header.clear();
     lines.entries.clear();
     const AreaListingRead read = ReadAreaListingInto(index, lines);
-    const std::string listing = VisibleText(ListingFileName(index).view());
-    if (read.not_regular) {
-      std::fprintf(stderr, "orvanto: area %d skipped: %s is not a regular file\n", number,
-                   listing.c_str());
-      ++skipped;
-      continue;
+    // A listing that is not there is an area without one only where its
+    // directory can be reached; asked only then, as the read itself shows
+    // the directory for every other area.
+    if (!read.present && !read.not_regular) {
+      const DirectoryReach reach = ReachArea(index);
+      if (!reach.reached()) {
+        if (IsCdRomArea(index)) continue;
+        std::fprintf(stderr, "orvanto: %s\n",
+                     UnreachableAreaText(index, reach, PathsShown::kVisible).c_str());
+        ++skipped;
+        continue;
+      }
     }
-    if (read.too_many) {
-      std::fprintf(stderr, "orvanto: area %d skipped: %s holds more than %d entries\n", number,
-                   listing.c_str(), ListingTable::kCapacity);
+    if (read.not_regular || read.too_many) {
+      const std::string listing = VisibleText(ListingFileName(index).view());
+      if (read.not_regular)
+        std::fprintf(stderr, "orvanto: area %d skipped: %s is not a regular file\n", number,
+                     listing.c_str());
+      else
+        std::fprintf(stderr, "orvanto: area %d skipped: %s holds more than %d entries\n", number,
+                     listing.c_str(), ListingTable::kCapacity);
       ++skipped;
       continue;
     }
@@ -239,7 +243,7 @@ std::string AreaListWriter::Finish() {
   return std::move(out_);
 }
 
-HitWriter::HitWriter(ListForm form) : form_(form) {
+HitWriter::HitWriter(ListForm form) : form_(form), utf8_locale_(LocaleIsUtf8()) {
   if (form_ == ListForm::kJson) {
     json_.BeginObject();
     json_.Key("hits");
@@ -264,7 +268,7 @@ void HitWriter::Add(int area_number, std::string_view entry) {
     if (form_ == ListForm::kUtf8)
       AppendCp437AsUtf8(out_, cp437);
     else
-      out_ += VisibleText(cp437);
+      out_ += VisibleText(cp437, TextOrigin::kDos, utf8_locale_);
   };
   out_ += std::to_string(area_number);
   out_ += '\t';

@@ -77,6 +77,7 @@ class HitWriter {
   ListForm form_;
   std::string out_;
   JsonWriter json_{out_};
+  bool utf8_locale_;  // the user's locale, asked once
   int hits_ = 0;
   std::vector<std::string_view> lines_;
 };
