@@ -3,6 +3,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <xxhash.h>
+// The update that picks the processor's widest vector unit at run time
+// (AVX2, AVX-512), as xxhsum does; the plain one uses SSE2 only.
+#if defined(__x86_64__) || defined(__i386__)
+#include <xxh_x86dispatch.h>
+#define ORVANTO_HASH_UPDATE XXH3_128bits_update_dispatch
+#else
+#define ORVANTO_HASH_UPDATE XXH3_128bits_update
+#endif
 
 #include <cerrno>
 #include <cinttypes>
@@ -14,8 +22,9 @@
 
 namespace {
 
-// Large enough that the system calls cost nothing beside the hashing.
-constexpr std::size_t kBlock = 1 << 20;
+// Large enough that the system calls cost little beside the hashing, small
+// enough to stay in the processor's cache between the read and the hash.
+constexpr std::size_t kBlock = 128 << 10;
 
 int HashOpenFile(int fd, off_t size, std::string& hash,
                  const std::function<void(uint64_t)>& read_bytes) {
@@ -32,7 +41,7 @@ int HashOpenFile(int fd, off_t size, std::string& hash,
       break;
     }
     if (n == 0) break;
-    XXH3_128bits_update(state, buffer.get(), static_cast<std::size_t>(n));
+    ORVANTO_HASH_UPDATE(state, buffer.get(), static_cast<std::size_t>(n));
     done += n;
     if (read_bytes) read_bytes(static_cast<uint64_t>(n));
     if (done > size) break;
