@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/terminal/mouse_report.h"
 #include "platform/terminal/pc_keys.h"
 
 namespace {
 
 using namespace shift_bit;
-
 
 constexpr PcKey Ext(uint8_t s) { return PcKey{0, s}; }
 constexpr PcKey Chr(char c) { return PcKey{static_cast<uint8_t>(c), 0}; }
@@ -278,6 +278,13 @@ void KeyDecoder::Expire() {
 
 KeyDecoder::Step KeyDecoder::DecodeOne(bool final) {
   const uint8_t b = static_cast<uint8_t>(buffer_[0]);
+  if (report_tail_ > 0) {
+    report_tail_ = ReportTailByte(b) && b != 'M' && b != 'm' ? report_tail_ - 1 : 0;
+    if (ReportTailByte(b)) {
+      Consume(1);
+      return Step::kDone;
+    }
+  }
   if (b == 0x1B) return DecodeEscape(final);
   if (b >= 0x80) {
     if (utf8_) return DecodeUtf8(final);
@@ -363,6 +370,8 @@ KeyDecoder::Step KeyDecoder::DecodeCsi(size_t start, uint8_t extra, bool final) 
     }
     return Step::kDone;
   }
+  if (buffer_[i] == '<') return DecodeMouse(start, final);
+  if (buffer_[i] == 'M') return DecodeX10Report(start, final);
   if (buffer_[i] == '[') {  // the Linux console's ESC [ [ letter
     if (i + 1 >= buffer_.size()) {
       if (!final) return Step::kNeedMore;
