@@ -19,10 +19,13 @@
 #include "platform/files/file_ops.h"
 #include "platform/files/file_transactions.h"
 #include "platform/files/temp_files.h"
+#include "platform/terminal/backend.h"
+#include "platform/terminal/keyboard.h"
 #include "platform/terminal/runtime_stop.h"
 #include "records/area_table.h"
 #include "records/current_area.h"
 #include "screen/dialogs.h"
+#include "screen/progress_band.h"
 
 namespace {
 
@@ -49,7 +52,11 @@ int ChooseTarget(FileListView& view, const char* title) {
     refusal = "Into CDROM Area!";
   else if (chosen >= 0 && AreaTable[chosen].path == CurrentAreaPath)
     refusal = "Onto Itself!!";
-  if (chosen >= 0 && refusal == nullptr) return chosen;
+  if (chosen >= 0 && refusal == nullptr) {
+    // The cleared title band is on the terminal before any file moves.
+    if (ActiveBackend()) PresentScreen();
+    return chosen;
+  }
   // ESC, and ALT-X (which has set EndRequested: the program ends when the
   // file selector is next left), move nothing.
   if (refusal) Notice("You cannot Move File", refusal, view.current);
@@ -208,7 +215,12 @@ bool MoveIntoArea(const Text& source_path, const Text& target_dir, int16_t entry
     return false;
   }
   const std::string from = MapDosPath(source_path.view()).host;
-  const PlaceResult placed = PlaceCopy(from, to.host);
+  const Text file_name = Text(destination.view().substr(WithBackslash(target_dir).size()));
+  PlaceResult placed;
+  {
+    ProgressBand band("Copying " + file_name, ProgressBand::Figure::kPercent);
+    placed = PlaceCopy(from, to.host, &band);
+  }
   ReportFailedCopy(placed, source_path, from, destination, to.host, target_dir, entry);
   return placed.ok();
 }
@@ -253,11 +265,15 @@ void MoveTaggedFiles(FileListView& view) {
   }
   SweepTarget(target_dir);
   const Text listing_dir = WithBackslash(target_dir);
+  ProgressBand band("Moving", ProgressBand::Figure::kCount);
+  const uint64_t tagged = TaggedCount;
+  uint64_t looked_at = 0;
   for (int k = 1; k <= Listing.count() && !ListingEmpty;) {
     if (Listing[k].tagged == 0) {
       ++k;
       continue;
     }
+    band.Advanced(++looked_at, tagged);
     const Text line = Listing[k].text;
     const Text name = EntryName(line);
     MoveOutcome outcome = MoveEntry(line, target_dir, view.current);
