@@ -15,9 +15,5 @@ class WorkProgress {
 };
 
 // Both are safe on a null progress.
-inline void ReportProgress(WorkProgress* progress, uint64_t done, uint64_t total) {
-  if (progress) progress->Advanced(done, total);
-}
-inline void ReportWaiting(WorkProgress* progress) {
-  if (progress) progress->WaitingForAnotherProgram();
-}
+void ReportProgress(WorkProgress* progress, uint64_t done, uint64_t total);
+void ReportWaiting(WorkProgress* progress);

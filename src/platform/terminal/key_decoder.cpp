@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "platform/cp437.h"
-#include "platform/terminal/mouse_report.h"
 #include "platform/terminal/pc_keys.h"
 
 namespace {
@@ -278,12 +277,9 @@ void KeyDecoder::Expire() {
 
 KeyDecoder::Step KeyDecoder::DecodeOne(bool final) {
   const uint8_t b = static_cast<uint8_t>(buffer_[0]);
-  if (report_tail_ > 0) {
-    report_tail_ = ReportTailByte(b) && b != 'M' && b != 'm' ? report_tail_ - 1 : 0;
-    if (ReportTailByte(b)) {
-      Consume(1);
-      return Step::kDone;
-    }
+  if (report_tail_ > 0 && TakeReportTail(b, &report_tail_)) {
+    Consume(1);
+    return Step::kDone;
   }
   if (b == 0x1B) return DecodeEscape(final);
   if (b >= 0x80) {
@@ -370,8 +366,7 @@ KeyDecoder::Step KeyDecoder::DecodeCsi(size_t start, uint8_t extra, bool final) 
     }
     return Step::kDone;
   }
-  if (buffer_[i] == '<') return DecodeMouse(start, final);
-  if (buffer_[i] == 'M') return DecodeX10Report(start, final);
+  if (buffer_[i] == '<' || buffer_[i] == 'M') return DecodeMouse(start, final);
   if (buffer_[i] == '[') {  // the Linux console's ESC [ [ letter
     if (i + 1 >= buffer_.size()) {
       if (!final) return Step::kNeedMore;
@@ -564,6 +559,18 @@ KeyDecoder::Step KeyDecoder::DecodeUtf8(bool final) {
   }
   Consume(length);
   EmitCharacter(cp);
+  return Step::kDone;
+}
+
+KeyDecoder::Step KeyDecoder::DecodeMouse(std::size_t start, bool final) {
+  const ReportStep step = StepOverReport(std::string_view(buffer_).substr(start + 2), final);
+  if (step.need_more) return Step::kNeedMore;
+  if (step.late_tail) report_tail_ = kReportTailBytes;
+  Consume(start + 2 + step.taken);
+  if (step.event.action == MouseAction::kNone) return Step::kDone;
+  Emit(KeyOfMouseEvent(step.event), 0);
+  keys_.back().column = step.event.column;
+  keys_.back().row = step.event.row;
   return Step::kDone;
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/terminal/backend.h"
+#include "platform/terminal/mouse_report.h"
 
 struct DecodedKey {
   PcKey key;
@@ -51,7 +52,9 @@ class KeyDecoder {
   bool Pending() const { return !buffer_.empty(); }
   // How long (ms) to wait for more bytes before calling Expire; -1 when
   // nothing is pending. A mouse report that has begun gets longer.
-  int EscapeWaitMs() const;
+  int EscapeWaitMs() const {
+    return !Pending() ? -1 : ReportBegun(buffer_) ? kMouseReportWaitMs : escape_delay_ms_;
+  }
   // No more bytes came in time: what is buffered is decoded as it stands (a
   // lone ESC is the ESC key, ESC O is ALT-O), the rest dropped.
   void Expire();
@@ -65,7 +68,6 @@ class KeyDecoder {
   Step DecodeUtf8(bool final);
   // A mouse report (mouse_report.h) from "ESC [ <" or "ESC [ M" at start.
   Step DecodeMouse(std::size_t start, bool final);
-  Step DecodeX10Report(std::size_t start, bool final);
   void DecodeByte(uint8_t b);
   // kitty's CSI code;mods u and xterm's CSI 27;mods;code ~
   void DecodeKittyKey(long code, long mod_param, uint8_t extra, bool kitty);

@@ -1,6 +1,7 @@
 #include "platform/terminal/mouse_report.h"
 
-#include "platform/terminal/key_decoder.h"
+#include <algorithm>
+
 #include "platform/terminal/pc_keys.h"
 #include "platform/terminal/text_screen.h"
 
@@ -76,48 +77,50 @@ ReportScan ScanSgrMouseReport(std::string_view bytes, std::size_t* length, Mouse
   return ReportScan::kIncomplete;
 }
 
-bool ReportTailByte(uint8_t b) { return (b >= '0' && b <= '9') || b == ';' || b == 'M' || b == 'm'; }
-
-// The key decoder's side of the reports: a click becomes scan::kClick with
-// its position, the wheel Up and Down, the rest nothing.
-
-int KeyDecoder::EscapeWaitMs() const {
-  if (!Pending()) return -1;
-  const bool report = buffer_.starts_with("\x1b[<") || buffer_.starts_with("\x1b\x1b[<");
-  return report ? kMouseReportWaitMs : escape_delay_ms_;
+bool TakeReportTail(uint8_t b, int* tail_left) {
+  const bool digit_or_separator = (b >= '0' && b <= '9') || b == ';';
+  const bool final_byte = b == 'M' || b == 'm';
+  *tail_left = digit_or_separator ? *tail_left - 1 : 0;
+  return digit_or_separator || final_byte;
 }
 
-KeyDecoder::Step KeyDecoder::DecodeMouse(std::size_t start, bool final) {
-  const std::size_t body = start + 3;
+bool ReportBegun(std::string_view buffered) {
+  return buffered.starts_with("\x1b[<") || buffered.starts_with("\x1b\x1b[<");
+}
+
+ReportStep StepOverReport(std::string_view after_csi, bool final) {
+  ReportStep step;
+  if (!after_csi.empty() && after_csi[0] == 'M') {
+    // The X10 form: its three bytes are taken and dropped.
+    step.taken = std::min(after_csi.size(), 1 + kX10ReportBytes);
+    step.need_more = step.taken < 1 + kX10ReportBytes && !final;
+    return step;
+  }
   std::size_t length = 0;
-  MouseEvent event;
-  switch (ScanSgrMouseReport(std::string_view(buffer_).substr(body), &length, &event)) {
+  switch (ScanSgrMouseReport(after_csi.substr(1), &length, &step.event)) {
     case ReportScan::kIncomplete:
-      if (!final) return Step::kNeedMore;
-      // Late bytes of this report must not type characters when they come.
-      report_tail_ = 24;
-      Consume(buffer_.size());
-      return Step::kDone;
+      step.need_more = !final;
+      step.taken = after_csi.size();
+      step.late_tail = final;
+      return step;
     case ReportScan::kBroken:
-      Consume(body + length);
-      return Step::kDone;
     case ReportScan::kComplete:
+      step.taken = 1 + length;
+      return step;
+  }
+  return step;
+}
+
+PcKey KeyOfMouseEvent(const MouseEvent& event) {
+  switch (event.action) {
+    case MouseAction::kWheelUp:
+      return PcKey{0, scan::kUp};
+    case MouseAction::kWheelDown:
+      return PcKey{0, scan::kDown};
+    case MouseAction::kClick:
+      return PcKey{0, scan::kClick};
+    case MouseAction::kNone:
       break;
   }
-  Consume(body + length);
-  if (event.action == MouseAction::kWheelUp || event.action == MouseAction::kWheelDown) {
-    Emit(PcKey{0, event.action == MouseAction::kWheelUp ? scan::kUp : scan::kDown}, 0);
-  } else if (event.action == MouseAction::kClick) {
-    Emit(PcKey{0, scan::kClick}, 0);
-    keys_.back().column = event.column;
-    keys_.back().row = event.row;
-  }
-  return Step::kDone;
-}
-
-KeyDecoder::Step KeyDecoder::DecodeX10Report(std::size_t start, bool final) {
-  const std::size_t end = start + 3 + kX10ReportBytes;
-  if (buffer_.size() < end && !final) return Step::kNeedMore;
-  Consume(buffer_.size() < end ? buffer_.size() : end);
-  return Step::kDone;
+  return PcKey{};
 }

@@ -3,13 +3,15 @@
 // m for a release. Pure: the key decoder hands it the bytes after "ESC [ <"
 // and learns how many belong to the report and what, if anything, it means
 // to the screens: a plain press of the left button on the 80x25 screen, or
-// the wheel. Everything else a report can say is dropped. The key decoder's
-// handling of the reports (KeyDecoder::DecodeMouse) is defined beside it.
+// the wheel. Everything else a report can say is dropped. The key decoder
+// takes each step over a report from here.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+#include "platform/terminal/backend.h"
 
 enum class MouseAction : uint8_t { kNone, kClick, kWheelUp, kWheelDown };
 
@@ -40,6 +42,29 @@ constexpr std::size_t kX10ReportBytes = 3;
 // came of it is dropped; the rest is then still taken as the report's.
 constexpr int kMouseReportWaitMs = 500;
 
-// The tail of a report whose start was dropped: the bytes that may still
-// belong to it (digits and ';'), ending with M or m.
-bool ReportTailByte(uint8_t b);
+// True when the buffered bytes begin a report ("ESC [ <", ESC doubled for
+// Alt): its rest is waited for kMouseReportWaitMs, not the escape delay.
+bool ReportBegun(std::string_view buffered);
+
+// The decoder's step over a report, given the bytes after "ESC [" (which
+// begin with '<', or 'M' for X10). final: no more bytes came in time.
+struct ReportStep {
+  bool need_more = false;  // wait for more bytes; nothing is taken yet
+  std::size_t taken = 0;   // bytes of the report
+  // The report was cut by the wait running out: the bytes of it that come
+  // late are still its own (see TakeReportTail).
+  bool late_tail = false;
+  MouseEvent event;
+};
+ReportStep StepOverReport(std::string_view after_csi, bool final);
+
+// How many late bytes of a cut report are taken at most.
+constexpr int kReportTailBytes = 24;
+// For each byte after a cut report while *tail_left > 0: true when it is
+// one of the report's (digits and ';', then M or m), which ends the tail;
+// any other byte ends it too and is decoded as it stands.
+bool TakeReportTail(uint8_t b, int* tail_left);
+
+// The key a report's event is queued as: scan::kClick (with its place kept
+// beside it), Up or Down for the wheel.
+PcKey KeyOfMouseEvent(const MouseEvent& event);
