@@ -119,4 +119,28 @@ TEST_F(MouseTest, AQuestionIsAnsweredByItsButtonsAndANoticeClosedByAClick) {
   EXPECT_TRUE(host.Exists(AreaDir(1) + "B.ZIP"));
 }
 
+// A screen with no use for the mouse never sees a click: the area help,
+// which any key closes, stays, and the description editor types nothing.
+TEST_F(MouseTest, HelpAndTheEditorIgnoreClicks) {
+  const auto help_shown = [](bool shown) {
+    return [shown] {
+      EXPECT_EQ(ScreenDump().find("Hit A Key") != std::string::npos, shown) << ScreenDump();
+    };
+  };
+  keys.AddExtended(scan::kAltH);
+  keys.AddClick(20, 12);
+  keys.AddCheck(help_shown(true));
+  keys.AddChar(' ');
+  keys.AddCheck(help_shown(false));
+  keys.AddChar(13);
+  keys.AddChar('e');
+  keys.AddClick(40, 10);
+  keys.AddText("new");
+  keys.AddClick(40, 10);
+  for (int i = 0; i < 4; ++i) keys.AddChar(13);
+  keys.AddCheck([] { EXPECT_EQ(ScreenText(6, 35, 38), "new ") << ScreenDump(); });
+  EXPECT_EQ(Run(), kScriptEnded);
+  EXPECT_EQ(keys.beeps(), 0);
+}
+
 }  // namespace
