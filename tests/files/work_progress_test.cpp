@@ -4,6 +4,7 @@
 // nothing new.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -139,6 +140,15 @@ TEST_P(SlowWork, ShowsItsProgressInTheTitleBandThenClearsIt) {
       EXPECT_GE(changed_ms[i] - changed_ms[i - 1], 100) << bands[i];
   // Cleared when the work ends.
   EXPECT_EQ(bands.back().find(c.label), std::string::npos) << bands.back();
+  // A move's target choice clears the band, and that is on the terminal
+  // before the first file moves.
+  if (std::string(c.name) == "AltM" || copy) {
+    const auto first_text = std::find_if(bands.begin(), bands.end(), [&c](const std::string& row) {
+      return row.find(c.label) != std::string::npos;
+    });
+    EXPECT_NE(std::find(bands.begin(), first_text, std::string(80, ' ')), first_text)
+        << ::testing::PrintToString(bands);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, SlowWork, ::testing::ValuesIn(kSlowCases),
