@@ -2,9 +2,9 @@
 
 #include "listing/listing.h"
 #include "listing/size_refresh.h"
+#include "platform/terminal/backend.h"
 #include "platform/terminal/colours.h"
 #include "platform/terminal/console.h"
-#include "platform/terminal/backend.h"
 #include "platform/terminal/keyboard.h"
 #include "records/current_area.h"
 #include "screen/progress_band.h"
