@@ -162,10 +162,13 @@ int SelectArea(const Text& title, AreaPurpose purpose) {
   while (answer == Answer::kNone) {
     GotoXY(1, view.bar_row);
     do AreaStatusLine(view.current);
-    while (!KeyPressed());
+    while (!KeyOrClickPressed());
+    int code = ReadKeyOrClickCode();
+    // A click moves the bar; on the bar's row again at once it is ENTER.
+    if (code == key::kClick && ClickOnList(view, ClickPlace()) == ListClick::kTwice)
+      code = key::kEnter;
     // Any other key is ignored without a sound.
-    if (const KeyCommand* command = FindCommand(ReadKeyCode()))
-      answer = Dispatch(view, purpose, *command);
+    if (const KeyCommand* command = FindCommand(code)) answer = Dispatch(view, purpose, *command);
   }
 
   if (answer != Answer::kAborted) RememberedArea = static_cast<int16_t>(view.current);

@@ -1,5 +1,6 @@
 #include "editor/description_editor.h"
 
+#include <algorithm>
 #include <array>
 
 #include "editor/edit_help.h"
@@ -40,8 +41,9 @@ void PutChar(int column, int row, uint8_t ch, uint8_t attr) {
 // Writes the old entry from row 5: the name, size and date columns in three
 // colours, then the description with every separator starting a row of its
 // own at column 34. Stops before the output would pass last_row, so the
-// ruler and the typed lines always fit below. Returns the row the output
-// ends on.
+// ruler and the typed lines always fit below; an entry cut there ends its
+// last row in "...", so that the operator sees more was there. Returns the
+// row the output ends on.
 int ShowOldEntry(const Text& text, int last_row) {
   At(1, kTopRow);
   TextColor(kWhite);
@@ -52,16 +54,32 @@ int ShowOldEntry(const Text& text, int last_row) {
   Write(text.Copy(23, 10));
   TextColor(kLightCyan);
   // From column 33, normally the space before the description.
+  bool cut = false;
   for (std::size_t i = kPrefixWidth - 1; i < text.size(); ++i) {
     if (text[i] == kDescriptionSeparator) {
       // The character after a separator is shown whatever it is, a second
       // separator included.
-      if (CursorRow() + 1 > last_row) break;
+      if (CursorRow() + 1 > last_row) {
+        cut = i + 1 < text.size();
+        break;
+      }
       At(kDescriptionColumn, CursorRow() + 1);
       if (++i == text.size()) break;
     }
-    if (CursorRow() > last_row) break;
+    if (CursorRow() > last_row) {
+      cut = true;
+      break;
+    }
     WriteChar(text.Byte(i));
+  }
+  if (cut) {
+    // After the text where the row has room, else over its last three.
+    constexpr int kMarkWidth = 3;
+    const bool full = CursorRow() > last_row;
+    const int column = full ? kScreenColumns - kMarkWidth + 1
+                            : std::min(CursorColumn(), kScreenColumns - kMarkWidth + 1);
+    At(column, last_row);
+    Write("...");
   }
   return CursorRow() < last_row ? CursorRow() : last_row;
 }

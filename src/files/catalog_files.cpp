@@ -14,6 +14,7 @@
 #include "platform/terminal/colours.h"
 #include "records/current_area.h"
 #include "screen/dialogs.h"
+#include "screen/progress_band.h"
 #include "text/format.h"
 
 namespace {
@@ -61,7 +62,10 @@ void CatalogNewFiles(int16_t entry) {
     // The area's own listing files are never offered.
     return IsAreaFile(name) && !listed.IsListed(Text(name));
   };
-  if (ReadDosDirectory(CurrentAreaPath.view(), files, unlisted) != 0) return;
+  {
+    ProgressBand band("Scanning", ProgressBand::Figure::kCount);
+    if (ReadDosDirectory(CurrentAreaPath.view(), files, unlisted, &band) != 0) return;
+  }
   for (const DosDirEntry& file : files) {
     const Text name(file.name);
     if (ConfirmBox(kYellow, kBlue, "Catalog ", NameAndSizeFields(name, file.size), false) != 'Y')

@@ -16,6 +16,7 @@
 #include "platform/terminal/runtime_stop.h"
 #include "records/current_area.h"
 #include "screen/dialogs.h"
+#include "screen/progress_band.h"
 
 void RemoveEntry(int i) {
   if (Listing[i].tagged != 0) --TaggedCount;
@@ -95,8 +96,14 @@ void NoticeCdRom(int entry) {
 }
 
 void RemoveEveryTagged() {
+  ProgressBand band("Uncatalogging", ProgressBand::Figure::kCount);
+  const uint64_t tagged = TaggedCount;
+  uint64_t done = 0;
   TaggedWalk walk;
-  while (walk.Next()) walk.Remove();
+  while (walk.Next()) {
+    band.Advanced(++done, tagged);
+    walk.Remove();
+  }
 }
 
 }  // namespace
@@ -142,10 +149,14 @@ void DeleteTaggedFiles(FileListView& view) {
   }
   // One read of the directory answers for every entry.
   DirIndex files(CurrentAreaPath);
+  ProgressBand band("Deleting", ProgressBand::Figure::kCount);
+  const uint64_t tagged = TaggedCount;
+  uint64_t done = 0;
   TaggedWalk walk;
   std::string host_path;
   uint64_t size = 0;
   while (walk.Next()) {
+    band.Advanced(++done, tagged);
     const Text name = EntryName(walk.Entry().text);
     if (IsAreaFileName(name) && files.Openable(name.view(), size, &host_path)) {
       if (file_ops::Unlink(host_path.c_str()) != 0)

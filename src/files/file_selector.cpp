@@ -192,8 +192,12 @@ void SelectFile() {
   for (;;) {
     GotoXY(1, view.bar_row);
     do ShowFileStatus(static_cast<int16_t>(view.current), kSelectFileTitle);
-    while (!KeyPressed());
-    int code = ReadKeyCode();
+    while (!KeyOrClickPressed());
+    int code = ReadKeyOrClickCode();
+    // A click moves the bar; on the bar's row again at once it is ENTER,
+    // which the file selector has no use for.
+    if (code == key::kClick && ClickOnList(view, ClickPlace()) == ListClick::kTwice)
+      code = key::kEnter;
     if (code == key::kEsc) {
       if (ConfirmLeaving(view)) return;
       continue;

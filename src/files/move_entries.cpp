@@ -19,10 +19,14 @@
 #include "platform/files/file_ops.h"
 #include "platform/files/file_transactions.h"
 #include "platform/files/temp_files.h"
+#include "platform/terminal/backend.h"
+#include "platform/terminal/keyboard.h"
 #include "platform/terminal/runtime_stop.h"
 #include "records/area_table.h"
 #include "records/current_area.h"
 #include "screen/dialogs.h"
+#include "screen/progress_band.h"
+#include "text/format.h"
 
 namespace {
 
@@ -49,13 +53,40 @@ int ChooseTarget(FileListView& view, const char* title) {
     refusal = "Into CDROM Area!";
   else if (chosen >= 0 && AreaTable[chosen].path == CurrentAreaPath)
     refusal = "Onto Itself!!";
-  if (chosen >= 0 && refusal == nullptr) return chosen;
+  if (chosen >= 0 && refusal == nullptr) {
+    // The cleared title band is on the terminal before any file moves.
+    if (ActiveBackend()) PresentScreen();
+    return chosen;
+  }
   // ESC, and ALT-X (which has set EndRequested: the program ends when the
   // file selector is next left), move nothing.
   if (refusal) Notice("You cannot Move File", refusal, view.current);
   FreeAreaTable();
   FirstPage(view);
   return -1;
+}
+
+// The upper-case drive letter a DOS path begins with, or 0.
+char DriveLetterOf(const Text& path) {
+  if (path.size() < 2 || path[1] != ':') return 0;
+  const char c = path[0];
+  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+  return c >= 'A' && c <= 'Z' ? c : 0;
+}
+
+// Whether a file goes to the target directory by a rename, as on DOS: the
+// two lie on one drive. A target that is not there shows no file system;
+// on the same drive letter DOS tries the rename, which then fails.
+bool MovesByRename(const Text& target_dir) {
+  if (SameDrive(CurrentAreaPath.view(), target_dir.view())) return true;
+  const char letter = DriveLetterOf(target_dir);
+  return letter != 0 && letter == DriveLetterOf(CurrentAreaPath) && !DirExists(target_dir);
+}
+
+// The refusal of a target area that names no directory, which would send
+// the files to the drive's root.
+void NoticeNoPath(int target, int entry) {
+  Notice("Area " + NumberText(target + 1) + " Has No Path", kNotValid, entry);
 }
 
 // What a killed copy left in the target directory goes before anything
@@ -109,7 +140,7 @@ void PutBack(const Text& destination, const std::string& placed_host,
 MoveOutcome MoveEntry(const Text& line, const Text& target_dir, int entry) {
   const Text name = EntryName(line);
   const Text source = CurrentAreaPath + name;
-  const bool same = SameDrive(CurrentAreaPath.view(), target_dir.view());
+  const bool same = MovesByRename(target_dir);
   if (!IsAreaFileName(name)) {
     if (!same) Notice(source, "Not Found - Aborting", entry);
     return {MoveResult::kNotMoved, same, false};
@@ -195,8 +226,7 @@ void ReportFailedCopy(const PlaceResult& placed, const Text& source_path, const 
 }  // namespace
 
 bool MoveIntoArea(const Text& source_path, const Text& target_dir, int16_t entry) {
-  if (SameDrive(CurrentAreaPath.view(), target_dir.view()))
-    return RenameIntoDir(source_path, target_dir);
+  if (MovesByRename(target_dir)) return RenameIntoDir(source_path, target_dir);
   if (!FileExists(source_path)) {
     Notice(source_path, "Not Found - Aborting", entry);
     return false;
@@ -208,7 +238,12 @@ bool MoveIntoArea(const Text& source_path, const Text& target_dir, int16_t entry
     return false;
   }
   const std::string from = MapDosPath(source_path.view()).host;
-  const PlaceResult placed = PlaceCopy(from, to.host);
+  const Text file_name = Text(destination.view().substr(WithBackslash(target_dir).size()));
+  PlaceResult placed;
+  {
+    ProgressBand band("Copying " + file_name, ProgressBand::Figure::kPercent);
+    placed = PlaceCopy(from, to.host, &band);
+  }
   ReportFailedCopy(placed, source_path, from, destination, to.host, target_dir, entry);
   return placed.ok();
 }
@@ -219,9 +254,8 @@ void MoveCurrentFile(FileListView& view) {
   if (target < 0) return;
   const Text target_dir = AreaTable[target].path;
   MoveOutcome outcome{MoveResult::kNotMoved, true, false};
-  // An area without a directory would send the file to the root.
   if (target_dir.empty()) {
-    Notice(target_dir, kNotValid, view.current);
+    NoticeNoPath(target, view.current);
   } else {
     SweepTarget(target_dir);
     outcome = MoveEntry(Listing[view.current].text, target_dir, view.current);
@@ -246,18 +280,25 @@ void MoveTaggedFiles(FileListView& view) {
   // Checked before anything moves: appending to a listing in a directory
   // that is not there would stop the program and lose the open listing.
   if (target_dir.empty() || !DirExists(target_dir)) {
-    Notice(target_dir, kNotValid, view.current);
+    if (target_dir.empty())
+      NoticeNoPath(target, view.current);
+    else
+      Notice(target_dir, kNotValid, view.current);
     FreeAreaTable();
     FirstPage(view);
     return;
   }
   SweepTarget(target_dir);
   const Text listing_dir = WithBackslash(target_dir);
+  ProgressBand band("Moving", ProgressBand::Figure::kCount);
+  const uint64_t tagged = TaggedCount;
+  uint64_t looked_at = 0;
   for (int k = 1; k <= Listing.count() && !ListingEmpty;) {
     if (Listing[k].tagged == 0) {
       ++k;
       continue;
     }
+    band.Advanced(++looked_at, tagged);
     const Text line = Listing[k].text;
     const Text name = EntryName(line);
     MoveOutcome outcome = MoveEntry(line, target_dir, view.current);

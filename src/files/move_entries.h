@@ -20,7 +20,8 @@ Text DestinationIn(const Text& source_path, const Text& directory);
 // when it moved; shows nothing.
 bool RenameIntoDir(const Text& source_path, const Text& target_dir);
 // RenameIntoDir when CurrentAreaPath and the directory lie on the same
-// drive (file system); otherwise a copy into a new file in the directory,
+// drive (file system), or when the directory is not there and has the same
+// drive letter (DOS tries the rename, which fails); otherwise a copy into a new file in the directory,
 // whole on disk when it answers true, the source left for the caller to
 // erase once the target's listing names the copy (see PlaceCopy). A copy
 // that cannot be made shows its notice (with entry for the status area)

@@ -2,9 +2,12 @@
 
 #include "listing/listing.h"
 #include "listing/size_refresh.h"
+#include "platform/terminal/backend.h"
 #include "platform/terminal/colours.h"
 #include "platform/terminal/console.h"
+#include "platform/terminal/keyboard.h"
 #include "records/current_area.h"
+#include "screen/progress_band.h"
 
 namespace {
 
@@ -21,7 +24,12 @@ void RefreshSizes() {
   GotoXY(kBoxColumn, kBoxRow);
   SetTextAttr(kBoxAttr);
   Write("    Sizing    ");
-  RefreshEntrySizes(CurrentAreaPath);
+  // The box is on the terminal while the sizes are refreshed.
+  if (ActiveBackend()) PresentScreen();
+  {
+    ProgressBand band("Sizing", ProgressBand::Figure::kCount);
+    RefreshEntrySizes(CurrentAreaPath, &band);
+  }
   GotoXY(x, y);
   SetTextAttr(attr);
 }

@@ -6,6 +6,7 @@
 #include "listing/entry_line.h"
 #include "listing/listing.h"
 #include "platform/files/dir_index.h"
+#include "platform/work_progress.h"
 
 Text ResizedEntry(const Text& entry_text, std::optional<uint64_t> size) {
   // The field keeps a hyphenated name's line an entry line.
@@ -21,11 +22,13 @@ std::optional<uint64_t> OnlineSize(const DirIndex& files, const Text& name) {
   return size;
 }
 
-void RefreshEntrySizes(const Text& directory) {
+void RefreshEntrySizes(const Text& directory, WorkProgress* progress) {
   if (ListingEmpty) return;
   DirIndex files(directory);
+  const auto count = static_cast<uint64_t>(Listing.count());
   for (int i = 1; i <= Listing.count(); ++i) {
     Text& text = Listing[i].text;
     text = ResizedEntry(text, OnlineSize(files, EntryName(text)));
+    ReportProgress(progress, static_cast<uint64_t>(i), count);
   }
 }

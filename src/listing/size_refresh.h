@@ -14,6 +14,7 @@
 Text ResizedEntry(const Text& entry_text, std::optional<uint64_t> size);
 
 class DirIndex;
+class WorkProgress;
 
 // The size F1 writes for the entry's name: that of its file when the name
 // is an area file name and the file can be opened for reading and writing,
@@ -23,5 +24,5 @@ std::optional<uint64_t> OnlineSize(const DirIndex& files, const Text& name);
 // Rewrites the size field of entries 1..count from the files in directory
 // (a DOS path ending in a backslash). A file FileExists would refuse (a
 // read-only one, say) and a name that is no file of the area are OFFLINE.
-// Does nothing while ListingEmpty is set.
-void RefreshEntrySizes(const Text& directory);
+// Does nothing while ListingEmpty is set. The entries done go to progress.
+void RefreshEntrySizes(const Text& directory, WorkProgress* progress = nullptr);

@@ -2,6 +2,8 @@
 
 #include <sys/time.h>
 
+#include <time.h>
+
 #include <ctime>
 
 #include "platform/calendar.h"
@@ -49,6 +51,13 @@ int64_t CurrentMilliseconds() { return g_fixed ? g_fixed_ms : SystemMilliseconds
 }  // namespace
 
 ClockReading Now() { return FromMilliseconds(CurrentMilliseconds()); }
+
+int64_t ElapsedMilliseconds() {
+  if (g_fixed) return g_fixed_ms;
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 
 int MillisecondsToNextHalfSecond() {
   int64_t ms = CurrentMilliseconds();

@@ -11,6 +11,9 @@ struct ClockReading {
 };
 
 ClockReading Now();
+// A count of milliseconds that only goes forward, for measuring how long
+// something takes (never a time of day); the fixed clock's when it is set.
+int64_t ElapsedMilliseconds();
 // Milliseconds until the hundredths next cross 0 or 50 (the colon's change).
 int MillisecondsToNextHalfSecond();
 

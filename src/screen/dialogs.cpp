@@ -36,6 +36,24 @@ void DrawButton(const Button& button, int box_background) {
   Write(Text(label.size(), kUpperHalfBlock));
 }
 
+// The answer whose button label (not its shadow) is at the screen place,
+// or 0.
+int ButtonAt(ScreenPoint place, bool esc_offered) {
+  struct Answer {
+    const Button& button;
+    int code;
+  };
+  const Answer answers[] = {{kYes, 'Y'}, {kNo, 'N'}, {kEsc, key::kEsc}};
+  for (const Answer& answer : answers) {
+    if (answer.code == key::kEsc && !esc_offered) continue;
+    const int width = static_cast<int>(Text(answer.button.label).size());
+    if (place.row == kButtonRow && place.column >= answer.button.column &&
+        place.column < answer.button.column + width)
+      return answer.code;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int ConfirmBox(int foreground, int background, const Text& line1, const Text& line2,
@@ -63,7 +81,8 @@ int ConfirmBox(int foreground, int background, const Text& line1, const Text& li
 
   // Extended keys come back as 200 and more, so they never match an answer.
   for (;;) {
-    const int code = ReadKeyCode();
+    int code = ReadKeyOrClickCode();
+    if (code == key::kClick) code = ButtonAt(ClickPlace(), esc_offered);
     if (code == 'Y' || code == 'N') return code;
     if (code == key::kEsc && esc_offered) return code;
   }
@@ -75,6 +94,6 @@ void NoticeBox(const Text& line1, const Text& line2, int16_t entry, StatusPainte
   // The status area under the box keeps its clock and lamps running.
   do {
     if (paint) paint(entry, Text());
-  } while (!KeyPressed());
-  ReadKeyCode();  // discarded, an extended key with its scan code
+  } while (!KeyOrClickPressed());
+  ReadKeyOrClickCode();  // discarded, an extended key with its scan code; a click too
 }

@@ -2,8 +2,14 @@
 
 #include "platform/terminal/keyboard.h"
 
-int ReadKeyCode() {
-  const uint8_t ch = ReadKey();
+namespace {
+
+int CodeOf(uint8_t ch, uint8_t (*read)()) {
   if (ch != 0) return (ch >= 'a' && ch <= 'z') ? ch - 'a' + 'A' : ch;
-  return key::kExtended + ReadKey();
+  return key::kExtended + read();
 }
+
+}  // namespace
+
+int ReadKeyCode() { return CodeOf(ReadKey(), ReadKey); }
+int ReadKeyOrClickCode() { return CodeOf(ReadKeyOrClick(), ReadKeyOrClick); }

@@ -39,7 +39,12 @@ constexpr int kDown = kExtended + scan::kDown;
 constexpr int kPgDn = kExtended + scan::kPgDn;
 constexpr int kInsert = kExtended + scan::kIns;
 constexpr int kDelete = kExtended + scan::kDel;
+// A press of the left mouse button (ReadKeyOrClickCode, ClickPlace).
+constexpr int kClick = kExtended + scan::kClick;
 }  // namespace key
 
 // Waits for a key and returns its code.
 int ReadKeyCode();
+// The same for a screen that takes clicks: a click is key::kClick, and
+// ClickPlace (platform/terminal/keyboard.h) says where it was.
+int ReadKeyOrClickCode();

@@ -1,9 +1,18 @@
 #include "screen/list_view.h"
 
+#include "platform/clock.h"
 #include "platform/terminal/colours.h"
 #include "platform/terminal/console.h"
 
 namespace {
+
+// The last click that moved a bar, for telling a double click.
+struct LastClick {
+  const ListItems* items = nullptr;
+  int item = 0;
+  int64_t at_ms = 0;
+};
+LastClick g_last_click;
 
 // Clears the window in the list's normal colours and paints items from
 // `top` on rows 1.. up to 14 rows.
@@ -77,4 +86,29 @@ void PageDown(ListView& view) {
   const int last = view.items->last();
   view.current = view.current < last - kPageStep ? view.current + kPageStep : last;
   PageFromCurrent(view);
+}
+
+ListClick ClickOnList(ListView& view, ScreenPoint place) {
+  const ConsoleWindow window = CurrentWindow();
+  const int row = place.row - window.top + 1;
+  if (place.column < window.left || place.column > window.right || row < 1 ||
+      row > kListRows || place.row > window.bottom)
+    return ListClick::kMissed;
+  const int item = view.current - view.bar_row + row;
+  if (item < view.items->first || item > view.items->last()) return ListClick::kMissed;
+  const int64_t now = ElapsedMilliseconds();
+  const bool twice = g_last_click.items == view.items && g_last_click.item == item &&
+                     item == view.current && now - g_last_click.at_ms <= kDoubleClickMs;
+  if (twice) {
+    g_last_click = LastClick{};
+    return ListClick::kTwice;
+  }
+  g_last_click = LastClick{view.items, item, now};
+  if (item != view.current) {
+    view.items->paint(view.current, view.bar_row, false);
+    view.current = item;
+    view.bar_row = row;
+    PaintBar(view);
+  }
+  return ListClick::kMoved;
 }

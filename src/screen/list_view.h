@@ -3,6 +3,10 @@
 // stepping one row with the window scrolling at its edges, paging by 13.
 #pragma once
 
+#include <cstdint>
+
+#include "platform/terminal/backend.h"
+
 // Rows of the list window and the step of PgUp/PgDn.
 inline constexpr int kListRows = 14;
 inline constexpr int kPageStep = 13;
@@ -42,3 +46,15 @@ void StepUp(ListView& view);
 // from the new current item. The caller has refused it at the end it moves to.
 void PageUp(ListView& view);
 void PageDown(ListView& view);
+
+// What a click of the mouse did to a list.
+enum class ListClick : uint8_t {
+  kMissed,  // not on a row that holds an item: nothing happens
+  kMoved,   // the bar is on the item clicked (maybe where it was)
+  kTwice,   // the bar's row clicked again within kDoubleClickMs: ENTER there
+};
+inline constexpr int kDoubleClickMs = 400;
+// A click at the screen place on the list in the current window (the list
+// window): the bar goes to the item on that row, the window scrolling
+// nothing.
+ListClick ClickOnList(ListView& view, ScreenPoint place);

@@ -260,6 +260,46 @@ TEST_F(DescriptionEditor, LongOldEntryLeavesRoomForEveryLine) {
   EXPECT_EQ(Edit(many).str(), kPrefix + "l" + kSep + "l" + kSep + "l" + kSep + "l" + kSep + "l");
 }
 
+// An old entry cut to fit ends its last row shown in "..." in the
+// description's colours: after the text where the row has room, over the
+// row's last three cells where the text fills it.
+TEST_F(DescriptionEditor, ACutOldEntryEndsItsLastRowInDots) {
+  struct Case {
+    const char* name;
+    std::string entry;
+    int dots_column;
+    std::string before_dots;  // from column 34 on the last row
+  };
+  std::string lines = kPrefix + "x";
+  for (int i = 0; i < 40; ++i) lines += kSep + "x";
+  std::string wrapped = kPrefix + "x";
+  for (int i = 0; i < 7; ++i) wrapped += kSep + "x";
+  wrapped += kSep + std::string(100, 'y');
+  const std::vector<Case> cases = {
+      {"cut at a line", lines, 35, "x"},
+      {"cut inside a line", wrapped, 78, std::string(44, 'y')},
+      {"not cut", kPrefix + "x" + kSep + "x", 0, ""},
+  };
+  WriteSystem(5);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    keys.AddCheck([&c] {
+      const int last_row = 13;  // 20 less the ruler's two rows and five lines
+      if (c.dots_column == 0) {
+        EXPECT_EQ(ScreenText(6, 34, 37), "x   ") << ScreenDump();
+        EXPECT_EQ(ScreenText(last_row), std::string(80, ' '));
+        return;
+      }
+      EXPECT_EQ(ScreenText(last_row, 34, c.dots_column + 2), c.before_dots + "...") << ScreenDump();
+      for (int column = c.dots_column; column < c.dots_column + 3; ++column)
+        EXPECT_EQ(AttrAt(column, last_row), 0x0B);  // LightCyan on Black
+      EXPECT_EQ(ScreenText(last_row + 1), std::string(80, ' '));
+    });
+    Press(kEscKey);
+    Edit(c.entry);
+  }
+}
+
 TEST_F(DescriptionEditor, ScreenComesBackWithTheRowRepaintedInItsTagColour) {
   WriteSystem(4);
   for (uint8_t tagged : {0, 1}) {

@@ -75,6 +75,20 @@ TEST_F(CatalogFiles, UnlistedFilesAreOfferedInOrderAndAddedAtTheEnd) {
                 NewLine("C.ZIP", "    2,000") + "\r\n");
 }
 
+// The disk keeps its names in no useful order on Unix: F8 offers them by name.
+TEST_F(CatalogFiles, FilesAreOfferedInNameOrderWhateverOrderTheyWereMadeIn) {
+  OpenArea({EntryLine("LISTED.ZIP", 1, "01-01-96", "Listed")},
+           {{"F.ZIP", 6}, {"B.ZIP", 2}, {"E.ZIP", 5}, {"A.ZIP", 1}, {"D.ZIP", 4}, {"C.ZIP", 3}});
+  host.MakeSizedFile("C:\\A1\\LISTED.ZIP", 1);
+  keys.AddExtended(scan::kF8);
+  for (char name = 'A'; name <= 'F'; ++name) {
+    ExpectQuestion(std::string(1, name) + ".ZIP", "      0," + std::to_string(name - 'A' + 1));
+    keys.AddChar('n');
+  }
+  keys.AddCheck([] { EXPECT_EQ(ScreenText(4), CentreExpect("- Select A File To Work On -", 80)); });
+  EXPECT_EQ(Run(), kScriptEnded);
+}
+
 TEST_F(CatalogFiles, NoLeavesTheFileForTheNextRun) {
   const std::string listed = EntryLine("OLD.ZIP", 100, "01-01-96", "Listed");
   OpenArea({listed}, {{"NEW.ZIP", 5}, {"OLD.ZIP", 100}});

@@ -2,10 +2,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "areas/area_selector.h"
 #include "files/move_entries.h"
 #include "records/current_area.h"
 #include "support/file_commands_harness.h"
+#include "support/lock_holder.h"
 
 namespace {
 
@@ -403,6 +407,70 @@ TEST_F(MoveEntriesTest, MoveTaggedIntoAMissingDirectoryIsRefusedBeforeAnythingMo
   EXPECT_TRUE(host.Exists(AreaDir(1) + "A.ZIP"));
   EXPECT_FALSE(host.Exists("C:\\GONE"));
   EXPECT_EQ(EntriesOf(ListingOf(1)), (std::vector<std::string>{LineFor("A.ZIP"), LineFor("B.ZIP")}));
+}
+
+TEST_F(MoveEntriesTest, AnAreaWithoutAPathIsRefusedByItsNumber) {
+  TwoAreas(false);
+  host.WriteAreas({{"Area 1", AreaDir(1)}, {"Area 2", ""}});
+  WriteEntries(1, {"A.ZIP", "B.ZIP"});
+  OpenArea(1);
+  keys.AddChar('m');
+  ChooseArea(2);
+  ExpectNotice("Area 2 Has No Path", "Is Not Valid - Aborting");
+  ExpectPage({"A.ZIP", "B.ZIP"});
+  keys.AddExtended(scan::kAltT);
+  keys.AddExtended(scan::kAltM);
+  ChooseArea(2);
+  ExpectNotice("Area 2 Has No Path", "Is Not Valid - Aborting");
+  ExpectPage({"A.ZIP", "B.ZIP"});
+  EXPECT_EQ(Run(), kScriptEnded);
+  EXPECT_TRUE(host.Exists(AreaDir(1) + "A.ZIP"));
+  EXPECT_TRUE(host.Exists(AreaDir(1) + "B.ZIP"));
+}
+
+// DOS renames on one drive letter, and a rename into a directory that is
+// not there fails: the rename's notice, not the copy's.
+TEST_F(MoveEntriesTest, MoveIntoAMissingDirectoryOnTheSameDriveFailsAsARename) {
+  TwoAreas(false);
+  host.WriteAreas({{"Area 1", AreaDir(1)}, {"Area 2", "C:\\GONE\\"}});
+  WriteEntries(1, {"A.ZIP"});
+  OpenArea(1);
+  keys.AddChar('m');
+  ChooseArea(2);
+  ExpectNotice("ERROR moving File!", "");
+  ExpectPage({"A.ZIP"});
+  EXPECT_EQ(Run(), kScriptEnded);
+  EXPECT_EQ(host.ReadFile(AreaDir(1) + "A.ZIP"), Content("A.ZIP"));
+  EXPECT_FALSE(host.Exists("C:\\GONE"));
+}
+
+TEST_F(MoveEntriesTest, ACopyWaitingForAnotherOrvantoSaysSoInTheTitleBand) {
+  TwoAreas(true);
+  if (IsSkipped()) return;
+  WriteEntries(1, {"A.ZIP"});
+  LockHolder holder(host.HostPath(target_));
+  ASSERT_TRUE(holder.holding());
+  setenv("ORVANTO_LOCK_WAIT_MS", "200", 1);
+  std::vector<std::string> bands;
+  keys.WatchPresents([&bands](const ScreenCells& cells) {
+    const std::string row = FrameText(cells, 4, 1, 80);
+    if (bands.empty() || bands.back() != row) bands.push_back(row);
+  });
+  OpenArea(1);
+  keys.AddChar('m');
+  ChooseArea(2);
+  ExpectNotice(target_, "Is Busy - Aborting");
+  ExpectPage({"A.ZIP"});
+  const int code = Run();
+  unsetenv("ORVANTO_LOCK_WAIT_MS");
+  keys.WatchPresents(nullptr);
+  EXPECT_EQ(code, kScriptEnded);
+  const std::string waiting = CentreExpect("Waiting for another ORVANTO", 80);
+  auto shown = std::find(bands.begin(), bands.end(), waiting);
+  ASSERT_NE(shown, bands.end()) << ::testing::PrintToString(bands);
+  // Gone again once the wait is over.
+  EXPECT_EQ(bands.back().find("Waiting"), std::string::npos);
+  EXPECT_EQ(host.ReadFile(AreaDir(1) + "A.ZIP"), Content("A.ZIP"));
 }
 
 TEST_F(MoveEntriesTest, AnAreaNumberedAbove255IsATargetLikeAnyOther) {

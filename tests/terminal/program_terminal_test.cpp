@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <sstream>
 
@@ -268,6 +269,42 @@ TEST_F(ProgramInTerminal, ARunTimeStopReportsBelowTheScreenAndGivesTheTerminalBa
       << term.Dump();
   EXPECT_EQ(term.cursor_row(), 25);
   EXPECT_EQ(term.cursor_column(), 1);
+}
+
+TEST_F(ProgramInTerminal, TheMouseIsAskedForAtStartAndGivenBackOnEveryWayOut) {
+  constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1006h";
+  constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1000l";
+  enum class WayOut { kAltX, kSigterm, kRunTimeStop, kMouseLeftToTheTerminal };
+  // The run-time stop comes last: it breaks the node record.
+  for (WayOut way : {WayOut::kAltX, WayOut::kSigterm, WayOut::kMouseLeftToTheTerminal,
+                     WayOut::kRunTimeStop}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    if (way == WayOut::kRunTimeStop) host.WriteNode("", "", 255);
+    PtyTerminal term;
+    std::vector<std::string> environment = {"ORVANTO_DRIVE_C=" + drive};
+    if (way == WayOut::kMouseLeftToTheTerminal) environment.push_back("ORVANTO_MOUSE=0");
+    ASSERT_TRUE(term.Start(ORVANTO_BINARY, {}, host.root(), environment));
+    if (way != WayOut::kRunTimeStop) {
+      ASSERT_TRUE(term.WaitForText("- Select An Area To Work On -", 26, 4)) << term.Dump();
+      if (way == WayOut::kSigterm)
+        term.Signal(SIGTERM);
+      else
+        term.Send("\x1bx");
+    }
+    ASSERT_TRUE(term.WaitForExit()) << term.Dump();
+    EXPECT_TRUE(term.CookedMode());
+    const std::string& out = term.output();
+    const std::size_t on = out.find(kMouseOn), off = out.rfind(kMouseOff);
+    if (way == WayOut::kMouseLeftToTheTerminal) {
+      EXPECT_EQ(out.find("\x1b[?1000"), std::string::npos);
+      EXPECT_EQ(out.find("\x1b[?1006"), std::string::npos);
+      continue;
+    }
+    ASSERT_NE(on, std::string::npos);
+    ASSERT_NE(off, std::string::npos);
+    EXPECT_GT(off, on);
+    EXPECT_EQ(out.find(kMouseOn, on + 1), std::string::npos);  // asked for once
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/files/file_ops.h"
+#include "platform/work_progress.h"
 
 namespace {
 
@@ -45,7 +46,8 @@ DirectoryLock& DirectoryLock::operator=(DirectoryLock&& other) noexcept {
   return *this;
 }
 
-bool DirectoryLock::Acquire(const std::string& host_directory, int wait_ms) {
+bool DirectoryLock::Acquire(const std::string& host_directory, int wait_ms,
+                            WorkProgress* progress) {
   Release();
   int fd = file_ops::Open(host_directory.empty() ? "." : host_directory.c_str(),
                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -73,6 +75,7 @@ bool DirectoryLock::Acquire(const std::string& host_directory, int wait_ms) {
         errno = err;
         return false;
       }
+      if (waited == 0) ReportWaiting(progress);
       struct timespec step = {0, kStepMs * 1000000L};
       nanosleep(&step, nullptr);
     }

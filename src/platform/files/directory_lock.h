@@ -13,6 +13,8 @@
 
 #include <string>
 
+class WorkProgress;
+
 class DirectoryLock {
  public:
   DirectoryLock() = default;
@@ -24,8 +26,9 @@ class DirectoryLock {
 
   // Takes the lock on the host directory, waiting up to wait_ms for another
   // process to let go. False when it stays taken (errno EWOULDBLOCK) or the
-  // directory cannot be opened (errno says why).
-  bool Acquire(const std::string& host_directory, int wait_ms);
+  // directory cannot be opened (errno says why). A progress is told once
+  // when the wait begins.
+  bool Acquire(const std::string& host_directory, int wait_ms, WorkProgress* progress = nullptr);
   void Release();
   bool held() const { return held_; }
   // The open directory the lock is held on (shared with the process's other

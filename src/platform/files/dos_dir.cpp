@@ -16,6 +16,7 @@
 #include "platform/files/file_ops.h"
 #include "platform/files/temp_files.h"
 #include "platform/terminal/runtime_stop.h"
+#include "platform/work_progress.h"
 
 
 bool IsAreaFile(std::string_view name) {
@@ -104,7 +105,9 @@ int ScanDosDirectory(const std::string& host_dir, const DosScanWants& wants, Dos
   // planted by another user shows no file.
   const std::vector<std::pair<std::string, std::string>> dos = names.DosNames();
   view.files.reserve(dos.size());
+  uint64_t looked_at = 0;
   for (const auto& [up, host_name] : dos) {
+    ReportProgress(wants.progress, ++looked_at, dos.size());
     if (wants.area_files_only && !IsAreaFile(up)) continue;
     if (wants.wanted && !wants.wanted(up)) continue;
     struct stat st;
@@ -134,12 +137,14 @@ int ReadDosDirectory(std::string_view dos_dir, std::vector<DosDirEntry>& files) 
 }
 
 int ReadDosDirectory(std::string_view dos_dir, std::vector<DosDirEntry>& files,
-                     const std::function<bool(std::string_view name)>& wanted) {
+                     const std::function<bool(std::string_view name)>& wanted,
+                     WorkProgress* progress) {
   files.clear();
   MappedPath mapped = MapDosPath(dos_dir);
   if (mapped.error) return mapped.error;
   DosScanWants wants;
   wants.wanted = wanted;
+  wants.progress = progress;
   DosDirectory view;
   if (int e = ScanDosDirectory(mapped.host, wants, view))
     return e == ENOENT ? dos_error::kPathNotFound : DosErrorFromErrno(e);

@@ -15,6 +15,8 @@
 
 #include "platform/files/dos_name.h"
 
+class WorkProgress;
+
 // Whether a file in an area's directory is one of the area's files: one an
 // entry may name, a catalogue offers and a check reports. Every file is one
 // except the listing's own - SFFILES.BBS, SFFILES.BAK and SFFILES.<number>,
@@ -57,6 +59,8 @@ struct DosScanWants {
   // when empty), which keeps a search for a few names in a directory of
   // thousands of files cheap.
   std::function<bool(std::string_view name)> wanted;
+  // Hears how many of the directory's DOS names have been looked at.
+  WorkProgress* progress = nullptr;
 };
 
 struct DosDirectory {
@@ -81,7 +85,8 @@ int ScanDosDirectory(const std::string& host_dir, const DosScanWants& wants, Dos
 int ReadDosDirectory(std::string_view dos_dir, std::vector<DosDirEntry>& files);
 // The same, giving only the files whose upper-case name `wanted` accepts.
 int ReadDosDirectory(std::string_view dos_dir, std::vector<DosDirEntry>& files,
-                     const std::function<bool(std::string_view name)>& wanted);
+                     const std::function<bool(std::string_view name)>& wanted,
+                     WorkProgress* progress = nullptr);
 
 // Renames a file, also into another directory of the same drive; an
 // existing target is never replaced (5), another drive gives 17.

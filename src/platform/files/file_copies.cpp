@@ -9,12 +9,15 @@
 #include "platform/files/file_directory.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/file_ownership.h"
+#include "platform/work_progress.h"
 
 namespace {
 
 constexpr std::size_t kCopyBlock = 1 << 20;
 // copy_file_range is asked for this much at a time (it may do less).
 constexpr std::size_t kCopyRangeBlock = 1 << 30;
+// ... or this much when someone watches the copy's progress.
+constexpr std::size_t kWatchedRangeBlock = 4 << 20;
 
 // The file system cannot copy between these two descriptors in the kernel.
 bool NoRangeCopy(int err) {
@@ -28,13 +31,20 @@ CopyFailure CopyWriteFailure(int err) {
   return IsNoSpaceErrno(err) ? CopyFailure::kNoSpace : CopyFailure::kWrite;
 }
 
-CopyFailure CopyDescriptor(int in, int out, int& errno_out) {
+CopyFailure CopyDescriptor(int in, int out, int& errno_out, WorkProgress* progress,
+                           uint64_t total) {
   bool ranges = true;
   std::string buffer;
+  uint64_t done = 0;
+  const std::size_t range = progress ? kWatchedRangeBlock : kCopyRangeBlock;
   for (;;) {
     if (ranges) {
-      ssize_t n = file_ops::CopyFileRange(in, out, kCopyRangeBlock);
-      if (n > 0) continue;
+      ssize_t n = file_ops::CopyFileRange(in, out, range);
+      if (n > 0) {
+        done += static_cast<uint64_t>(n);
+        ReportProgress(progress, done, total);
+        continue;
+      }
       if (n == 0) return CopyFailure::kNone;
       if (!NoRangeCopy(errno)) {
         errno_out = errno;
@@ -53,6 +63,8 @@ CopyFailure CopyDescriptor(int in, int out, int& errno_out) {
       errno_out = errno;
       return CopyWriteFailure(errno_out);
     }
+    done += static_cast<uint64_t>(n);
+    ReportProgress(progress, done, total);
   }
 }
 
@@ -71,7 +83,7 @@ int OpenRegularForReading(const std::string& host_path) {
 }
 
 CopyFailure CopyIntoNewFile(const std::string& from_host, const std::string& to_host,
-                            int& errno_out) {
+                            int& errno_out, WorkProgress* progress) {
   errno_out = 0;
   int in = file_ops::OpenAreaFile(from_host.c_str(), O_RDONLY);
   if (in < 0) {
@@ -92,7 +104,8 @@ CopyFailure CopyIntoNewFile(const std::string& from_host, const std::string& to_
     file_ops::Close(in);
     return CopyFailure::kDestinationCreate;
   }
-  CopyFailure failure = CopyDescriptor(in, out, errno_out);
+  CopyFailure failure =
+      CopyDescriptor(in, out, errno_out, progress, static_cast<uint64_t>(source.st_size));
   if (failure == CopyFailure::kNone && file_ops::Fsync(out) != 0) {
     errno_out = errno;
     failure = CopyWriteFailure(errno_out);

@@ -6,7 +6,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+
+class WorkProgress;
 
 enum class CopyFailure { kNone, kSourceOpen, kDestinationCreate, kNoSpace, kRead, kWrite };
 
@@ -19,14 +22,18 @@ enum class CopyFailure { kNone, kSourceOpen, kDestinationCreate, kNoSpace, kRead
 // by another user; anything else is kSourceOpen with EACCES, and is never
 // opened in a way that can block. On any failure the partial destination is
 // removed (unless the failure was kDestinationCreate) and errno_out holds
-// the errno; ENOSPC, EDQUOT and EFBIG are kNoSpace.
+// the errno; ENOSPC, EDQUOT and EFBIG are kNoSpace. The bytes copied of
+// the source's size go to progress as they are written.
 CopyFailure CopyIntoNewFile(const std::string& from_host, const std::string& to_host,
-                            int& errno_out);
+                            int& errno_out, WorkProgress* progress = nullptr);
 
 // Copies everything from in (at its offset) to out, in kernel ranges where
 // the file system can, else in 1 MiB reads and writes; kNone or the
-// failure, with errno_out.
-CopyFailure CopyDescriptor(int in, int out, int& errno_out);
+// failure, with errno_out. With a progress, the bytes written of total are
+// reported after each block, and the kernel's ranges are kept short enough
+// for that to be often.
+CopyFailure CopyDescriptor(int in, int out, int& errno_out, WorkProgress* progress = nullptr,
+                           uint64_t total = 0);
 
 // The failure of a write that failed with err: kNoSpace for a full disk,
 // a quota or a file too large, kWrite for the rest.

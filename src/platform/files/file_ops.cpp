@@ -7,11 +7,14 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <string_view>
+
+#include "platform/clock.h"
 
 namespace {
 
@@ -24,11 +27,24 @@ std::vector<FileOp>* g_trace = nullptr;
 bool g_fail_every = false;
 FileOp g_fail_every_op = FileOp::kOpen;
 int g_fail_every_errno = 0;
+FileOp g_slow_op = FileOp::kOpen;
+int g_slow_ms = 0;
+
+void TakeLonger(FileOp op) {
+  if (g_slow_ms <= 0 || op != g_slow_op) return;
+  if (ClockIsFixed()) {
+    AdvanceFixedClock(g_slow_ms);
+    return;
+  }
+  struct timespec pause = {g_slow_ms / 1000, (g_slow_ms % 1000) * 1000000L};
+  nanosleep(&pause, nullptr);
+}
 
 // True when this operation is the one a test asked to fail.
 bool Faulted(FileOp op) {
   ++g_count;
   g_last = op;
+  TakeLonger(op);
   if (g_trace) g_trace->push_back(op);
   if (g_fail_every && op == g_fail_every_op) {
     errno = g_fail_every_errno;
@@ -441,6 +457,11 @@ void FailEvery(FileOp op, int err) {
   g_fail_every_errno = err;
 }
 
+void SlowEvery(FileOp op, int ms) {
+  g_slow_op = op;
+  g_slow_ms = ms;
+}
+
 void HookNth(long n, void (*hook)()) {
   g_count = 0;
   g_fail_at = n;
@@ -459,6 +480,7 @@ void Reset() {
   g_hook = nullptr;
   g_trace = nullptr;
   g_fail_every = false;
+  g_slow_ms = 0;
 }
 
 }  // namespace file_faults

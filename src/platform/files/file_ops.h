@@ -114,6 +114,10 @@ void FailNth(long n, int err);
 // Makes every operation of kind op fail with err from now on, whatever
 // FailNth counts (a directory that may be entered but not listed, say).
 void FailEvery(FileOp op, int err);
+// Makes every operation of kind op take ms longer from now on: with the
+// clock fixed it moves the clock on (a test of slow work waits for
+// nothing), otherwise it sleeps. 0 ms ends it.
+void SlowEvery(FileOp op, int ms);
 // Runs hook in place of operation number n (the hook may not return).
 void HookNth(long n, void (*hook)());
 // Operations counted since the last FailNth/HookNth/Reset.

@@ -35,7 +35,8 @@ PlaceFailure PlaceFailureOf(CopyFailure failure) {
 
 }  // namespace
 
-PlaceResult PlaceCopy(const std::string& from_host, const std::string& to_host) {
+PlaceResult PlaceCopy(const std::string& from_host, const std::string& to_host,
+                      WorkProgress* progress) {
   // A name already there is refused before anything is copied; one that
   // appears during the copy is kept by the rename below.
   struct stat st;
@@ -44,11 +45,11 @@ PlaceResult PlaceCopy(const std::string& from_host, const std::string& to_host) 
   // The hidden copy is this process's until it has its name: no other
   // ORVANTO clears stale temporary files from the directory meanwhile.
   DirectoryLock lock;
-  if (!lock.Acquire(dir, LockWaitMs())) return {PlaceFailure::kLock, errno};
+  if (!lock.Acquire(dir, LockWaitMs(), progress)) return {PlaceFailure::kLock, errno};
   static unsigned serial = 0;
   const std::string copy = TempName(dir, "move", ++serial);
   int err = 0;
-  if (PlaceFailure failed = PlaceFailureOf(CopyIntoNewFile(from_host, copy, err));
+  if (PlaceFailure failed = PlaceFailureOf(CopyIntoNewFile(from_host, copy, err, progress));
       failed != PlaceFailure::kNone)
     return {failed, err};
   if (RenameNoReplace(copy.c_str(), to_host.c_str()) != 0) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+class WorkProgress;
+
 // The step a copy into a directory failed at.
 enum class PlaceFailure {
   kNone,
@@ -36,8 +38,10 @@ struct PlaceResult {
 // CopyIntoNewFile), then renamed to to_host without ever replacing a name
 // that appeared meanwhile, and the directory forced to disk again. On every
 // failure but kSyncDirectory no copy is left, hidden or named; after
-// kSyncDirectory the copy is whole under to_host.
-PlaceResult PlaceCopy(const std::string& from_host, const std::string& to_host);
+// kSyncDirectory the copy is whole under to_host. A progress hears of a
+// wait for another ORVANTO's lock and of the bytes copied.
+PlaceResult PlaceCopy(const std::string& from_host, const std::string& to_host,
+                      WorkProgress* progress = nullptr);
 
 // The step a replacement failed at.
 enum class ReplaceFailure {

@@ -24,6 +24,12 @@ constexpr uint8_t kNumLock = 0x20;
 constexpr uint8_t kCapsLock = 0x40;
 }  // namespace shift_bit
 
+// A place on the 80x25 screen, from (1,1).
+struct ScreenPoint {
+  int column = 0, row = 0;
+  friend bool operator==(const ScreenPoint&, const ScreenPoint&) = default;
+};
+
 struct CursorView {
   int column = 1, row = 1;  // screen position
   bool visible = true;
@@ -38,8 +44,10 @@ class Backend {
   // Waits until a key is queued or timeout_ms pass (-1: no limit, 0: no
   // wait). True when a key is queued.
   virtual bool WaitForKey(int timeout_ms) = 0;
-  // Takes the next queued key; false when none is queued.
+  // Takes the next queued key; false when none is queued. A click of the
+  // mouse is the key {0, scan::kClick}; LastClick then says where it was.
   virtual bool TakeKey(PcKey* key) = 0;
+  virtual ScreenPoint LastClick() const { return {}; }
   // The BIOS shift-state byte (shift_bit above).
   virtual uint8_t ShiftState() = 0;
   virtual void Bell() = 0;

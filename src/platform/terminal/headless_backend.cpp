@@ -1,11 +1,25 @@
 #include "platform/terminal/headless_backend.h"
 
 #include "platform/clock.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/pc_keys.h"
 
-void HeadlessBackend::AddKey(PcKey key) { steps_.push_back({true, key, 0, nullptr}); }
+void HeadlessBackend::AddKey(PcKey key) { steps_.push_back({true, key, {}, 0, nullptr}); }
+
+void HeadlessBackend::AddClick(int column, int row) {
+  steps_.push_back({true, PcKey{0, scan::kClick}, {column, row}, 0, nullptr});
+}
+
+void HeadlessBackend::AddTerminalBytes(std::string_view bytes) {
+  KeyDecoder decoder;
+  decoder.Feed(bytes);
+  decoder.Expire();
+  DecodedKey k;
+  while (decoder.Next(&k)) steps_.push_back({true, k.key, {k.column, k.row}, 0, nullptr});
+}
 
 void HeadlessBackend::AddCheck(std::function<void()> check) {
-  steps_.push_back({false, {}, 0, std::move(check)});
+  steps_.push_back({false, {}, {}, 0, std::move(check)});
 }
 
 void HeadlessBackend::RunChecks() {
@@ -21,13 +35,14 @@ void HeadlessBackend::AddText(const std::string& chars) {
 }
 
 void HeadlessBackend::AddClockStep(int milliseconds) {
-  steps_.push_back({false, {}, milliseconds, nullptr});
+  steps_.push_back({false, {}, {}, milliseconds, nullptr});
 }
 
 void HeadlessBackend::Present(const ScreenCells& cells, const CursorView& cursor) {
   last_frame_ = cells;
   last_cursor_ = cursor;
   ++presents_;
+  if (watch_) watch_(cells);
 }
 
 bool HeadlessBackend::WaitForKey(int timeout_ms) {
@@ -47,6 +62,7 @@ bool HeadlessBackend::TakeKey(PcKey* key) {
   RunChecks();
   if (steps_.empty() || !steps_.front().is_key) return false;
   *key = steps_.front().key;
+  last_click_ = steps_.front().click;
   steps_.pop_front();
   return true;
 }

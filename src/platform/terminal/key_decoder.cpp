@@ -10,7 +10,6 @@ namespace {
 
 using namespace shift_bit;
 
-
 constexpr PcKey Ext(uint8_t s) { return PcKey{0, s}; }
 constexpr PcKey Chr(char c) { return PcKey{static_cast<uint8_t>(c), 0}; }
 
@@ -278,6 +277,10 @@ void KeyDecoder::Expire() {
 
 KeyDecoder::Step KeyDecoder::DecodeOne(bool final) {
   const uint8_t b = static_cast<uint8_t>(buffer_[0]);
+  if (report_tail_ > 0 && TakeReportTail(b, &report_tail_)) {
+    Consume(1);
+    return Step::kDone;
+  }
   if (b == 0x1B) return DecodeEscape(final);
   if (b >= 0x80) {
     if (utf8_) return DecodeUtf8(final);
@@ -363,6 +366,7 @@ KeyDecoder::Step KeyDecoder::DecodeCsi(size_t start, uint8_t extra, bool final) 
     }
     return Step::kDone;
   }
+  if (buffer_[i] == '<' || buffer_[i] == 'M') return DecodeMouse(start, final);
   if (buffer_[i] == '[') {  // the Linux console's ESC [ [ letter
     if (i + 1 >= buffer_.size()) {
       if (!final) return Step::kNeedMore;
@@ -555,6 +559,18 @@ KeyDecoder::Step KeyDecoder::DecodeUtf8(bool final) {
   }
   Consume(length);
   EmitCharacter(cp);
+  return Step::kDone;
+}
+
+KeyDecoder::Step KeyDecoder::DecodeMouse(std::size_t start, bool final) {
+  const ReportStep step = StepOverReport(std::string_view(buffer_).substr(start + 2), final);
+  if (step.need_more) return Step::kNeedMore;
+  if (step.late_tail) report_tail_ = kReportTailBytes;
+  Consume(start + 2 + step.taken);
+  if (step.event.action == MouseAction::kNone) return Step::kDone;
+  Emit(KeyOfMouseEvent(step.event), 0);
+  keys_.back().column = step.event.column;
+  keys_.back().row = step.event.row;
   return Step::kDone;
 }
 

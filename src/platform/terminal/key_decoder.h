@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/terminal/backend.h"
+#include "platform/terminal/mouse_report.h"
 
 struct DecodedKey {
   PcKey key;
@@ -19,6 +20,8 @@ struct DecodedKey {
   // Lock bits, only when the terminal reported them (kitty protocol).
   bool locks_known = false;
   uint8_t locks = 0;
+  // Where a click (scan::kClick) was, as a screen position.
+  int column = 0, row = 0;
 };
 
 // The default wait for the rest of a sequence after an ESC, in milliseconds.
@@ -48,8 +51,10 @@ class KeyDecoder {
   // True while buffered bytes are the incomplete start of a known sequence.
   bool Pending() const { return !buffer_.empty(); }
   // How long (ms) to wait for more bytes before calling Expire; -1 when
-  // nothing is pending.
-  int EscapeWaitMs() const { return Pending() ? escape_delay_ms_ : -1; }
+  // nothing is pending. A mouse report that has begun gets longer.
+  int EscapeWaitMs() const {
+    return !Pending() ? -1 : ReportBegun(buffer_) ? kMouseReportWaitMs : escape_delay_ms_;
+  }
   // No more bytes came in time: what is buffered is decoded as it stands (a
   // lone ESC is the ESC key, ESC O is ALT-O), the rest dropped.
   void Expire();
@@ -61,6 +66,8 @@ class KeyDecoder {
   Step DecodeCsi(size_t start, uint8_t extra_mods, bool final);
   Step DecodeSs3(size_t start, uint8_t extra_mods, bool final);
   Step DecodeUtf8(bool final);
+  // A mouse report (mouse_report.h) from "ESC [ <" or "ESC [ M" at start.
+  Step DecodeMouse(std::size_t start, bool final);
   void DecodeByte(uint8_t b);
   // kitty's CSI code;mods u and xterm's CSI 27;mods;code ~
   void DecodeKittyKey(long code, long mod_param, uint8_t extra, bool kitty);
@@ -75,6 +82,9 @@ class KeyDecoder {
   std::string buffer_;
   std::deque<DecodedKey> keys_;
   int refused_ = 0;
+  // Bytes of a mouse report whose start was dropped on Expire that may
+  // still come; they are taken as that report's, never typed.
+  int report_tail_ = 0;
 };
 
 // The escape delay from the ESCDELAY environment variable (milliseconds),

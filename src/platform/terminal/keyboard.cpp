@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/terminal/backend.h"
 #include "platform/terminal/console.h"
+#include "platform/terminal/pc_keys.h"
 
 namespace {
 
@@ -13,11 +14,66 @@ uint8_t g_pending_scan = 0;
 // after it neither presents nor sleeps, so the caller's status display is
 // painted before the program shows its frame and waits.
 bool g_status_painted = false;
+// The next queued key, taken from the backend to see whether it is a click.
+bool g_have_ahead = false;
+PcKey g_ahead;
+ScreenPoint g_ahead_click;
+ScreenPoint g_click;  // where the last click read was
 
 Backend& Active() {
   // Running without a backend is a programming error; the program and every
   // screen test install one before drawing.
   return *g_backend;
+}
+
+bool IsClick(const PcKey& key) { return key.ch == 0 && key.scan == scan::kClick; }
+
+// True when the look-ahead holds a queued key the caller takes, taking the
+// next one from the backend when it is empty; clicks the caller does not
+// take are dropped on the way.
+bool Ahead(bool clicks) {
+  for (;;) {
+    if (!g_have_ahead) {
+      if (!Active().WaitForKey(0) || !Active().TakeKey(&g_ahead)) return false;
+      g_have_ahead = true;
+      g_ahead_click = Active().LastClick();
+    }
+    if (clicks || !IsClick(g_ahead)) return true;
+    g_have_ahead = false;
+  }
+}
+
+bool Pressed(bool clicks) {
+  if (g_scan_pending) return true;
+  if (!g_status_painted) {
+    // Right after a key the caller has not painted its status display yet:
+    // look without presenting or sleeping, so a key's effect and the status
+    // change it brings go out as one frame.
+    g_status_painted = true;
+    return Ahead(clicks);
+  }
+  PresentScreen();
+  if (Ahead(clicks)) return true;
+  Active().WaitForKey(MillisecondsToNextHalfSecond());
+  return Ahead(clicks);
+}
+
+uint8_t Read(bool clicks) {
+  if (g_scan_pending) {
+    g_scan_pending = false;
+    return g_pending_scan;
+  }
+  PresentScreen();
+  g_status_painted = false;
+  while (!Ahead(clicks)) Active().WaitForKey(-1);
+  g_have_ahead = false;
+  const PcKey key = g_ahead;
+  if (IsClick(key)) g_click = g_ahead_click;
+  if (key.ch == 0) {
+    g_scan_pending = true;
+    g_pending_scan = key.scan;
+  }
+  return key.ch;
 }
 
 }  // namespace
@@ -26,6 +82,7 @@ void SetBackend(Backend* backend) {
   g_backend = backend;
   g_scan_pending = false;
   g_status_painted = false;
+  g_have_ahead = false;
 }
 
 Backend* ActiveBackend() { return g_backend; }
@@ -34,35 +91,11 @@ void PresentScreen() {
   Active().Present(TextBuffer(), CursorView{CursorColumn(), CursorRow(), CursorVisible()});
 }
 
-bool KeyPressed() {
-  if (g_scan_pending) return true;
-  if (!g_status_painted) {
-    // Right after a key the caller has not painted its status display yet:
-    // look without presenting or sleeping, so a key's effect and the status
-    // change it brings go out as one frame.
-    g_status_painted = true;
-    return Active().WaitForKey(0);
-  }
-  PresentScreen();
-  if (Active().WaitForKey(0)) return true;
-  return Active().WaitForKey(MillisecondsToNextHalfSecond());
-}
-
-uint8_t ReadKey() {
-  if (g_scan_pending) {
-    g_scan_pending = false;
-    return g_pending_scan;
-  }
-  PresentScreen();
-  g_status_painted = false;
-  PcKey key;
-  while (!Active().TakeKey(&key)) Active().WaitForKey(-1);
-  if (key.ch == 0) {
-    g_scan_pending = true;
-    g_pending_scan = key.scan;
-  }
-  return key.ch;
-}
+bool KeyPressed() { return Pressed(false); }
+uint8_t ReadKey() { return Read(false); }
+bool KeyOrClickPressed() { return Pressed(true); }
+uint8_t ReadKeyOrClick() { return Read(true); }
+ScreenPoint ClickPlace() { return g_click; }
 
 uint8_t ShiftState() { return Active().ShiftState(); }
 

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "platform/terminal/backend.h"
+
 // Presents the buffer and the console cursor through the active backend.
 void PresentScreen();
 
@@ -18,6 +20,14 @@ bool KeyPressed();
 // Waits for a key and returns its character, or 0 followed on the next call
 // by the scan code of an extended key.
 uint8_t ReadKey();
+
+// The same two for a screen that takes mouse clicks: a click is the
+// extended key scan::kClick, and ClickPlace says where the last one read
+// was. KeyPressed and ReadKey drop the clicks they come upon, so a screen
+// that has no use for the mouse never sees one.
+bool KeyOrClickPressed();
+uint8_t ReadKeyOrClick();
+ScreenPoint ClickPlace();
 
 // The shift-state byte from the backend.
 uint8_t ShiftState();

@@ -35,4 +35,9 @@ constexpr uint8_t kAlt1 = 120, kAlt0 = 129, kAltMinus = 130, kAltEquals = 131;
 constexpr uint8_t kAltEsc = 1, kAltBackspace = 14, kAltLeftBracket = 26, kAltRightBracket = 27,
                   kAltSemicolon = 39, kAltQuote = 40, kAltBackquote = 41, kAltBackslash = 43,
                   kAltComma = 51, kAltPeriod = 52, kAltSlash = 53;
+
+// Not a key of the PC: a press of the left mouse button, queued among the
+// keys so that it acts in the order it came. The keyboard layer hands it
+// only to the screens that take clicks, with its position.
+constexpr uint8_t kClick = 240;
 }  // namespace scan

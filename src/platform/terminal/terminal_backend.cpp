@@ -35,6 +35,11 @@ constexpr char kEnterBytes[] = "\x1b[?1036h\x1b[>1u\x1b[?7l";
 // the colours too, before the cursor goes back where the last frame put it.
 constexpr char kLeaveBytes[] = "\x18\x1b[0m\x1b[<u\x1b[?1036l\x1b[?7h\x1b[?25h";
 constexpr char kClearBytes[] = "\x1b[0m\x1b[H\x1b[2J";
+// xterm's mouse: button presses and releases and the wheel (1000), reported
+// in the SGR form (1006). Asked for with the other modes unless
+// ORVANTO_MOUSE=0 leaves the mouse to the terminal, and undone with them.
+constexpr char kMouseOnBytes[] = "\x1b[?1000h\x1b[?1006h";
+constexpr char kMouseOffBytes[] = "\x1b[?1006l\x1b[?1000l";
 
 // How long a modifier seen in a key sequence is shown as held.
 constexpr int kModifierShowMs = 300;
@@ -50,6 +55,7 @@ struct TerminalGlobals {
   termios cooked{}, raw{};
   int wake_read = -1, wake_write = -1;
   volatile sig_atomic_t raw_active = 0;
+  bool mouse = false;  // the mouse modes are asked for
   // Where the last frame left the cursor, as a CUP sequence, followed by
   // an erase below when the frame is black blanks from there on (the shell
   // then goes on in the terminal's own colours); two slots so a handler
@@ -88,6 +94,7 @@ void LeaveRawMode() {
   if (!g.raw_active) return;
   g.raw_active = 0;
   WriteAll(g.out_fd, kLeaveBytes, sizeof kLeaveBytes - 1);
+  if (g.mouse) WriteAll(g.out_fd, kMouseOffBytes, sizeof kMouseOffBytes - 1);
   const char* cursor = g.cursor_bytes[g.cursor_slot];
   WriteAll(g.out_fd, cursor, Length(cursor));
   tcsetattr(g.in_fd, TCSADRAIN, &g.cooked);
@@ -96,6 +103,7 @@ void LeaveRawMode() {
 void EnterRawMode() {
   tcsetattr(g.in_fd, TCSADRAIN, &g.raw);
   WriteAll(g.out_fd, kEnterBytes, sizeof kEnterBytes - 1);
+  if (g.mouse) WriteAll(g.out_fd, kMouseOnBytes, sizeof kMouseOnBytes - 1);
   g.raw_active = 1;
 }
 
@@ -242,10 +250,13 @@ class TerminalBackend final : public Backend {
 
   bool TakeKey(PcKey* key) override {
     if (keys_.empty()) return false;
-    *key = keys_.front();
+    *key = keys_.front().key;
+    last_click_ = {keys_.front().column, keys_.front().row};
     keys_.pop_front();
     return true;
   }
+
+  ScreenPoint LastClick() const override { return last_click_; }
 
   uint8_t ShiftState() override;
 
@@ -372,7 +383,7 @@ class TerminalBackend final : public Backend {
         discarded = true;
         continue;
       }
-      keys_.push_back(k.key);
+      keys_.push_back(k);
       modifiers_ = k.modifiers;
       modifiers_at_ = MonotonicMs();
       if (k.locks_known) {
@@ -393,7 +404,8 @@ class TerminalBackend final : public Backend {
   FrameRenderer renderer_;
   KeyDecoder decoder_;
   bool linux_console_;
-  std::deque<PcKey> keys_;
+  std::deque<DecodedKey> keys_;
+  ScreenPoint last_click_;
   int64_t pending_since_ = -1;
   ScreenCells frame_{};
   CursorView cursor_;
@@ -501,6 +513,8 @@ Backend* StartTerminalBackend(int in_fd, int out_fd, std::string* error) {
   g.wake_read = pipe_fds[0];
   g.wake_write = pipe_fds[1];
   g.cursor_bytes[0][0] = g.cursor_bytes[1][0] = '\0';
+  const char* mouse = std::getenv("ORVANTO_MOUSE");
+  g.mouse = mouse == nullptr || std::strcmp(mouse, "0") != 0;
 
   char keyboard_type = 0;
   const bool linux_console = ioctl(in_fd, KDGKBTYPE, &keyboard_type) == 0;
