@@ -131,7 +131,7 @@ TEST_F(MoveFaultsTest, EachFailingStepOfACopyLeavesNoPartialFile) {
     ListingEmpty = false;
     keys = HeadlessBackend();
     OpenArea(1);
-    keys.AddCheck([n] { file_faults::FailNth(n, EIO); });
+    keys.AddCheck([n] { file_faults::FailNth(n, Errno(EIO)); });
     keys.AddChar('m');
     ChooseArea(2);
     keys.AddChar(' ');  // closes a notice, when there is one
@@ -208,7 +208,7 @@ TEST_P(UnlistedMoveTest, ATargetListingThatCannotTakeTheLineUndoesTheMove) {
     // Which operation to fail: the listing's last of its kind in a good run.
     std::vector<FileOp> trace;
     script([&] {
-      file_faults::FailNth(0, 0);
+      file_faults::FailNth(0, Errno());
       file_faults::Trace(&trace);
     });
     keys.AddCheck([] { file_faults::Trace(nullptr); });
@@ -219,7 +219,7 @@ TEST_P(UnlistedMoveTest, ATargetListingThatCannotTakeTheLineUndoesTheMove) {
       if (trace[i] == c.op) n = static_cast<long>(i) + 1;
     ASSERT_GT(n, 0);
 
-    script([&] { file_faults::FailNth(n, c.err); });
+    script([&] { file_faults::FailNth(n, Errno(c.err)); });
     ExpectNotice(target_ + kept, c.notice);
     keys.AddCheck([] { file_faults::Reset(); });
     if (c.tagged) {

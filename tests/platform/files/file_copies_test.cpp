@@ -69,7 +69,7 @@ TEST_F(FileCopies, AFailedCopyLeavesNoPartialFile) {
   for (const Case& c : cases) {
     long n = std::find(trace.begin(), trace.end(), c.op) - trace.begin() + 1;
     ASSERT_LE(n, static_cast<long>(trace.size()));
-    file_faults::FailNth(n, c.err);
+    file_faults::FailNth(n, Errno(c.err));
     EXPECT_EQ(CopyIntoNewFile(dir + "FROM.ZIP", dir + "TO.ZIP", err), c.expected)
         << "op " << n << " errno " << c.err;
     file_faults::Reset();
@@ -78,7 +78,7 @@ TEST_F(FileCopies, AFailedCopyLeavesNoPartialFile) {
   }
   // A file system that cannot copy in the kernel falls back to reads and writes.
   long first_write = std::find(trace.begin(), trace.end(), FileOp::kWrite) - trace.begin() + 1;
-  file_faults::FailNth(first_write, EXDEV);
+  file_faults::FailNth(first_write, Errno(EXDEV));
   EXPECT_EQ(CopyIntoNewFile(dir + "FROM.ZIP", dir + "TO.ZIP", err), CopyFailure::kNone);
   file_faults::Reset();
   EXPECT_EQ(host.ReadFile(dir + "TO.ZIP"), std::string(100000, 'x'));

@@ -120,7 +120,7 @@ TEST_F(FileTransactions, EachFailingStepOfAPlacedCopyIsNamedAndLeavesNoPartialFi
     long n = NthOf(trace, c.op, c.last);
     SCOPED_TRACE("operation " + std::to_string(n) + " errno " + std::to_string(c.err));
     ASSERT_GT(n, 0);
-    file_faults::FailNth(n, c.err);
+    file_faults::FailNth(n, Errno(c.err));
     PlaceResult placed = PlaceCopy(from + "A.ZIP", to + "A.ZIP");
     file_faults::Reset();
     EXPECT_EQ(placed.failed, c.expected);
@@ -190,7 +190,7 @@ TEST_F(FileTransactions, EachFailingStepOfAReplacementIsNamedAndLeavesOneWholeFi
     long n = NthOf(trace, c.op, c.last);
     SCOPED_TRACE("operation " + std::to_string(n));
     ASSERT_GT(n, 0);
-    file_faults::FailNth(n, EIO);
+    file_faults::FailNth(n, Errno(EIO));
     ReplaceResult replaced = ReplaceFile(dir + "OLD.LST", "new", "test");
     file_faults::Reset();
     EXPECT_EQ(replaced.failed, c.expected);
