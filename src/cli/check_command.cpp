@@ -93,7 +93,7 @@ int CheckAreas(const Options&, const AreaChoice& choice) {
     // ORVANTO is working in holds none that can be told stale.
     const MappedPath dir = MapDosPath(area.path.view());
     std::vector<StaleTemp> stale;
-    if (dir.error == 0 && FirstLookAt(dir.host, looked_at))
+    if (!dir.error && FirstLookAt(dir.host, looked_at))
       SweepStaleTempsIfFree(dir.host, &stale);
     auto report_stale = [&] {
       for (const StaleTemp& temp : stale)

@@ -62,7 +62,7 @@ int ChooseTarget(FileListView& view, const char* title) {
 // more is put there (unless another ORVANTO is working in it).
 void SweepTarget(const Text& target_dir) {
   MappedPath mapped = MapDosPath(target_dir.view());
-  if (mapped.error == 0) SweepStaleTempsIfFree(mapped.host);
+  if (!mapped.error) SweepStaleTempsIfFree(mapped.host);
 }
 
 enum class MoveResult {

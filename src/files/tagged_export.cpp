@@ -52,7 +52,7 @@ void ExportTagged() {
   // The file a DOS lookup of the name finds (an existing one in any letter
   // case, else TAGGED.LST), followed through a symbolic link.
   MappedPath mapped = MapDosPath(kListName);
-  if (mapped.error) Stop(mapped.error, "cannot create", mapped.host);
+  if (mapped.error) Stop(mapped.error.value, "cannot create", mapped.host);
   ReplaceResult replaced = ReplaceFile(mapped.host, TaggedListText(), "tagged");
   switch (replaced.failed) {
     case ReplaceFailure::kNone:

@@ -189,7 +189,7 @@ NewListing WriteNewListing(const Text& listing_name, const MappedPath& listing,
   NewListing written;
   written.listing_name = listing_name;
   written.backup_name = backup_name;
-  if (listing.error) Stop(listing.error, "cannot open", listing_name.view(), listing.host);
+  if (listing.error) Stop(listing.error.value, "cannot open", listing_name.view(), listing.host);
   written.listing_host = listing.host;
   // A listing that is a symbolic link is rewritten where it leads.
   if (listing.no_link)
@@ -217,7 +217,7 @@ NewListing WriteNewListing(const Text& listing_name, const MappedPath& listing,
   } else {
     backup = MapDosPath(dos_backup);
   }
-  if (backup.error) Stop(backup.error, "cannot open", backup_name.view(), backup.host);
+  if (backup.error) Stop(backup.error.value, "cannot open", backup_name.view(), backup.host);
   written.backup_host = backup.host;
   if (!written.backup_absent) RefuseReadOnlyBackup(backup_name, backup.host);
   const std::string backup_dir = DirectoryPartOf(backup.host);

@@ -30,7 +30,7 @@ SortedWrite WriteSortedListing(int area_index, MappedPath listing, bool spelled,
   {
     TextReader reader;
     const int no_link = spelled ? O_NOFOLLOW : 0;
-    if (int e = listing.error ? listing.error
+    if (int e = listing.error ? listing.error.value
                               : reader.Open(listing_name.view(), listing.host, no_link)) {
       // A free slot or a removed directory has no listing to sort; a name
       // spelled otherwise on the host, or a link, is mapped first.

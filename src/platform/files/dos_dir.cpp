@@ -137,7 +137,7 @@ int ReadDosDirectory(std::string_view dos_dir, std::vector<DosDirEntry>& files,
                      const std::function<bool(std::string_view name)>& wanted) {
   files.clear();
   MappedPath mapped = MapDosPath(dos_dir);
-  if (mapped.error) return mapped.error;
+  if (mapped.error) return mapped.error.value;
   DosScanWants wants;
   wants.wanted = wanted;
   DosDirectory view;
@@ -149,9 +149,9 @@ int ReadDosDirectory(std::string_view dos_dir, std::vector<DosDirEntry>& files,
 
 int RenameFile(std::string_view from, std::string_view to) {
   MappedPath a = MapDosPath(from);
-  if (a.error) return a.error;
+  if (a.error) return a.error.value;
   MappedPath b = MapDosPath(to);
-  if (b.error) return b.error;
+  if (b.error) return b.error.value;
   struct stat st;
   if (file_ops::Lstat(a.host.c_str(), &st) != 0) return DosErrorFromErrno(errno);
   // The target name may exist under another spelling of its case.
@@ -164,7 +164,7 @@ int RenameFile(std::string_view from, std::string_view to) {
 
 int EraseHostFile(std::string_view path) {
   MappedPath mapped = MapDosPath(path);
-  if (mapped.error) return mapped.error;
+  if (mapped.error) return mapped.error.value;
   if (file_ops::Unlink(mapped.host.c_str()) != 0) return DosErrorFromErrno(errno);
   return 0;
 }
@@ -181,7 +181,7 @@ bool SameDrive(std::string_view a, std::string_view b) {
 
 int DosFileSize(std::string_view path, uint64_t& size) {
   MappedPath mapped = MapDosPath(path);
-  if (mapped.error) return mapped.error;
+  if (mapped.error) return mapped.error.value;
   struct stat st;
   if (file_ops::Stat(mapped.host.c_str(), &st) != 0) return DosErrorFromErrno(errno);
   size = static_cast<uint64_t>(st.st_size);

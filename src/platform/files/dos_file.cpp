@@ -85,7 +85,7 @@ int DosFile::OpenHost(std::string_view dos_path, int flags, bool area_file) {
   if (mapped.error) {
     dos_path_ = dos_path;
     host_path_ = mapped.host;
-    return mapped.error;
+    return mapped.error.value;
   }
   return OpenMapped(dos_path, mapped.host, flags, area_file);
 }

@@ -124,7 +124,7 @@ namespace {
 // A DOS path taken apart: the host directory it starts from (a drive's,
 // "/" or "."), and its components.
 struct DosPathParts {
-  int error = 0;
+  DosCode error;
   std::string base;
   bool unix_path = false;
   std::vector<std::string> parts;
@@ -138,7 +138,7 @@ DosPathParts SplitDosPath(std::string_view dos_path, std::string& rest) {
   if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
     split.base = DriveDirectory(rest[0]);
     if (split.base.empty()) {
-      split.error = dos_error::kPathNotFound;
+      split.error = DosCode(dos_error::kPathNotFound);
       return split;
     }
     rest.erase(0, 2);
@@ -217,8 +217,8 @@ MappedPath MapDosPath(std::string_view dos_path) {
         const bool looked_at = file_ops::Stat(dir.c_str(), &st) == 0;
         if (!looked_at || !S_ISDIR(st.st_mode)) {
           mapped.error = looked_at || NothingThere(errno) || errno == ELOOP
-                             ? dos_error::kPathNotFound
-                             : DosErrorFromErrno(errno);
+                             ? DosCode(dos_error::kPathNotFound)
+                             : FromErrno(Errno(errno));
           mapped.host = dir;
           return mapped;
         }
@@ -227,14 +227,14 @@ MappedPath MapDosPath(std::string_view dos_path) {
       // The host path is the one asked for, as for a missing directory: a
       // caller that looks there all the same never lands in the directory
       // above it.
-      mapped.error = DosErrorFromErrno(looked);
+      mapped.error = FromErrno(Errno(looked));
       mapped.host = Join(dir, part);
       return mapped;
     } else if (last) {
       // A file DOS creates is named in upper case; a Unix path is kept as given.
       dir = Join(dir, unix_path ? part : CreatedSpelling(part));
     } else {
-      mapped.error = dos_error::kPathNotFound;
+      mapped.error = DosCode(dos_error::kPathNotFound);
       mapped.host = Join(dir, part);
       return mapped;
     }

@@ -10,14 +10,15 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/dos_errors.h"
 #include "platform/files/dos_name.h"
 
 struct MappedPath {
-  // 0, or a DOS code: 3 for an unmapped drive or missing directory, the
-  // code of the failure when a directory on the way could not be looked at
-  // or read (so that a name is never taken to be missing when it may be
+  // None, or the DOS code: 3 for an unmapped drive or missing directory,
+  // the code of the failure when a directory on the way could not be looked
+  // at or read (so that a name is never taken to be missing when it may be
   // there).
-  int error = 0;
+  DosCode error;
   std::string host;  // the host path (as far as it could be mapped on failure)
   // The last component was seen, as it was mapped, to be there and to be no
   // symbolic link.

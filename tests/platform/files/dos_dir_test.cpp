@@ -132,7 +132,7 @@ TEST(DosDir, EachFailedLookOfTheDosViewIsAnErrorNotAMissingFile) {
          if (!mapped.error) return mapped.host.substr(drive.size());
          // A caller that looks at the host path all the same must not find
          // a directory above the one asked for there.
-         return std::to_string(mapped.error) + (mapped.host == drive ? " at the drive" : "");
+         return std::to_string(mapped.error.value) + (mapped.host == drive ? " at the drive" : "");
        },
        "/Area/file.zip", std::to_string(kFailed)},
       {"DirIndex",

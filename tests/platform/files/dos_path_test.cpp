@@ -24,17 +24,17 @@ TEST(DosPath, UnmappedDriveIsPathNotFound) {
   HostBuilder host;
   host.UnmapDrive('M');
   MappedPath mapped = MapDosPath("M:\\FILES\\SFFILES.BBS");
-  EXPECT_EQ(mapped.error, dos_error::kPathNotFound);
+  EXPECT_EQ(mapped.error.value, dos_error::kPathNotFound);
 }
 
 TEST(DosPath, MissingDirectoryOnTheWayIsPathNotFound) {
   HostBuilder host;
   host.MapDrive('C');
-  EXPECT_EQ(MapDosPath("C:\\NOPE\\SFFILES.BBS").error, dos_error::kPathNotFound);
+  EXPECT_EQ(MapDosPath("C:\\NOPE\\SFFILES.BBS").error.value, dos_error::kPathNotFound);
   host.WriteFile("C:\\AFILE", "x");
-  EXPECT_EQ(MapDosPath("C:\\AFILE\\SFFILES.BBS").error, dos_error::kPathNotFound);
+  EXPECT_EQ(MapDosPath("C:\\AFILE\\SFFILES.BBS").error.value, dos_error::kPathNotFound);
   // A missing last component is no error: it may be about to be created.
-  EXPECT_EQ(MapDosPath("C:\\NEW.TXT").error, 0);
+  EXPECT_EQ(MapDosPath("C:\\NEW.TXT").error.value, 0);
 }
 
 TEST(DosPath, ComponentsAreFoundWithoutRegardToCaseExactFirst) {
