@@ -172,22 +172,22 @@ void ReportFailedCopy(const PlaceResult& placed, const Text& source_path, const 
       return Notice(destination, kNotValid, entry);
     case PlaceFailure::kLock:
       return Notice(WithBackslash(target_dir),
-                    placed.err == EWOULDBLOCK ? "Is Busy - Aborting" : kNotValid, entry);
+                    placed.err == Errno(EWOULDBLOCK) ? "Is Busy - Aborting" : kNotValid, entry);
     case PlaceFailure::kSourceOpen:
       return Notice(source_path, "Not Found - Aborting", entry);
     case PlaceFailure::kNoSpace:
       return Notice(destination, "Disk Full - Aborting", entry);
     case PlaceFailure::kRead:
-      RunTimeStop(DosErrorFromErrno(placed.err), "cannot read", source_path.view(),
+      RunTimeStop(FromErrno(placed.err).value, "cannot read", source_path.view(),
                   AbsoluteHostPath(from));
     case PlaceFailure::kWrite:
       RunTimeStop(dos_error::kWriteFailure, "cannot write", destination.view(),
                   AbsoluteHostPath(to));
     case PlaceFailure::kRename:
-      RunTimeStop(DosErrorFromErrno(placed.err), "cannot rename", destination.view(),
+      RunTimeStop(FromErrno(placed.err).value, "cannot rename", destination.view(),
                   AbsoluteHostPath(to));
     case PlaceFailure::kSyncDirectory:
-      RunTimeStop(DosErrorFromErrno(placed.err), "cannot write", destination.view(),
+      RunTimeStop(FromErrno(placed.err).value, "cannot write", destination.view(),
                   AbsoluteHostPath(to));
   }
 }

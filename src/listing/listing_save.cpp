@@ -117,9 +117,9 @@ void RefuseReadOnlyBackup(const Text& backup_name, const std::string& backup_hos
 }
 
 // The DOS code of a failed copy: a failed write is a write failure.
-int CopyCode(CopyFailure failure, int err) {
+int CopyCode(CopyFailure failure, Errno err) {
   if (failure == CopyFailure::kWrite || failure == CopyFailure::kNoSpace) return dos_error::kWriteFailure;
-  return DosErrorFromErrno(err);
+  return FromErrno(err).value;
 }
 
 void Sync(const std::string& host_path, const Text& name) {
@@ -310,14 +310,14 @@ bool PutInPlace(NewListing& w, Meanwhile policy) {
 
   // The backup becomes the previous file in one step; where an interrupted
   // rewrite left both names on one file it already is.
-  int err = 0;
+  Errno err;
   CopyFailure copy = CopyFailure::kNone;
   switch (MakeBackup(w.target_host, w.backup_host, err, copy, w.backup_absent)) {
     case BackupFailure::kNone: break;
-    case BackupFailure::kLink: Stop(DosErrorFromErrno(err), "cannot rename", name.view(), w.backup_host);
+    case BackupFailure::kLink: Stop(FromErrno(err).value, "cannot rename", name.view(), w.backup_host);
     case BackupFailure::kCopy: Stop(CopyCode(copy, err), "cannot copy", name.view(), w.target_host);
     case BackupFailure::kRename:
-      Stop(DosErrorFromErrno(err), "cannot rename", w.backup_name.view(), w.backup_host);
+      Stop(FromErrno(err).value, "cannot rename", w.backup_name.view(), w.backup_host);
   }
   if (int e = w.temp.RenameOver(w.target_host)) {
     // A failed close comes after the rename: the new file is in place.
@@ -447,25 +447,25 @@ void AppendFailure::Stop() const { StopRewrites(code, what, dos_path.view(), hos
 AppendFailure TryAppendEntryLine(const Text& directory, const Text& line) {
   Text name = directory + "SFFILES.BBS";
   auto failure = [](int code, std::string_view what, const Text& dos_path, const std::string& host,
-                    int err) {
-    return AppendFailure{code, IsNoSpaceErrno(err), what, dos_path, host};
+                    Errno err) {
+    return AppendFailure{code, IsNoSpace(err), what, dos_path, host};
   };
   MappedPath listing = MapDosPath(name.view());
   if (!listing.error) {
     MappedPath backup = MapDosPath((directory + "SFFILES.BAK").view());
     // Where an interrupted rewrite left the listing and the backup as one
     // file, the backup gets its own copy: the append must not change it.
-    int err = 0;
+    Errno err;
     CopyFailure copy = CopyFailure::kNone;
     if (!backup.error) switch (SeparateBackup(listing.host, backup.host, err, copy)) {
         case BackupFailure::kNone: break;
         case BackupFailure::kCopy:
           return failure(CopyCode(copy, err), "cannot copy", name, listing.host,
-                         copy == CopyFailure::kNoSpace ? ENOSPC : err);
+                         copy == CopyFailure::kNoSpace ? Errno(ENOSPC) : err);
         case BackupFailure::kLink:
-          return failure(DosErrorFromErrno(err), "cannot copy", name, listing.host, err);
+          return failure(FromErrno(err).value, "cannot copy", name, listing.host, err);
         case BackupFailure::kRename:
-          return failure(DosErrorFromErrno(err), "cannot rename", directory + "SFFILES.BAK",
+          return failure(FromErrno(err).value, "cannot rename", directory + "SFFILES.BAK",
                          backup.host, err);
       }
   }

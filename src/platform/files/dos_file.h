@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files/dos_errors.h"
+
 // What every open file knows about itself, for the run-time report.
 class DosFile {
  public:
@@ -161,7 +163,7 @@ class TextWriter : public DosFile {
   // appended after it. 0 or a DOS code.
   int TakeBackLastLine();
   // The errno of the last failure, 0 when it has none.
-  int failed_errno() const { return failed_errno_; }
+  Errno failed_errno() const { return failed_errno_; }
 
  private:
   int Flush();
@@ -172,7 +174,7 @@ class TextWriter : public DosFile {
   int Append(std::string_view bytes);
   void Begin();
   // Keeps err as the failure's errno and answers code.
-  int Failed(int err, int code);
+  int Failed(Errno err, int code);
 
   std::string buffer_;
   std::string_view line_end_ = "\r\n";
@@ -182,5 +184,5 @@ class TextWriter : public DosFile {
   // Where the last appended line ends and how long it is.
   off_t last_end_ = 0;
   std::size_t last_size_ = 0;
-  int failed_errno_ = 0;
+  Errno failed_errno_;
 };

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/files/dos_errors.h"
+
 enum class CopyFailure { kNone, kSourceOpen, kDestinationCreate, kNoSpace, kRead, kWrite };
 
 // Copies from_host to a new file to_host (created exclusively: O_CREAT |
@@ -21,16 +23,16 @@ enum class CopyFailure { kNone, kSourceOpen, kDestinationCreate, kNoSpace, kRead
 // removed (unless the failure was kDestinationCreate) and errno_out holds
 // the errno; ENOSPC, EDQUOT and EFBIG are kNoSpace.
 CopyFailure CopyIntoNewFile(const std::string& from_host, const std::string& to_host,
-                            int& errno_out);
+                            Errno& errno_out);
 
 // Copies everything from in (at its offset) to out, in kernel ranges where
 // the file system can, else in 1 MiB reads and writes; kNone or the
 // failure, with errno_out.
-CopyFailure CopyDescriptor(int in, int out, int& errno_out);
+CopyFailure CopyDescriptor(int in, int out, Errno& errno_out);
 
 // The failure of a write that failed with err: kNoSpace for a full disk,
 // a quota or a file too large, kWrite for the rest.
-CopyFailure CopyWriteFailure(int err);
+CopyFailure CopyWriteFailure(Errno err);
 
 // Opens a regular file for reading without ever blocking (a FIFO or a
 // device is refused with EACCES); the descriptor or -1 with errno set.
