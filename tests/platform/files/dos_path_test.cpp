@@ -51,6 +51,37 @@ TEST(DosPath, ComponentsAreFoundWithoutRegardToCaseExactFirst) {
   EXPECT_EQ(MapDosPath("C:\\FILES\\UP\\SFFiles.bbs").host, c + "/files/Up/SFFILES.BBS");
 }
 
+// A name mapped in a directory mapped once gives what mapping the whole
+// path gives: the spelling, the error, the look at a link.
+TEST(DosPath, ANameMappedInAMappedDirectoryIsTheWholePathMapped) {
+  HostBuilder host;
+  std::string c = host.MapDrive('C');
+  host.UnmapDrive('M');
+  host.MakeDir("C:\\files\\Up");
+  host.WriteFile("C:\\files\\Up\\Mixed.Txt", "m");
+  host.WriteFile("C:\\files\\Up\\SFFILES.BBS", "upper");
+  host.WriteFile("C:\\AFILE", "x");
+  struct Case {
+    std::string dir, name;
+  } cases[] = {
+      {"C:\\FILES\\UP\\", "MIXED.TXT"}, {"C:\\FILES\\UP\\", "sffiles.bbs"},
+      {"C:\\FILES\\UP\\", "new.zip"},   {"C:\\FILES\\UP\\", "a long name"},
+      {"C:\\NOPE\\", "SFFILES.BBS"},    {"C:\\AFILE\\", "X"},
+      {"M:\\FILES\\", "X"},             {c + "/files/Up/", "new.txt"},
+      {"C:\\", "AFILE"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.dir + " " + k.name);
+    MappedPath whole = MapDosPath(k.dir + k.name);
+    MappedPath in = MapNameIn(MapDosPath(k.dir), k.name);
+    EXPECT_EQ(in.error.value, whole.error.value);
+    if (!whole.error) {
+      EXPECT_EQ(in.host, whole.host);
+    }
+    EXPECT_EQ(in.no_link, whole.no_link);
+  }
+}
+
 TEST(DosPath, RelativeAndUnixAbsolutePaths) {
   HostBuilder host;
   host.MakeDir("Sub");
