@@ -277,8 +277,9 @@ MappedPath MapNameIn(const MappedPath& dir, std::string_view name) {
     mapped.error = FromErrno(mapped.cause);
     mapped.host = Join(dir.host, name);
   } else if (gone) {
+    // As for a directory missing on the way: the host path names it.
     mapped.error = DosCode(dos_error::kPathNotFound);
-    mapped.host = Join(dir.host, name);
+    mapped.host = dir.host;
   } else {
     mapped.host = Join(dir.host, dir.unix_path ? std::string(name) : CreatedSpelling(name));
   }

@@ -75,7 +75,8 @@ TEST(DosPath, ANameMappedInAMappedDirectoryIsTheWholePathMapped) {
     MappedPath whole = MapDosPath(k.dir + k.name);
     MappedPath in = MapNameIn(MapDosPath(k.dir), k.name);
     EXPECT_EQ(in.error.value, whole.error.value);
-    if (!whole.error) {
+    // An unmapped drive has no host path to compare.
+    if (k.dir[0] != 'M') {
       EXPECT_EQ(in.host, whole.host);
     }
     EXPECT_EQ(in.no_link, whole.no_link);
