@@ -445,14 +445,22 @@ SaveResult SaveListing(const Text& directory, int area_number, bool cd_rom) {
 void AppendFailure::Stop() const { StopRewrites(code, what, dos_path.view(), host_path); }
 
 AppendFailure TryAppendEntryLine(const Text& directory, const Text& line) {
+  return TryAppendEntryLine(directory, MapDosPath(directory.view()), line);
+}
+
+AppendFailure TryAppendEntryLine(const Text& directory, const MappedPath& mapped_dir,
+                                 const Text& line) {
   Text name = directory + "SFFILES.BBS";
   auto failure = [](int code, std::string_view what, const Text& dos_path, const std::string& host,
                     Errno err) {
     return AppendFailure{code, IsNoSpace(err), what, dos_path, host};
   };
-  MappedPath listing = MapDosPath(name.view());
-  if (!listing.error) {
-    MappedPath backup = MapDosPath((directory + "SFFILES.BAK").view());
+  MappedPath listing = MapNameIn(mapped_dir, "SFFILES.BBS");
+  // Neither opened nor created where it may be elsewhere.
+  if (listing.error)
+    return failure(listing.error.value, "cannot create", name, listing.host, listing.cause);
+  {
+    MappedPath backup = MapNameIn(mapped_dir, "SFFILES.BAK");
     // Where an interrupted rewrite left the listing and the backup as one
     // file, the backup gets its own copy: the append must not change it.
     Errno err;
@@ -473,10 +481,10 @@ AppendFailure TryAppendEntryLine(const Text& directory, const Text& line) {
   auto failed = [&](int code, std::string_view what) {
     return failure(code, what, name, writer.host_path(), writer.failed_errno());
   };
-  if (int e = writer.OpenAppend(name.view())) {
+  if (int e = writer.OpenAppend(name.view(), listing.host)) {
     if (writer.is_open()) return failed(e, "cannot append to");
     // Only a file that is not there is created; an existing one is never emptied.
-    if (int c = writer.CreateNew(name.view())) return failed(c, "cannot create");
+    if (int c = writer.CreateNew(name.view(), listing.host)) return failed(c, "cannot create");
   }
   if (int e = writer.WriteLine(line.view())) return failed(e, "cannot write");
   // A line that may not be on disk does not stay to name a file.
@@ -494,9 +502,9 @@ void AppendEntryLine(const Text& directory, const Text& line) {
   if (failure.code) failure.Stop();
 }
 
-void EraseFile(const Text& path) {
-  if (int e = EraseHostFile(path.view())) {
-    MappedPath mapped = MapDosPath(path.view());
+void EraseFile(const Text& path) { EraseFile(path, MapDosPath(path.view())); }
+
+void EraseFile(const Text& path, const MappedPath& mapped) {
+  if (int e = EraseHostFile(mapped))
     RunTimeStop(e, "cannot erase", path.view(), AbsoluteHostPath(mapped.host));
-  }
 }

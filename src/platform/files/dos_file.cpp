@@ -290,8 +290,18 @@ int TextWriter::Create(std::string_view dos_path) {
 }
 
 int TextWriter::CreateNew(std::string_view dos_path) {
+  MappedPath mapped = MapDosPath(dos_path);
+  if (!mapped.error) return CreateNew(dos_path, mapped.host);
   Begin();
-  if (int e = OpenHost(dos_path, O_WRONLY | O_CREAT | O_EXCL)) return Failed(Errno(errno), e);
+  dos_path_ = dos_path;
+  host_path_ = mapped.host;
+  return Failed(mapped.cause, mapped.error.value);
+}
+
+int TextWriter::CreateNew(std::string_view dos_path, const std::string& host_path) {
+  Begin();
+  if (int e = OpenMapped(dos_path, host_path, O_WRONLY | O_CREAT | O_EXCL))
+    return Failed(Errno(errno), e);
   if (int e = OwnNewFile(fd_, host_path_)) return Failed(Errno(errno), e);
   return 0;
 }
@@ -308,10 +318,19 @@ int TextWriter::CreateNewHost(const std::string& host_path, std::string_view sho
 }
 
 int TextWriter::OpenAppend(std::string_view dos_path) {
+  MappedPath mapped = MapDosPath(dos_path);
+  if (!mapped.error) return OpenAppend(dos_path, mapped.host);
+  Begin();
+  dos_path_ = dos_path;
+  host_path_ = mapped.host;
+  return Failed(mapped.cause, mapped.error.value);
+}
+
+int TextWriter::OpenAppend(std::string_view dos_path, const std::string& host_path) {
   Begin();
   // O_APPEND: each write lands at the end as it is then, also when the
   // host has appended since we looked.
-  if (int e = OpenHost(dos_path, O_RDWR | O_APPEND)) return Failed(Errno(errno), e);
+  if (int e = OpenMapped(dos_path, host_path, O_RDWR | O_APPEND)) return Failed(Errno(errno), e);
   append_ = true;
   return PrepareAppend();
 }

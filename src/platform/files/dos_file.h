@@ -137,6 +137,8 @@ class TextWriter : public DosFile {
   int Create(std::string_view dos_path);
   // Creates a file that must not exist yet.
   int CreateNew(std::string_view dos_path);
+  // The same where the caller has mapped dos_path to host_path already.
+  int CreateNew(std::string_view dos_path, const std::string& host_path);
   // Creates a file that must not exist yet (a host path, not mapped).
   int CreateNewHost(const std::string& host_path, std::string_view shown_as);
   // Opens an existing file for appending, as another writer (the host) may
@@ -149,6 +151,8 @@ class TextWriter : public DosFile {
   // the file holds no CR at all (a Unix tool's file) and is not empty,
   // otherwise in CR LF. is_open() tells a failed open from a failure after it.
   int OpenAppend(std::string_view dos_path);
+  // The same where the caller has mapped dos_path to host_path already.
+  int OpenAppend(std::string_view dos_path, const std::string& host_path);
   // Writes the text followed by CR LF (or the appended file's own LF). A
   // line that cannot be appended whole is taken out again where nothing
   // follows it.
