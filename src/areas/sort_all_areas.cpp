@@ -1,6 +1,5 @@
 #include "areas/sort_all_areas.h"
 
-#include <fcntl.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -10,20 +9,14 @@
 #include <vector>
 
 #include "listing/listing.h"
-#include "listing/listing_file.h"
 #include "listing/listing_save.h"
 #include "listing/listing_sort.h"
-#include "platform/files/dos_file.h"
+#include "listing/sorted_listing.h"
 #include "platform/files/dos_path.h"
-#include "platform/files/file_directory.h"
-#include "platform/files/read_stamp.h"
-#include "platform/files/temp_files.h"
-#include "platform/files/writer_watch.h"
 #include "platform/terminal/backend.h"
 #include "platform/terminal/colours.h"
 #include "platform/terminal/console.h"
 #include "platform/terminal/keyboard.h"
-#include "platform/terminal/runtime_stop.h"
 #include "records/area_reach.h"
 #include "records/area_table.h"
 #include "screen/primitives.h"
@@ -79,74 +72,27 @@ void Skip(int area_index, const Text& listing_name, SkippedArea::Reason reason,
 
 MappedPath MapListing(int area_index) { return MapDosPath(ListingFileName(area_index).view()); }
 
-enum class Written {
-  kYes,
-  kNo,         // the area is passed over
-  kNoListing,  // there is no listing, or no directory to hold one (or read)
-  kRemap,      // the listing is not there as spelled: map it and try again
-};
-
-// Reads and sorts the area's listing and writes the new file beside it.
-// spelled: listing is the name as written (SpelledAsGiven), to be opened
-// only when it is there so and no link.
-Written WriteSortedListing(int area_index, MappedPath listing, bool spelled, NewListing& written) {
-  const FileArea& area = AreaTable[static_cast<std::size_t>(area_index)];
-  Text listing_name = ListingFileName(area_index);
-  // Lines of its own, not the open area's Listing; kept from area to area
-  // for the room they have.
-  static ListingText text;
-  text.Clear();
-  ReadStamp read_as;
-  WriterWatch kept;
-  {
-    TextReader reader;
-    const int no_link = spelled ? O_NOFOLLOW : 0;
-    if (int e = listing.error ? listing.error
-                              : reader.Open(listing_name.view(), listing.host, no_link)) {
-      // A free slot or a removed directory has no listing to sort; a name
-      // spelled otherwise on the host, or a link, is mapped first.
-      if (e == dos_error::kFileNotFound || e == dos_error::kPathNotFound)
-        return spelled ? Written::kRemap : Written::kNoListing;
-      // Nothing in its place can be read as a listing (and a FIFO would
-      // never end): the other areas are sorted all the same.
-      if (reader.not_regular()) {
-        Skip(area_index, listing_name, SkippedArea::Reason::kNotRegularFile);
-        return Written::kNo;
-      }
-      // A directory that cannot be read hides its listing: that area is
-      // named as out of reach and the others are sorted.
-      if (!ReachArea(area_index).reached()) return Written::kNoListing;
-      StopRewrites(e, "cannot open", listing_name.view(), listing.host);
-    }
-    if (spelled) listing.no_link = true;
-    bool too_many = false;
-    if (int e = ReadListing(reader, text, too_many, read_as))
-      StopRewrites(e, "cannot read", reader.dos_path(), reader.host_path());
-    // The file read is the one to watch while the new one takes its place.
-    kept.Keep(reader.TakeFd());
-    // More entries than the Listing holds: left as it is rather than cut.
-    if (too_many) {
+// The batch sort's step for one area, with the area named among the skipped
+// ones when its listing is passed over.
+SortedWrite SortOne(int area_index, const MappedPath& listing, bool spelled, NewListing& written) {
+  const SortedWrite result = WriteSortedListing(area_index, listing, spelled, written);
+  const Text listing_name = ListingFileName(area_index);
+  switch (result) {
+    case SortedWrite::kNotRegularFile:
+      Skip(area_index, listing_name, SkippedArea::Reason::kNotRegularFile);
+      break;
+    case SortedWrite::kTooManyEntries:
       Skip(area_index, listing_name, SkippedArea::Reason::kTooManyEntries);
-      // Nothing is written here, but what a killed ORVANTO left goes.
-      SweepStaleTempsIfFree(DirectoryPartOf(listing.host));
-      return Written::kNo;
-    }
+      break;
+    case SortedWrite::kBusy:
+      Skip(area_index, listing_name, SkippedArea::Reason::kBusy);
+      break;
+    case SortedWrite::kWritten:
+    case SortedWrite::kNoListing:
+    case SortedWrite::kRemap:
+      break;
   }
-  SortLinesByKind(text.entries, area.sort_kind);
-  std::vector<std::string_view>& lines = text.header;
-  lines.insert(lines.end(), text.entries.begin(), text.entries.end());
-  written = WriteNewListing(listing_name, listing, area.path + "SFFILES.BAK", lines, &read_as);
-  if (written.busy) {
-    Skip(area_index, listing_name, SkippedArea::Reason::kBusy);
-    return Written::kNo;
-  }
-  // The rewrite has swept the directory it writes in; a listing that leads
-  // elsewhere leaves the area's own directory to sweep.
-  const std::string listing_dir = DirectoryPartOf(written.listing_host);
-  if (listing_dir != DirectoryPartOf(written.target_host)) SweepStaleTempsIfFree(listing_dir);
-  written.read_as = read_as;
-  written.watch = std::move(kept);
-  return Written::kYes;
+  return result;
 }
 
 struct Pending {
@@ -192,7 +138,7 @@ void PutAllInPlace(Pending& pending, int round = 1) {
   pending.Clear();
   for (int area : again) {
     NewListing next;
-    if (WriteSortedListing(area, MapListing(area), false, next) != Written::kYes) continue;
+    if (SortOne(area, MapListing(area), false, next) != SortedWrite::kWritten) continue;
     Pending one;
     one.Add(std::move(next), area);
     PutAllInPlace(one, round + 1);
@@ -203,7 +149,7 @@ void PutAllInPlace(Pending& pending, int round = 1) {
 
 bool SortAreaListing(int area_index) {
   NewListing next;
-  if (WriteSortedListing(area_index, MapListing(area_index), false, next) != Written::kYes)
+  if (SortOne(area_index, MapListing(area_index), false, next) != SortedWrite::kWritten)
     return false;
   Pending pending;
   pending.Add(std::move(next), area_index);
@@ -242,13 +188,13 @@ std::vector<SkippedArea> SortAllAreas() {
     MappedPath listing = SpelledAsGiven(ListingFileName(i).view());
     if (pending.Holds(listing.host)) PutAllInPlace(pending);
     NewListing next;
-    Written result = WriteSortedListing(i, listing, true, next);
-    if (result == Written::kRemap) {
+    SortedWrite result = SortOne(i, listing, true, next);
+    if (result == SortedWrite::kRemap) {
       listing = MapListing(i);
       if (pending.Holds(listing.host)) PutAllInPlace(pending);
-      result = WriteSortedListing(i, listing, false, next);
+      result = SortOne(i, listing, false, next);
     }
-    if (result == Written::kNoListing) {
+    if (result == SortedWrite::kNoListing) {
       // Nothing to sort only where the directory was seen; a CD-ROM's disc
       // may simply not be in.
       DirectoryReach reach = ReachArea(i);
@@ -256,7 +202,7 @@ std::vector<SkippedArea> SortAllAreas() {
         Skip(i, ListingFileName(i), SkippedArea::Reason::kUnreachable,
              UnreachableAreaText(i, reach, PathsShown::kAsTheyAre));
     }
-    if (result != Written::kYes) continue;
+    if (result != SortedWrite::kWritten) continue;
     pending.Add(std::move(next), i);
     if (pending.listings.size() >= per_sync) PutAllInPlace(pending);
   }

@@ -111,7 +111,8 @@ int CheckAreas(const Options& options, const AreaChoice& choice) {
     const int number = index + 1;
     // A directory out of reach hides everything else of the area; said,
     // it is never taken for a clean one.
-    if (DirectoryReach reach = ReachArea(index); !reach.reached()) {
+    const DirectoryReach reach = ReachArea(index);
+    if (!reach.reached()) {
       report(number,
              reach.kind == DirectoryReach::Kind::kUnmappedDrive ? "unmapped-drive" : "no-directory",
              area.path.view(), VisibleText(ReachProblem(reach), TextOrigin::kHost, LocaleIsUtf8()));
@@ -124,9 +125,11 @@ int CheckAreas(const Options& options, const AreaChoice& choice) {
     if (!lines.present) continue;
     // Reported, not removed: a check writes nothing. A directory another
     // ORVANTO is working in holds none that can be told stale.
-    const MappedPath dir = MapDosPath(area.path.view());
+    // The directory as it was found reachable, not mapped again.
+    MappedPath dir;
+    dir.host = reach.host;
     std::vector<StaleTemp> stale;
-    if (dir.error == 0 && FirstLookAt(dir.host, looked_at))
+    if (!dir.error && FirstLookAt(dir.host, looked_at))
       SweepStaleTempsIfFree(dir.host, &stale);
     auto report_stale = [&] {
       for (const StaleTemp& temp : stale)
@@ -144,7 +147,7 @@ int CheckAreas(const Options& options, const AreaChoice& choice) {
     std::optional<DirIndex> files;  // F1's lookups, for what it would mark OFFLINE
     if (area.cd_rom == 0) {
       scan = ScanDirectory(dir.host);
-      if (scan.readable) files.emplace(area.path);
+      if (scan.readable) files.emplace(area.path, dir);
     }
     for (const Text& entry : lines.entries) {
       Text name = EntryName(entry);

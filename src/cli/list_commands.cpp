@@ -72,7 +72,7 @@ int ListAreas(const Options& options, const AreaChoice& choice) {
     // list goes in place of the old one at once.
     ReplaceResult replaced = ReplaceFile(options.output, bytes, "list");
     if (!replaced.ok()) {
-      const int err = replaced.failed == ReplaceFailure::kReadOnly ? EACCES : replaced.err;
+      const int err = replaced.failed == ReplaceFailure::kReadOnly ? EACCES : replaced.err.value;
       std::fprintf(stderr, "orvanto: cannot write %s: %s\n",
                    Shown(replaced.target.empty() ? options.output : replaced.target).c_str(),
                    std::strerror(err));

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <unordered_set>
@@ -41,11 +42,13 @@ struct Change {
   std::string entry;
 };
 
-// What a command makes of one area's listing: the new entry lines and the
-// changes to print. False leaves the area alone (with `problem` said).
-using Transform = std::function<bool(int area_index, const AreaListing& lines,
-                                     std::vector<Text>& entries, std::vector<Change>& changes,
-                                     std::string& problem)>;
+// What a command makes of one area's listing, in its directory as it was
+// found reachable (dir, mapped once for the command): the new entry lines
+// and the changes to print. False leaves the area alone (with `problem`
+// said).
+using Transform = std::function<bool(int area_index, const MappedPath& dir,
+                                     const AreaListing& lines, std::vector<Text>& entries,
+                                     std::vector<Change>& changes, std::string& problem)>;
 
 struct Tally {
   int changes = 0, areas_changed = 0, left_alone = 0;
@@ -124,7 +127,10 @@ int RunOnAreas(const char* command, const AreaChoice& choice, bool refuse_cd_rom
       std::vector<Text> entries;
       std::vector<Change> changes;
       std::string problem;
-      bool usable = transform(index, lines, entries, changes, problem);
+      MappedPath dir;
+      dir.host = reach.host;
+      dir.unix_path = !area.path.empty() && (area.path[0] == '/' || area.path[0] == '\\');
+      bool usable = transform(index, dir, lines, entries, changes, problem);
       if (!problem.empty()) {
         std::fprintf(stderr, "orvanto: area %d: %s\n", number, VisibleText(problem).c_str());
         ++tally.left_alone;
@@ -163,15 +169,10 @@ int RunOnAreas(const char* command, const AreaChoice& choice, bool refuse_cd_rom
   return tally.left_alone ? 1 : 0;
 }
 
-DirectoryScan ScanArea(int area_index) {
-  const FileArea& area = AreaTable[static_cast<std::size_t>(area_index)];
-  return ScanDirectory(MapDosPath(area.path.view()).host);
-}
-
 int SortAreas(const Options&, const AreaChoice& choice) {
   return RunOnAreas(kSortCommand.name, choice, false,
-                    [](int index, const AreaListing& lines, std::vector<Text>& entries,
-                       std::vector<Change>& changes, std::string&) {
+                    [](int index, const MappedPath&, const AreaListing& lines,
+                       std::vector<Text>& entries, std::vector<Change>& changes, std::string&) {
                       ListingTable sorted;
                       for (const Text& e : lines.entries) sorted.Append(e);
                       SortByKind(sorted, AreaTable[static_cast<std::size_t>(index)].sort_kind,
@@ -185,10 +186,10 @@ int SortAreas(const Options&, const AreaChoice& choice) {
 
 int ResizeAreas(const Options&, const AreaChoice& choice) {
   return RunOnAreas(kResizeCommand.name, choice, true,
-                    [](int index, const AreaListing& lines, std::vector<Text>& entries,
-                       std::vector<Change>& changes, std::string&) {
+                    [](int index, const MappedPath& dir, const AreaListing& lines,
+                       std::vector<Text>& entries, std::vector<Change>& changes, std::string&) {
                       // The same lookups as F1, one read of the directory.
-                      DirIndex files(AreaTable[static_cast<std::size_t>(index)].path);
+                      DirIndex files(AreaTable[static_cast<std::size_t>(index)].path, dir);
                       for (const Text& entry : lines.entries) {
                         Text resized = ResizedEntry(entry, OnlineSize(files, EntryName(entry)));
                         if (!(resized == entry))
@@ -204,9 +205,9 @@ int ResizeAreas(const Options&, const AreaChoice& choice) {
 
 int PurgeOfflineAreas(const Options&, const AreaChoice& choice) {
   return RunOnAreas(kPurgeOfflineCommand.name, choice, true,
-                    [](int index, const AreaListing& lines, std::vector<Text>& entries,
-                       std::vector<Change>& changes, std::string&) {
-                      DirectoryScan scan = ScanArea(index);
+                    [](int, const MappedPath& dir, const AreaListing& lines,
+                       std::vector<Text>& entries, std::vector<Change>& changes, std::string&) {
+                      DirectoryScan scan = ScanDirectory(dir.host);
                       if (!scan.readable) return false;
                       for (const Text& entry : lines.entries) {
                         Text name = EntryName(entry);
@@ -222,22 +223,29 @@ int PurgeOfflineAreas(const Options&, const AreaChoice& choice) {
 int CatalogAreas(const Options&, const AreaChoice& choice) {
   return RunOnAreas(
       kCatalogCommand.name, choice, true,
-      [](int index, const AreaListing& lines, std::vector<Text>& entries,
+      [](int, const MappedPath& dir, const AreaListing& lines, std::vector<Text>& entries,
          std::vector<Change>& changes, std::string& problem) {
-        DirectoryScan scan = ScanArea(index);
+        DirectoryScan scan = ScanDirectory(dir.host);
         if (!scan.readable) return false;
         entries = lines.entries;
         std::unordered_set<std::string> listed;
         for (const Text& entry : entries) listed.insert(EntryName(entry).str());
-        const FileArea& area = AreaTable[static_cast<std::size_t>(index)];
         for (const DosDirEntry& file : scan.files) {
           if (listed.count(file.name)) continue;
           if (static_cast<int>(entries.size()) >= ListingTable::kCapacity) {
             problem = "the listing is full; " + file.name + " and the files after it stay unlisted";
             break;
           }
-          std::string host = MapDosPath((area.path + Text(file.name)).view()).host;
-          Text line = NewEntryLine(Text(file.name), file.size, ShortDate(), host);
+          // A file that can no longer be looked up is not described from
+          // a guess of where it is: the area is left as it is.
+          const MappedPath mapped = MapNameIn(dir, file.name);
+          if (mapped.error) {
+            problem = file.name + " cannot be looked up (" +
+                      (mapped.cause ? std::strerror(mapped.cause.value) : "no such directory") +
+                      "); the area is left as it is";
+            return false;
+          }
+          Text line = NewEntryLine(Text(file.name), file.size, ShortDate(), mapped.host);
           entries.push_back(line);
           listed.insert(file.name);
           changes.push_back({"catalogued", line.str()});

@@ -57,20 +57,31 @@ void CatalogNewFiles(int16_t entry) {
   // Each name shows once in the DOS view, so the files accepted during the
   // run never change which of the others are listed: the search itself
   // leaves out the listed ones and measures only the rest.
-  std::vector<DosDirEntry> files;
-  const auto unlisted = [&listed](std::string_view name) {
+  DosScanWants wants;
+  wants.wanted = [&listed](std::string_view name) {
     // The area's own listing files are never offered.
     return IsAreaFile(name) && !listed.IsListed(Text(name));
   };
+  // The directory is mapped once; a directory that cannot be searched ends
+  // the run at once, with nothing asked.
+  const MappedPath dir = MapDosPath(CurrentAreaPath.view());
+  DosDirectory found;
   {
     ProgressBand band("Scanning", ProgressBand::Figure::kCount);
-    if (ReadDosDirectory(CurrentAreaPath.view(), files, unlisted, &band) != 0) return;
+    wants.progress = &band;
+    if (dir.error || ScanDosDirectory(dir.host, wants, found) != 0) return;
+    wants.progress = nullptr;
   }
-  for (const DosDirEntry& file : files) {
+  for (const DosDirEntry& file : found.files) {
     const Text name(file.name);
     if (ConfirmBox(kYellow, kBlue, "Catalog ", NameAndSizeFields(name, file.size), false) != 'Y')
       continue;
-    const std::string host_path = MapDosPath((CurrentAreaPath + name).view()).host;
+    // A file that can no longer be looked up is no file to describe: the
+    // run ends as for a directory that cannot be searched, and nothing is
+    // added on a guess of where the file is.
+    const MappedPath mapped = MapNameIn(dir, name.view());
+    if (mapped.error) return;
+    const std::string& host_path = mapped.host;
     // The description its archive brings along, or the placeholder; the
     // editor then opens on it, and ESC keeps it.
     const Text line = NewEntryLine(name, file.size, ShortDate(), host_path);

@@ -117,8 +117,10 @@ void DeleteCurrentFile(FileListView& view) {
     NoticeCdRom(view.current);
   } else {
     const Text path = CurrentAreaPath + name;
-    if (IsAreaFileName(name) && FileExists(path))
-      EraseFile(path);
+    // The file is mapped once, for the look and for the erase.
+    const MappedPath mapped = IsAreaFileName(name) ? MapDosPath(path.view()) : MappedPath();
+    if (IsAreaFileName(name) && FileExists(path, mapped))
+      EraseFile(path, mapped);
     else
       NoticeMissing(name, view.current);
   }

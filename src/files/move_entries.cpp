@@ -77,10 +77,11 @@ char DriveLetterOf(const Text& path) {
 // Whether a file goes to the target directory by a rename, as on DOS: the
 // two lie on one drive. A target that is not there shows no file system;
 // on the same drive letter DOS tries the rename, which then fails.
-bool MovesByRename(const Text& target_dir) {
-  if (SameDrive(CurrentAreaPath.view(), target_dir.view())) return true;
+bool MovesByRename(const Text& target_dir, const MappedPath& source, const MappedPath& target) {
+  if (SameDrive(source, target)) return true;
   const char letter = DriveLetterOf(target_dir);
-  return letter != 0 && letter == DriveLetterOf(CurrentAreaPath) && !DirExists(target_dir);
+  return letter != 0 && letter == DriveLetterOf(CurrentAreaPath) &&
+         !DirExists(target_dir, target);
 }
 
 // The refusal of a target area that names no directory, which would send
@@ -91,10 +92,41 @@ void NoticeNoPath(int target, int entry) {
 
 // What a killed copy left in the target directory goes before anything
 // more is put there (unless another ORVANTO is working in it).
-void SweepTarget(const Text& target_dir) {
-  MappedPath mapped = MapDosPath(target_dir.view());
-  if (mapped.error == 0) SweepStaleTempsIfFree(mapped.host);
+void SweepTarget(const MappedPath& target) {
+  if (!target.error) SweepStaleTempsIfFree(target.host);
 }
+
+// The two directories of a move, each mapped once for the command: the
+// open area's and the target's.
+struct MoveDirs {
+  Text target_dir;
+  MappedPath source, target;
+  bool same_drive = false;
+};
+
+MoveDirs MapDirs(const Text& target_dir) {
+  MoveDirs dirs;
+  dirs.target_dir = target_dir;
+  dirs.source = MapDosPath(CurrentAreaPath.view());
+  dirs.target = MapDosPath(target_dir.view());
+  dirs.same_drive = MovesByRename(target_dir, dirs.source, dirs.target);
+  return dirs;
+}
+
+// One file of a move, mapped once: where it is and where it goes, as DOS
+// names them and on the host.
+struct MovedFile {
+  Text source, destination;
+  MappedPath from, to;
+};
+
+MovedFile MapFile(const MoveDirs& dirs, const Text& name) {
+  const Text source = CurrentAreaPath + name;
+  return {source, DestinationIn(source, dirs.target_dir), MapNameIn(dirs.source, name.view()),
+          MapNameIn(dirs.target, name.view())};
+}
+
+bool PutInPlace(const MovedFile& file, const Text& target_dir, bool same_drive, int16_t entry);
 
 enum class MoveResult {
   kMoved,     // in the target and listed there
@@ -119,15 +151,16 @@ void NoticeNotListed(const Text& destination, const AppendFailure& failure, bool
 // Undoes a move whose line was not listed: the renamed file gets its old
 // name again, the placed copy (its source untouched) is removed. A file
 // that cannot be put back is the run-time stop.
-void PutBack(const Text& destination, const std::string& placed_host,
-             const std::string& source_host, bool renamed) {
-  if (renamed ? RenameNoReplace(placed_host.c_str(), source_host.c_str()) != 0
+// Both names are the ones the move itself took, never mapped again.
+void PutBack(const MovedFile& file, bool renamed) {
+  const std::string& placed_host = file.to.host;
+  if (renamed ? RenameNoReplace(placed_host.c_str(), file.from.host.c_str()) != 0
               : file_ops::Unlink(placed_host.c_str()) != 0)
     RunTimeStop(DosErrorFromErrno(errno), renamed ? "cannot rename" : "cannot erase",
-                destination.view(), AbsoluteHostPath(placed_host));
-  const std::string& changed = renamed ? source_host : placed_host;
+                file.destination.view(), AbsoluteHostPath(placed_host));
+  const std::string& changed = renamed ? file.from.host : placed_host;
   if (int err = SyncDirectoryOf(changed))
-    RunTimeStop(DosErrorFromErrno(err), "cannot write", destination.view(),
+    RunTimeStop(DosErrorFromErrno(err), "cannot write", file.destination.view(),
                 AbsoluteHostPath(DirectoryPartOf(changed)));
 }
 
@@ -137,27 +170,43 @@ void PutBack(const Text& destination, const std::string& placed_host,
 // is whole in an area whose listing names it. A line the listing cannot
 // take undoes the move. A name that is no file of the area is a file that
 // is not there, with the notice a missing file gets.
-MoveOutcome MoveEntry(const Text& line, const Text& target_dir, int entry) {
+MoveOutcome MoveEntry(const MoveDirs& dirs, const Text& line, int entry) {
   const Text name = EntryName(line);
-  const Text source = CurrentAreaPath + name;
-  const bool same = MovesByRename(target_dir);
+  const bool same = dirs.same_drive;
   if (!IsAreaFileName(name)) {
-    if (!same) Notice(source, "Not Found - Aborting", entry);
+    if (!same) Notice(CurrentAreaPath + name, "Not Found - Aborting", entry);
     return {MoveResult::kNotMoved, same, false};
   }
-  MappedPath from = MapDosPath(source.view());
-  const bool mapped = !from.error;
-  if (!MoveIntoArea(source, target_dir, static_cast<int16_t>(entry)))
-    return {MoveResult::kNotMoved, same, mapped && Exists(from.host)};
-  const Text destination = DestinationIn(source, target_dir);
-  AppendFailure failure = TryAppendEntryLine(WithBackslash(target_dir), line);
+  const MovedFile file = MapFile(dirs, name);
+  if (!PutInPlace(file, dirs.target_dir, same, static_cast<int16_t>(entry)))
+    return {MoveResult::kNotMoved, same, !file.from.error && Exists(file.from.host)};
+  AppendFailure failure = TryAppendEntryLine(WithBackslash(dirs.target_dir), dirs.target, line);
   if (failure.code) {
-    PutBack(destination, MapDosPath(destination.view()).host, from.host, same);
-    NoticeNotListed(destination, failure, true, entry);
+    PutBack(file, same);
+    NoticeNotListed(file.destination, failure, true, entry);
     return {MoveResult::kUndone, same, true};
   }
-  if (!same) EraseFile(source);
+  if (!same) EraseFile(file.source, file.from);
   return {MoveResult::kMoved, same, false};
+}
+
+// The file renamed into the target's directory, never over an existing
+// file, and the new name forced to disk before the target's listing names
+// it. True when it moved.
+bool RenameInPlace(const MovedFile& file, const Text& target_dir) {
+  if (RenameFile(file.from, file.to) != 0) return false;
+  if (int err = SyncDirectoryOf(file.to.host))
+    RunTimeStop(DosErrorFromErrno(err), "cannot write", target_dir.view(),
+                AbsoluteHostPath(DirectoryPartOf(file.to.host)));
+  return true;
+}
+
+// The file as a whole DOS path names it, for the callers that move one
+// file by its path.
+MovedFile MapWholePaths(const Text& source_path, const Text& target_dir) {
+  const Text destination = DestinationIn(source_path, target_dir);
+  return {source_path, destination, MapDosPath(source_path.view()),
+          MapDosPath(destination.view())};
 }
 
 }  // namespace
@@ -175,14 +224,7 @@ Text DestinationIn(const Text& source_path, const Text& directory) {
 }
 
 bool RenameIntoDir(const Text& source_path, const Text& target_dir) {
-  const Text destination = DestinationIn(source_path, target_dir);
-  if (RenameFile(source_path.view(), destination.view()) != 0) return false;
-  // The new name is on disk before the target's listing names it.
-  MappedPath mapped = MapDosPath(destination.view());
-  if (int err = SyncDirectoryOf(mapped.host))
-    RunTimeStop(DosErrorFromErrno(err), "cannot write", target_dir.view(),
-                AbsoluteHostPath(DirectoryPartOf(mapped.host)));
-  return true;
+  return RenameInPlace(MapWholePaths(source_path, target_dir), target_dir);
 }
 
 namespace {
@@ -203,49 +245,55 @@ void ReportFailedCopy(const PlaceResult& placed, const Text& source_path, const 
       return Notice(destination, kNotValid, entry);
     case PlaceFailure::kLock:
       return Notice(WithBackslash(target_dir),
-                    placed.err == EWOULDBLOCK ? "Is Busy - Aborting" : kNotValid, entry);
+                    placed.err == Errno(EWOULDBLOCK) ? "Is Busy - Aborting" : kNotValid, entry);
     case PlaceFailure::kSourceOpen:
       return Notice(source_path, "Not Found - Aborting", entry);
     case PlaceFailure::kNoSpace:
       return Notice(destination, "Disk Full - Aborting", entry);
     case PlaceFailure::kRead:
-      RunTimeStop(DosErrorFromErrno(placed.err), "cannot read", source_path.view(),
+      RunTimeStop(FromErrno(placed.err).value, "cannot read", source_path.view(),
                   AbsoluteHostPath(from));
     case PlaceFailure::kWrite:
       RunTimeStop(dos_error::kWriteFailure, "cannot write", destination.view(),
                   AbsoluteHostPath(to));
     case PlaceFailure::kRename:
-      RunTimeStop(DosErrorFromErrno(placed.err), "cannot rename", destination.view(),
+      RunTimeStop(FromErrno(placed.err).value, "cannot rename", destination.view(),
                   AbsoluteHostPath(to));
     case PlaceFailure::kSyncDirectory:
-      RunTimeStop(DosErrorFromErrno(placed.err), "cannot write", destination.view(),
+      RunTimeStop(FromErrno(placed.err).value, "cannot write", destination.view(),
                   AbsoluteHostPath(to));
   }
+}
+
+// MoveIntoArea for a file mapped already.
+bool PutInPlace(const MovedFile& file, const Text& target_dir, bool same_drive, int16_t entry) {
+  if (same_drive) return RenameInPlace(file, target_dir);
+  if (!FileExists(file.source, file.from)) {
+    Notice(file.source, "Not Found - Aborting", entry);
+    return false;
+  }
+  if (file.to.error) {
+    Notice(file.destination, kNotValid, entry);
+    return false;
+  }
+  const Text file_name = Text(file.destination.view().substr(WithBackslash(target_dir).size()));
+  PlaceResult placed;
+  {
+    ProgressBand band("Copying " + file_name, ProgressBand::Figure::kPercent);
+    placed = PlaceCopy(file.from.host, file.to.host, &band);
+  }
+  ReportFailedCopy(placed, file.source, file.from.host, file.destination, file.to.host,
+                   target_dir, entry);
+  return placed.ok();
 }
 
 }  // namespace
 
 bool MoveIntoArea(const Text& source_path, const Text& target_dir, int16_t entry) {
-  if (MovesByRename(target_dir)) return RenameIntoDir(source_path, target_dir);
-  if (!FileExists(source_path)) {
-    Notice(source_path, "Not Found - Aborting", entry);
-    return false;
-  }
-  const Text destination = DestinationIn(source_path, target_dir);
-  MappedPath to = MapDosPath(destination.view());
-  if (to.error) {
-    Notice(destination, kNotValid, entry);
-    return false;
-  }
-  const std::string from = MapDosPath(source_path.view()).host;
-  const Text file_name = Text(destination.view().substr(WithBackslash(target_dir).size()));
-  PlaceResult placed;
-  {
-    ProgressBand band("Copying " + file_name, ProgressBand::Figure::kPercent);
-    placed = PlaceCopy(from, to.host, &band);
-  }
-  ReportFailedCopy(placed, source_path, from, destination, to.host, target_dir, entry);
-  return placed.ok();
+  const MovedFile file = MapWholePaths(source_path, target_dir);
+  const MappedPath source_dir = MapDosPath(CurrentAreaPath.view());
+  const MappedPath target = MapDosPath(target_dir.view());
+  return PutInPlace(file, target_dir, MovesByRename(target_dir, source_dir, target), entry);
 }
 
 void MoveCurrentFile(FileListView& view) {
@@ -257,8 +305,9 @@ void MoveCurrentFile(FileListView& view) {
   if (target_dir.empty()) {
     NoticeNoPath(target, view.current);
   } else {
-    SweepTarget(target_dir);
-    outcome = MoveEntry(Listing[view.current].text, target_dir, view.current);
+    const MoveDirs dirs = MapDirs(target_dir);
+    SweepTarget(dirs.target);
+    outcome = MoveEntry(dirs, Listing[view.current].text, view.current);
   }
   if (outcome.result == MoveResult::kMoved)
     RemoveEntry(view.current);
@@ -279,7 +328,8 @@ void MoveTaggedFiles(FileListView& view) {
   const Text target_dir = AreaTable[target].path;
   // Checked before anything moves: appending to a listing in a directory
   // that is not there would stop the program and lose the open listing.
-  if (target_dir.empty() || !DirExists(target_dir)) {
+  const MoveDirs dirs = target_dir.empty() ? MoveDirs() : MapDirs(target_dir);
+  if (target_dir.empty() || !DirExists(target_dir, dirs.target)) {
     if (target_dir.empty())
       NoticeNoPath(target, view.current);
     else
@@ -288,7 +338,7 @@ void MoveTaggedFiles(FileListView& view) {
     FirstPage(view);
     return;
   }
-  SweepTarget(target_dir);
+  SweepTarget(dirs.target);
   const Text listing_dir = WithBackslash(target_dir);
   ProgressBand band("Moving", ProgressBand::Figure::kCount);
   const uint64_t tagged = TaggedCount;
@@ -301,7 +351,7 @@ void MoveTaggedFiles(FileListView& view) {
     band.Advanced(++looked_at, tagged);
     const Text line = Listing[k].text;
     const Text name = EntryName(line);
-    MoveOutcome outcome = MoveEntry(line, target_dir, view.current);
+    MoveOutcome outcome = MoveEntry(dirs, line, view.current);
     const Text error = (outcome.same_drive ? "ERROR Moving " : "Error Moving ") + name;
     bool listed = outcome.result == MoveResult::kMoved;
     if (outcome.result == MoveResult::kNotMoved && outcome.present) {
@@ -311,7 +361,7 @@ void MoveTaggedFiles(FileListView& view) {
       // The line of a file that is not there goes to the target all the same.
       Notice(error, outcome.same_drive ? "Only Updating SFFILES" : "Updating SFFILES",
              view.current);
-      AppendFailure failure = TryAppendEntryLine(listing_dir, line);
+      AppendFailure failure = TryAppendEntryLine(listing_dir, dirs.target, line);
       if (failure.code)
         NoticeNotListed(DestinationIn(CurrentAreaPath + name, target_dir), failure, false,
                         view.current);

@@ -117,9 +117,9 @@ void RefuseReadOnlyBackup(const Text& backup_name, const std::string& backup_hos
 }
 
 // The DOS code of a failed copy: a failed write is a write failure.
-int CopyCode(CopyFailure failure, int err) {
+int CopyCode(CopyFailure failure, Errno err) {
   if (failure == CopyFailure::kWrite || failure == CopyFailure::kNoSpace) return dos_error::kWriteFailure;
-  return DosErrorFromErrno(err);
+  return FromErrno(err).value;
 }
 
 void Sync(const std::string& host_path, const Text& name) {
@@ -189,7 +189,7 @@ NewListing WriteNewListing(const Text& listing_name, const MappedPath& listing,
   NewListing written;
   written.listing_name = listing_name;
   written.backup_name = backup_name;
-  if (listing.error) Stop(listing.error, "cannot open", listing_name.view(), listing.host);
+  if (listing.error) Stop(listing.error.value, "cannot open", listing_name.view(), listing.host);
   written.listing_host = listing.host;
   // A listing that is a symbolic link is rewritten where it leads.
   if (listing.no_link)
@@ -217,7 +217,7 @@ NewListing WriteNewListing(const Text& listing_name, const MappedPath& listing,
   } else {
     backup = MapDosPath(dos_backup);
   }
-  if (backup.error) Stop(backup.error, "cannot open", backup_name.view(), backup.host);
+  if (backup.error) Stop(backup.error.value, "cannot open", backup_name.view(), backup.host);
   written.backup_host = backup.host;
   if (!written.backup_absent) RefuseReadOnlyBackup(backup_name, backup.host);
   const std::string backup_dir = DirectoryPartOf(backup.host);
@@ -310,14 +310,14 @@ bool PutInPlace(NewListing& w, Meanwhile policy) {
 
   // The backup becomes the previous file in one step; where an interrupted
   // rewrite left both names on one file it already is.
-  int err = 0;
+  Errno err;
   CopyFailure copy = CopyFailure::kNone;
   switch (MakeBackup(w.target_host, w.backup_host, err, copy, w.backup_absent)) {
     case BackupFailure::kNone: break;
-    case BackupFailure::kLink: Stop(DosErrorFromErrno(err), "cannot rename", name.view(), w.backup_host);
+    case BackupFailure::kLink: Stop(FromErrno(err).value, "cannot rename", name.view(), w.backup_host);
     case BackupFailure::kCopy: Stop(CopyCode(copy, err), "cannot copy", name.view(), w.target_host);
     case BackupFailure::kRename:
-      Stop(DosErrorFromErrno(err), "cannot rename", w.backup_name.view(), w.backup_host);
+      Stop(FromErrno(err).value, "cannot rename", w.backup_name.view(), w.backup_host);
   }
   if (int e = w.temp.RenameOver(w.target_host)) {
     // A failed close comes after the rename: the new file is in place.
@@ -445,27 +445,35 @@ SaveResult SaveListing(const Text& directory, int area_number, bool cd_rom) {
 void AppendFailure::Stop() const { StopRewrites(code, what, dos_path.view(), host_path); }
 
 AppendFailure TryAppendEntryLine(const Text& directory, const Text& line) {
+  return TryAppendEntryLine(directory, MapDosPath(directory.view()), line);
+}
+
+AppendFailure TryAppendEntryLine(const Text& directory, const MappedPath& mapped_dir,
+                                 const Text& line) {
   Text name = directory + "SFFILES.BBS";
   auto failure = [](int code, std::string_view what, const Text& dos_path, const std::string& host,
-                    int err) {
-    return AppendFailure{code, IsNoSpaceErrno(err), what, dos_path, host};
+                    Errno err) {
+    return AppendFailure{code, IsNoSpace(err), what, dos_path, host};
   };
-  MappedPath listing = MapDosPath(name.view());
-  if (!listing.error) {
-    MappedPath backup = MapDosPath((directory + "SFFILES.BAK").view());
+  MappedPath listing = MapNameIn(mapped_dir, "SFFILES.BBS");
+  // Neither opened nor created where it may be elsewhere.
+  if (listing.error)
+    return failure(listing.error.value, "cannot create", name, listing.host, listing.cause);
+  {
+    MappedPath backup = MapNameIn(mapped_dir, "SFFILES.BAK");
     // Where an interrupted rewrite left the listing and the backup as one
     // file, the backup gets its own copy: the append must not change it.
-    int err = 0;
+    Errno err;
     CopyFailure copy = CopyFailure::kNone;
     if (!backup.error) switch (SeparateBackup(listing.host, backup.host, err, copy)) {
         case BackupFailure::kNone: break;
         case BackupFailure::kCopy:
           return failure(CopyCode(copy, err), "cannot copy", name, listing.host,
-                         copy == CopyFailure::kNoSpace ? ENOSPC : err);
+                         copy == CopyFailure::kNoSpace ? Errno(ENOSPC) : err);
         case BackupFailure::kLink:
-          return failure(DosErrorFromErrno(err), "cannot copy", name, listing.host, err);
+          return failure(FromErrno(err).value, "cannot copy", name, listing.host, err);
         case BackupFailure::kRename:
-          return failure(DosErrorFromErrno(err), "cannot rename", directory + "SFFILES.BAK",
+          return failure(FromErrno(err).value, "cannot rename", directory + "SFFILES.BAK",
                          backup.host, err);
       }
   }
@@ -473,10 +481,10 @@ AppendFailure TryAppendEntryLine(const Text& directory, const Text& line) {
   auto failed = [&](int code, std::string_view what) {
     return failure(code, what, name, writer.host_path(), writer.failed_errno());
   };
-  if (int e = writer.OpenAppend(name.view())) {
+  if (int e = writer.OpenAppend(name.view(), listing.host)) {
     if (writer.is_open()) return failed(e, "cannot append to");
     // Only a file that is not there is created; an existing one is never emptied.
-    if (int c = writer.CreateNew(name.view())) return failed(c, "cannot create");
+    if (int c = writer.CreateNew(name.view(), listing.host)) return failed(c, "cannot create");
   }
   if (int e = writer.WriteLine(line.view())) return failed(e, "cannot write");
   // A line that may not be on disk does not stay to name a file.
@@ -494,9 +502,9 @@ void AppendEntryLine(const Text& directory, const Text& line) {
   if (failure.code) failure.Stop();
 }
 
-void EraseFile(const Text& path) {
-  if (int e = EraseHostFile(path.view())) {
-    MappedPath mapped = MapDosPath(path.view());
+void EraseFile(const Text& path) { EraseFile(path, MapDosPath(path.view())); }
+
+void EraseFile(const Text& path, const MappedPath& mapped) {
+  if (int e = EraseHostFile(mapped))
     RunTimeStop(e, "cannot erase", path.view(), AbsoluteHostPath(mapped.host));
-  }
 }

@@ -66,9 +66,16 @@ struct AppendFailure {
 // could not be written whole, or not forced to disk, is taken out of the
 // listing again unless the host has appended after it.
 AppendFailure TryAppendEntryLine(const Text& directory, const Text& line);
+// The same in a directory the caller has mapped already (MapDosPath of
+// directory): a directory that failed to map is the failure to create the
+// listing, and nothing is written.
+AppendFailure TryAppendEntryLine(const Text& directory, const MappedPath& mapped_dir,
+                                 const Text& line);
 
 // Deletes the file; a failure is the run-time stop (callers test first).
 void EraseFile(const Text& path);
+// The same for a file the caller has mapped already.
+void EraseFile(const Text& path, const MappedPath& mapped);
 
 // The entry lines among bytes a writer appended to a listing (CR LF line
 // ends, or LF where no CR occurs; a Ctrl-Z ends them).

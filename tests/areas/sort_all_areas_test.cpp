@@ -27,7 +27,7 @@ class SortAllAreasTest : public HostScreenTest {
     std::vector<std::string> before;
     for (const std::string& name : listings) before.push_back(host.ReadFile(name));
     std::vector<FileOp> trace;
-    file_faults::FailNth(0, 0);
+    file_faults::FailNth(0, Errno());
     file_faults::Trace(&trace);
     SortAllAreas();
     file_faults::Trace(nullptr);
@@ -137,7 +137,7 @@ TEST_F(SortAllAreasTest, OtherFailuresStillStopTheRun) {
   host.WriteFile("C:\\A\\SFFILES.BBS", Listing(""));
   LoadAreaTable();
   // The listing is there but the system refuses to open it.
-  file_faults::FailNth(1, EACCES);
+  file_faults::FailNth(1, Errno(EACCES));
   try {
     SortAllAreas();
     file_faults::Reset();

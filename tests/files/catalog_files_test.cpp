@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "listing/listing.h"
+#include "platform/files/file_ops.h"
 #include "records/current_area.h"
 #include "records/node_record.h"
 #include "support/program_harness.h"
@@ -181,6 +182,29 @@ TEST_F(CatalogFiles, ListingFilesInAnyCaseAreNeverOffered) {
   keys.AddCheck([] { EXPECT_EQ(ScreenText(4), CentreExpect("- Select An Area To Work On -", 80)); });
   EXPECT_EQ(Run(), kScriptEnded);
   EXPECT_EQ(keys.beeps(), 0);
+}
+
+// A file whose name can no longer be looked up once it is accepted (its
+// host name is not spelled as DOS shows it, and the directory's names can
+// no longer be read) ends the run as a directory that cannot be searched
+// does: nothing is added on a guess of where the file is.
+TEST_F(CatalogFiles, AFileThatCannotBeLookedUpEndsTheRunWithNothingAdded) {
+  const std::string listed = EntryLine("OLD.ZIP", 100, "01-01-96", "Listed");
+  OpenArea({listed}, {{"new.zip", 5}, {"OLD.ZIP", 100}});
+  keys.AddExtended(scan::kF8);
+  ExpectQuestion("NEW.ZIP", "      0,5");
+  keys.AddCheck([] { file_faults::FailEvery(FileOp::kRead, Errno(EIO)); });
+  keys.AddChar('y');
+  keys.AddCheck([] {
+    file_faults::Reset();
+    EXPECT_EQ(ScreenText(4), CentreExpect("- Select A File To Work On -", 80)) << ScreenDump();
+    EXPECT_EQ(ScreenText(23, 2, 79), CentreExpect("File # 1 of 1    Tagged : 0"));
+  });
+  keys.AddChar(27);  // nothing added, nothing to save
+  keys.AddCheck([] { EXPECT_EQ(ScreenText(4), CentreExpect("- Select An Area To Work On -", 80)); });
+  EXPECT_EQ(Run(), kScriptEnded);
+  file_faults::Reset();
+  EXPECT_EQ(host.ReadFile("C:\\A1\\SFFILES.BBS"), "Banner\r\n" + listed + "\r\n");
 }
 
 // Straight on the Listing: a full one takes no more entries.

@@ -149,7 +149,7 @@ TEST_F(LoadListingTest, AListingThatCannotBeLookedUpIsNeverMadeAnewBesideIt) {
   Areas({{"Files", "C:\\FILES\\"}});
   host.WriteListing("C:\\FILES\\sffiles.bbs", {"Banner"}, {kA});
   const std::string bytes = host.ReadFile("C:\\FILES\\sffiles.bbs");
-  file_faults::FailEvery(FileOp::kRead, EACCES);
+  file_faults::FailEvery(FileOp::kRead, Errno(EACCES));
   try {
     LoadListing(0);
     ADD_FAILURE() << "loaded without its names read";

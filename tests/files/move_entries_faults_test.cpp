@@ -131,7 +131,7 @@ TEST_F(MoveFaultsTest, EachFailingStepOfACopyLeavesNoPartialFile) {
     ListingEmpty = false;
     keys = HeadlessBackend();
     OpenArea(1);
-    keys.AddCheck([n] { file_faults::FailNth(n, EIO); });
+    keys.AddCheck([n] { file_faults::FailNth(n, Errno(EIO)); });
     keys.AddChar('m');
     ChooseArea(2);
     keys.AddChar(' ');  // closes a notice, when there is one
@@ -208,7 +208,7 @@ TEST_P(UnlistedMoveTest, ATargetListingThatCannotTakeTheLineUndoesTheMove) {
     // Which operation to fail: the listing's last of its kind in a good run.
     std::vector<FileOp> trace;
     script([&] {
-      file_faults::FailNth(0, 0);
+      file_faults::FailNth(0, Errno());
       file_faults::Trace(&trace);
     });
     keys.AddCheck([] { file_faults::Trace(nullptr); });
@@ -219,7 +219,7 @@ TEST_P(UnlistedMoveTest, ATargetListingThatCannotTakeTheLineUndoesTheMove) {
       if (trace[i] == c.op) n = static_cast<long>(i) + 1;
     ASSERT_GT(n, 0);
 
-    script([&] { file_faults::FailNth(n, c.err); });
+    script([&] { file_faults::FailNth(n, Errno(c.err)); });
     ExpectNotice(target_ + kept, c.notice);
     keys.AddCheck([] { file_faults::Reset(); });
     if (c.tagged) {
@@ -252,6 +252,53 @@ TEST_P(UnlistedMoveTest, ATargetListingThatCannotTakeTheLineUndoesTheMove) {
 
 INSTANTIATE_TEST_SUITE_P(RenameAndCopy, UnlistedMoveTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Copy" : "Rename"; });
+
+// A move is undone by the names it took. Here the file's name is not
+// spelled as DOS creates it, the target's listing cannot take the line
+// (a directory stands in its place), and from the rename on the target's
+// names cannot be read: the file goes back all the same, and its entry
+// stays, rather than the program stopping with the file unlisted there.
+TEST_F(MoveFaultsTest, AMoveIsUndoneWhereTheTargetCanNoLongerBeListed) {
+  ASSERT_TRUE(Areas(false));
+  auto script = [&](const std::function<void()>& at_key) {
+    RememberedArea = 0;
+    Listing.Clear();
+    ListingEmpty = false;
+    keys = HeadlessBackend();
+    host.Remove(AreaDir(1));
+    host.Remove(target_);
+    host.MakeDir(target_ + "SFFILES.BBS");
+    WriteEntries(1, {"one.zip"});
+    OpenArea(1);
+    keys.AddCheck(at_key);
+    keys.AddChar('m');
+    ChooseArea(2);
+    ExpectNotice(target_ + "one.zip", "SFFILES Not Updated - Move Undone");
+    keys.AddCheck([] { file_faults::Reset(); });
+    ExpectPage({"one.zip"});
+    SaveAndLeave();
+  };
+  // The operation that renames the file into the target, in a good run.
+  std::vector<FileOp> trace;
+  script([&] {
+    file_faults::FailNth(0, Errno());
+    file_faults::Trace(&trace);
+  });
+  ASSERT_EQ(Run(), kScriptEnded);
+  file_faults::Reset();
+  auto rename = std::find(trace.begin(), trace.end(), FileOp::kRename);
+  ASSERT_NE(rename, trace.end());
+  const long n = static_cast<long>(rename - trace.begin()) + 1;
+
+  script([n] {
+    file_faults::HookNth(n, [] { file_faults::FailEvery(FileOp::kRead, Errno(EIO)); });
+  });
+  EXPECT_EQ(Run(), kScriptEnded);
+  file_faults::Reset();
+  EXPECT_EQ(host.ReadFile(AreaDir(1) + "one.zip"), Content("one.zip"));
+  EXPECT_EQ(EntriesOf(ListingOf(1)), std::vector<std::string>{LineFor("one.zip")});
+  EXPECT_EQ(VisibleNames(target_), std::vector<std::string>{"SFFILES.BBS"});
+}
 
 // The same for real: the target area lies on a small tmpfs with room for
 // the copy but not for its line.

@@ -97,7 +97,7 @@ TEST_F(TaggedExportTest, AFailureStopsTheProgramAndLeavesTheOldListWhole) {
   Listing.Append(LineFor("A.ZIP"), 1);
   TaggedCount = 1;
   std::vector<FileOp> trace;
-  file_faults::FailNth(0, 0);
+  file_faults::FailNth(0, Errno());
   file_faults::Trace(&trace);
   ExportTagged();
   file_faults::Trace(nullptr);
@@ -114,7 +114,7 @@ TEST_F(TaggedExportTest, AFailureStopsTheProgramAndLeavesTheOldListWhole) {
     // durable-files tests; every other step of the export fails here.
     if (trace[n - 1] == FileOp::kStat) continue;
     host.WriteFile("TAGGED.LST", "old list\r\n");
-    file_faults::FailNth(n, EIO);
+    file_faults::FailNth(n, Errno(EIO));
     bool stopped = false;
     try {
       ExportTagged();

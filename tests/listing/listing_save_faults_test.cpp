@@ -121,7 +121,7 @@ class SaveFaults : public ::testing::Test {
       for (std::size_t n = 1; n <= trace.size(); ++n) {
         Reset(with_backup);
         int code = InChild([&] {
-          file_faults::FailNth(static_cast<long>(n), err);
+          file_faults::FailNth(static_cast<long>(n), Errno(err));
           save();
         });
         std::string listing = host.ReadFile("C:\\FILES\\SFFILES.BBS");
@@ -179,7 +179,7 @@ TEST_F(SaveFaults, EveryFailingOperationOfTheBatchSortLeavesACompleteListing) {
     host.WriteFile("C:\\FILES\\SFFILES.BBS", unsorted);
     SettleTimes({dir});
     int code = InChild([&] {
-      file_faults::FailNth(static_cast<long>(n), EACCES);
+      file_faults::FailNth(static_cast<long>(n), Errno(EACCES));
       BatchSortOneArea();
     });
     SCOPED_TRACE("operation " + std::to_string(n));
@@ -247,7 +247,7 @@ TEST_F(SaveFaults, EveryFailingOperationOfABatchOfAreasLeavesCompleteListings) {
   for (std::size_t n = 1; n <= trace.size(); ++n) {
     batch.Reset();
     int code = InChild([&] {
-      file_faults::FailNth(static_cast<long>(n), EACCES);
+      file_faults::FailNth(static_cast<long>(n), Errno(EACCES));
       SortAllAreas();
     });
     SCOPED_TRACE("operation " + std::to_string(n) + " of " + std::to_string(trace.size()));

@@ -160,12 +160,12 @@ TEST_F(ListingSave, AppendThatFailsAfterOpeningNeverEmptiesTheListing) {
   const std::string before = "Head\r\n" + kA + "\r\n\x1a";
   host.WriteFile("C:\\FILES\\SFFILES.BBS", before);
   // Operation 1 opens the listing for appending, 2 reads its tail.
-  file_faults::FailNth(0, 0);
+  file_faults::FailNth(0, Errno());
   AppendEntryLine("C:\\FILES\\", kB);
   long ops = file_faults::Count();
   for (long n = 1; n <= ops; ++n) {
     host.WriteFile("C:\\FILES\\SFFILES.BBS", before);
-    file_faults::FailNth(n, EACCES);
+    file_faults::FailNth(n, Errno(EACCES));
     auto end = CatchProgramEnd([] { AppendEntryLine("C:\\FILES\\", kB); });
     file_faults::Reset();
     std::string after = host.ReadFile("C:\\FILES\\SFFILES.BBS");

@@ -65,13 +65,13 @@ TEST_F(AreaFileLinks, OnlyALinkOfTheDirectorysOwnerOrOursIsFollowed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string copy = host.HostPath("C:\\OUT\\") + "/" + c.name;
-    int err = 0;
+    Errno err(0);
     EXPECT_EQ(CopyIntoNewFile(dir + c.name, copy, err),
               c.followed ? CopyFailure::kNone : CopyFailure::kSourceOpen);
     if (c.followed) {
       EXPECT_EQ(host.ReadFile(copy), host.ReadFile(secret));
     } else {
-      EXPECT_EQ(err, EACCES);
+      EXPECT_EQ(err.value, EACCES);
       EXPECT_FALSE(host.Exists(copy));
     }
 
@@ -99,10 +99,10 @@ TEST_F(AreaFileLinks, AChainIsRefusedWhereAnyOfItsLinksIsPlanted) {
   ASSERT_EQ(lchown((dir + "CHAIN.ZIP").c_str(), kDirectoryOwner, kDirectoryOwner), 0);
   ASSERT_EQ(symlink(secret.c_str(), middle.c_str()), 0);
   ASSERT_EQ(lchown(middle.c_str(), kStranger, kStranger), 0);
-  int err = 0;
+  Errno err(0);
   EXPECT_EQ(CopyIntoNewFile(dir + "CHAIN.ZIP", host.HostPath("C:\\OUT\\") + "/CHAIN.ZIP", err),
             CopyFailure::kSourceOpen);
-  EXPECT_EQ(err, EACCES);
+  EXPECT_EQ(err.value, EACCES);
   uint64_t size = 0;
   EXPECT_FALSE(DirIndex("C:\\A\\").Openable("CHAIN.ZIP", size));
   std::vector<std::string> lines;

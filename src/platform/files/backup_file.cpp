@@ -29,16 +29,16 @@ bool NoLinksHere(int err) {
 // The copy path of the backup: the file's bytes and permissions under a
 // locked temporary name, forced to disk and renamed over the backup.
 BackupFailure CopyBackup(const std::string& file_host, const std::string& backup_host,
-                         int& errno_out, CopyFailure& copy_failure) {
+                         Errno& errno_out, CopyFailure& copy_failure) {
   TempFile copy;
   if (int e = copy.Create(DirectoryPartOf(backup_host), "bak")) {
-    errno_out = e;
+    errno_out = Errno(e);
     copy_failure = CopyFailure::kDestinationCreate;
     return BackupFailure::kCopy;
   }
   int in = OpenRegularForReading(file_host);
   if (in < 0) {
-    errno_out = errno;
+    errno_out = Errno(errno);
     copy_failure = CopyFailure::kSourceOpen;
     return BackupFailure::kCopy;
   }
@@ -46,17 +46,17 @@ BackupFailure CopyBackup(const std::string& file_host, const std::string& backup
   file_ops::Close(in);
   if (copy_failure != CopyFailure::kNone) return BackupFailure::kCopy;
   if (int e = KeepOwnershipOf(file_host, copy.fd())) {
-    errno_out = e;
+    errno_out = Errno(e);
     copy_failure = CopyFailure::kDestinationCreate;
     return BackupFailure::kCopy;
   }
   if (file_ops::Fsync(copy.fd()) != 0) {
-    errno_out = errno;
+    errno_out = Errno(errno);
     copy_failure = CopyWriteFailure(errno_out);
     return BackupFailure::kCopy;
   }
   if (int e = copy.RenameOver(backup_host)) {
-    errno_out = e;
+    errno_out = Errno(e);
     return BackupFailure::kRename;
   }
   return BackupFailure::kNone;
@@ -65,13 +65,13 @@ BackupFailure CopyBackup(const std::string& file_host, const std::string& backup
 }  // namespace
 
 BackupFailure MakeBackup(const std::string& file_host, const std::string& backup_host,
-                         int& errno_out, CopyFailure& copy_failure, bool backup_seen_absent) {
-  errno_out = 0;
+                         Errno& errno_out, CopyFailure& copy_failure, bool backup_seen_absent) {
+  errno_out = Errno();
   copy_failure = CopyFailure::kNone;
   struct stat backup_st;
   if (backup_seen_absent || file_ops::Stat(backup_host.c_str(), &backup_st) != 0) {
     if (!backup_seen_absent && errno != ENOENT) {
-      errno_out = errno;
+      errno_out = Errno(errno);
       return BackupFailure::kLink;
     }
     // No backup yet: the link can take its name directly (a name that has
@@ -79,7 +79,7 @@ BackupFailure MakeBackup(const std::string& file_host, const std::string& backup
     if (file_ops::Link(file_host.c_str(), backup_host.c_str()) == 0) return BackupFailure::kNone;
     if (NoLinksHere(errno)) return CopyBackup(file_host, backup_host, errno_out, copy_failure);
     if (errno != EEXIST) {
-      errno_out = errno;
+      errno_out = Errno(errno);
       return BackupFailure::kLink;
     }
     if (backup_seen_absent) return MakeBackup(file_host, backup_host, errno_out, copy_failure);
@@ -87,7 +87,7 @@ BackupFailure MakeBackup(const std::string& file_host, const std::string& backup
     struct stat file_st;
     if (file_ops::Stat(file_host.c_str(), &file_st) != 0) {
       if (errno != ENOENT) {
-        errno_out = errno;
+        errno_out = Errno(errno);
         return BackupFailure::kLink;
       }
     } else if (file_st.st_dev == backup_st.st_dev && file_st.st_ino == backup_st.st_ino) {
@@ -108,7 +108,7 @@ BackupFailure MakeBackup(const std::string& file_host, const std::string& backup
   if (err == 0) {
     TrackTemp(link_name);
     if (file_ops::Rename(link_name.c_str(), backup_host.c_str(), true) != 0) {
-      errno_out = errno;
+      errno_out = Errno(errno);
       file_ops::Unlink(link_name.c_str());
       UntrackTemp(link_name);
       return BackupFailure::kRename;
@@ -117,18 +117,18 @@ BackupFailure MakeBackup(const std::string& file_host, const std::string& backup
     return BackupFailure::kNone;
   }
   if (!NoLinksHere(err)) {
-    errno_out = err;
+    errno_out = Errno(err);
     return BackupFailure::kLink;
   }
   return CopyBackup(file_host, backup_host, errno_out, copy_failure);
 }
 
 BackupFailure SeparateBackup(const std::string& file_host, const std::string& backup_host,
-                             int& errno_out, CopyFailure& copy_failure) {
-  errno_out = 0;
+                             Errno& errno_out, CopyFailure& copy_failure) {
+  errno_out = Errno();
   copy_failure = CopyFailure::kNone;
   bool same = false;
-  if ((errno_out = CompareNames(file_host, backup_host, same))) return BackupFailure::kLink;
+  if ((errno_out = Errno(CompareNames(file_host, backup_host, same)))) return BackupFailure::kLink;
   if (!same) return BackupFailure::kNone;
   return CopyBackup(file_host, backup_host, errno_out, copy_failure);
 }

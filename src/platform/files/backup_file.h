@@ -20,13 +20,13 @@ enum class BackupFailure { kNone, kLink, kCopy, kRename };
 // backup_seen_absent: the caller has just seen that there is no backup
 // (and holds the directory's lock), so it is not looked for first.
 BackupFailure MakeBackup(const std::string& file_host, const std::string& backup_host,
-                         int& errno_out, CopyFailure& copy_failure,
+                         Errno& errno_out, CopyFailure& copy_failure,
                          bool backup_seen_absent = false);
 // Where file_host and backup_host are one file (a rewrite was interrupted
 // between its two renames), gives the backup a copy of its own, so that
 // the file can be appended to without changing its backup.
 BackupFailure SeparateBackup(const std::string& file_host, const std::string& backup_host,
-                             int& errno_out, CopyFailure& copy_failure);
+                             Errno& errno_out, CopyFailure& copy_failure);
 
 // True when both names exist and are one file.
 bool SameFile(const std::string& a, const std::string& b);

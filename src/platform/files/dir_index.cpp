@@ -28,8 +28,9 @@ bool OverridesPermissions() {
 
 }  // namespace
 
-DirIndex::DirIndex(const Text& dos_dir) : dos_dir_(dos_dir) {
-  MappedPath mapped = MapDosPath(dos_dir.view());
+DirIndex::DirIndex(const Text& dos_dir) : DirIndex(dos_dir, MapDosPath(dos_dir.view())) {}
+
+DirIndex::DirIndex(const Text& dos_dir, const MappedPath& mapped) : dos_dir_(dos_dir) {
   if (mapped.error) return;
   host_dir_ = mapped.host;
   if (host_dir_ == ".") host_dir_.clear();

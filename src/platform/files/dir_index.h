@@ -12,6 +12,7 @@
 
 
 #include "platform/files/dos_dir.h"
+#include "platform/files/dos_path.h"
 #include "platform/text.h"
 
 class DirIndex {
@@ -22,6 +23,8 @@ class DirIndex {
   // a question whose look at the file fails for another reason than its
   // being gone.
   explicit DirIndex(const Text& dos_dir);
+  // The same for a directory the caller has mapped already.
+  DirIndex(const Text& dos_dir, const MappedPath& mapped);
   ~DirIndex();
   DirIndex(const DirIndex&) = delete;
   DirIndex& operator=(const DirIndex&) = delete;

@@ -21,9 +21,9 @@ bool HasDriveLetter(std::string_view dos_path) {
 }
 
 // What an errno says of a directory that could not be opened.
-DirectoryReach::Kind KindOf(int error_number) {
-  if (error_number == ENOENT) return DirectoryReach::Kind::kMissing;
-  if (error_number == ENOTDIR) return DirectoryReach::Kind::kNotDirectory;
+DirectoryReach::Kind KindOf(Errno error_number) {
+  if (error_number == Errno(ENOENT)) return DirectoryReach::Kind::kMissing;
+  if (error_number == Errno(ENOTDIR)) return DirectoryReach::Kind::kNotDirectory;
   return DirectoryReach::Kind::kUnreadable;
 }
 
@@ -43,26 +43,26 @@ DirectoryReach ReachDosDirectory(std::string_view dos_dir) {
     // directory, or one whose names could not be read for the lookup.
     struct stat st;
     if (file_ops::Stat(reach.host.c_str(), &st) != 0) {
-      reach.error_number = errno;
-      reach.kind = KindOf(errno);
+      reach.error_number = Errno(errno);
+      reach.kind = KindOf(reach.error_number);
     } else if (!S_ISDIR(st.st_mode)) {
       reach.kind = DirectoryReach::Kind::kNotDirectory;
     } else {
       reach.kind = DirectoryReach::Kind::kUnreadable;
-      reach.error_number = EACCES;
+      reach.error_number = Errno(EACCES);
     }
     return reach;
   }
   // Its names must be readable and its files reachable: read and search.
   int fd = file_ops::Open(reach.host.c_str(), O_RDONLY | O_DIRECTORY);
   if (fd < 0) {
-    reach.error_number = errno;
-    reach.kind = KindOf(errno);
+    reach.error_number = Errno(errno);
+    reach.kind = KindOf(reach.error_number);
     return reach;
   }
   file_ops::Close(fd);
   if (file_ops::Access(reach.host.c_str(), X_OK) != 0) {
-    reach.error_number = errno;
+    reach.error_number = Errno(errno);
     reach.kind = DirectoryReach::Kind::kUnreadable;
   }
   return reach;
@@ -84,7 +84,7 @@ std::string ReachProblem(const DirectoryReach& reach) {
       return AbsoluteHostPath(reach.host) + ": not a directory";
     case Kind::kUnreadable:
       return AbsoluteHostPath(reach.host) + ": cannot be read (" +
-             std::strerror(reach.error_number) + ")";
+             std::strerror(reach.error_number.value) + ")";
   }
   return std::string();
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files/dos_errors.h"
+
 struct DirectoryReach {
   enum class Kind { kReached, kUnmappedDrive, kMissing, kNotDirectory, kUnreadable };
   Kind kind = Kind::kReached;
@@ -13,7 +15,7 @@ struct DirectoryReach {
   // The directory's host path ("." for the current directory); for one out
   // of reach, the path as far as it maps, where the way ends.
   std::string host;
-  int error_number = 0;  // the errno, for kUnreadable
+  Errno error_number;    // the errno, for kUnreadable
   bool reached() const { return kind == Kind::kReached; }
 };
 

@@ -141,7 +141,7 @@ int ReadDosDirectory(std::string_view dos_dir, std::vector<DosDirEntry>& files,
                      WorkProgress* progress) {
   files.clear();
   MappedPath mapped = MapDosPath(dos_dir);
-  if (mapped.error) return mapped.error;
+  if (mapped.error) return mapped.error.value;
   DosScanWants wants;
   wants.wanted = wanted;
   wants.progress = progress;
@@ -154,9 +154,13 @@ int ReadDosDirectory(std::string_view dos_dir, std::vector<DosDirEntry>& files,
 
 int RenameFile(std::string_view from, std::string_view to) {
   MappedPath a = MapDosPath(from);
-  if (a.error) return a.error;
-  MappedPath b = MapDosPath(to);
-  if (b.error) return b.error;
+  if (a.error) return a.error.value;
+  return RenameFile(a, MapDosPath(to));
+}
+
+int RenameFile(const MappedPath& a, const MappedPath& b) {
+  if (a.error) return a.error.value;
+  if (b.error) return b.error.value;
   struct stat st;
   if (file_ops::Lstat(a.host.c_str(), &st) != 0) return DosErrorFromErrno(errno);
   // The target name may exist under another spelling of its case.
@@ -167,16 +171,19 @@ int RenameFile(std::string_view from, std::string_view to) {
   return 0;
 }
 
-int EraseHostFile(std::string_view path) {
-  MappedPath mapped = MapDosPath(path);
-  if (mapped.error) return mapped.error;
+int EraseHostFile(std::string_view path) { return EraseHostFile(MapDosPath(path)); }
+
+int EraseHostFile(const MappedPath& mapped) {
+  if (mapped.error) return mapped.error.value;
   if (file_ops::Unlink(mapped.host.c_str()) != 0) return DosErrorFromErrno(errno);
   return 0;
 }
 
 bool SameDrive(std::string_view a, std::string_view b) {
-  MappedPath ma = MapDosPath(a);
-  MappedPath mb = MapDosPath(b);
+  return SameDrive(MapDosPath(a), MapDosPath(b));
+}
+
+bool SameDrive(const MappedPath& ma, const MappedPath& mb) {
   struct stat sa, sb;
   if (ma.error || mb.error) return false;
   if (file_ops::Stat(ma.host.c_str(), &sa) != 0 || file_ops::Stat(mb.host.c_str(), &sb) != 0)
@@ -186,7 +193,7 @@ bool SameDrive(std::string_view a, std::string_view b) {
 
 int DosFileSize(std::string_view path, uint64_t& size) {
   MappedPath mapped = MapDosPath(path);
-  if (mapped.error) return mapped.error;
+  if (mapped.error) return mapped.error.value;
   struct stat st;
   if (file_ops::Stat(mapped.host.c_str(), &st) != 0) return DosErrorFromErrno(errno);
   size = static_cast<uint64_t>(st.st_size);

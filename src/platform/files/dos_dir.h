@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/files/dos_name.h"
+#include "platform/files/dos_path.h"
 
 class WorkProgress;
 
@@ -91,9 +92,14 @@ int ReadDosDirectory(std::string_view dos_dir, std::vector<DosDirEntry>& files,
 // Renames a file, also into another directory of the same drive; an
 // existing target is never replaced (5), another drive gives 17.
 int RenameFile(std::string_view from, std::string_view to);
+// The same for paths the caller has mapped already (an error of either is
+// the answer).
+int RenameFile(const MappedPath& from, const MappedPath& to);
 // Deletes a file; 0 or a DOS code.
 int EraseHostFile(std::string_view path);
+int EraseHostFile(const MappedPath& path);
 // True when both paths exist and lie on one file system.
 bool SameDrive(std::string_view a, std::string_view b);
+bool SameDrive(const MappedPath& a, const MappedPath& b);
 // The size of a file in bytes; 0 or a DOS code.
 int DosFileSize(std::string_view path, uint64_t& size);

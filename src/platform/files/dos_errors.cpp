@@ -37,10 +37,16 @@ constexpr ErrnoCode kErrnoCodes[] = {
 
 }  // namespace
 
-int DosErrorFromErrno(int err) {
+DosCode FromErrno(Errno err) {
   for (const ErrnoCode& entry : kErrnoCodes)
-    if (entry.err == err) return entry.code;
-  return dos_error::kAccessDenied;
+    if (entry.err == err.value) return DosCode(entry.code);
+  return DosCode(dos_error::kAccessDenied);
 }
 
-bool IsNoSpaceErrno(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
+int DosErrorFromErrno(int err) { return FromErrno(Errno(err)).value; }
+
+bool IsNoSpace(Errno err) {
+  return err.value == ENOSPC || err.value == EDQUOT || err.value == EFBIG;
+}
+
+bool IsNoSpaceErrno(int err) { return IsNoSpace(Errno(err)); }

@@ -85,7 +85,7 @@ int DosFile::OpenHost(std::string_view dos_path, int flags, bool area_file) {
   if (mapped.error) {
     dos_path_ = dos_path;
     host_path_ = mapped.host;
-    return mapped.error;
+    return mapped.error.value;
   }
   return OpenMapped(dos_path, mapped.host, flags, area_file);
 }
@@ -275,24 +275,34 @@ void TextWriter::Begin() {
   line_start_ = {};
   last_end_ = 0;
   last_size_ = 0;
-  failed_errno_ = 0;
+  failed_errno_ = Errno();
 }
 
-int TextWriter::Failed(int err, int code) {
+int TextWriter::Failed(Errno err, int code) {
   failed_errno_ = err;
   return code;
 }
 
 int TextWriter::Create(std::string_view dos_path) {
   Begin();
-  if (int e = OpenHost(dos_path, O_WRONLY | O_CREAT | O_TRUNC)) return Failed(errno, e);
+  if (int e = OpenHost(dos_path, O_WRONLY | O_CREAT | O_TRUNC)) return Failed(Errno(errno), e);
   return 0;
 }
 
 int TextWriter::CreateNew(std::string_view dos_path) {
+  MappedPath mapped = MapDosPath(dos_path);
+  if (!mapped.error) return CreateNew(dos_path, mapped.host);
   Begin();
-  if (int e = OpenHost(dos_path, O_WRONLY | O_CREAT | O_EXCL)) return Failed(errno, e);
-  if (int e = OwnNewFile(fd_, host_path_)) return Failed(errno, e);
+  dos_path_ = dos_path;
+  host_path_ = mapped.host;
+  return Failed(mapped.cause, mapped.error.value);
+}
+
+int TextWriter::CreateNew(std::string_view dos_path, const std::string& host_path) {
+  Begin();
+  if (int e = OpenMapped(dos_path, host_path, O_WRONLY | O_CREAT | O_EXCL))
+    return Failed(Errno(errno), e);
+  if (int e = OwnNewFile(fd_, host_path_)) return Failed(Errno(errno), e);
   return 0;
 }
 
@@ -301,17 +311,26 @@ int TextWriter::CreateNewHost(const std::string& host_path, std::string_view sho
   dos_path_ = shown_as;
   host_path_ = host_path;
   int fd = file_ops::Open(host_path.c_str(), O_WRONLY | O_CREAT | O_EXCL);
-  if (fd < 0) return Failed(errno, DosErrorFromErrno(errno));
+  if (fd < 0) return Failed(Errno(errno), DosErrorFromErrno(errno));
   fd_ = fd;
-  if (int e = OwnNewFile(fd_, host_path_)) return Failed(errno, e);
+  if (int e = OwnNewFile(fd_, host_path_)) return Failed(Errno(errno), e);
   return 0;
 }
 
 int TextWriter::OpenAppend(std::string_view dos_path) {
+  MappedPath mapped = MapDosPath(dos_path);
+  if (!mapped.error) return OpenAppend(dos_path, mapped.host);
+  Begin();
+  dos_path_ = dos_path;
+  host_path_ = mapped.host;
+  return Failed(mapped.cause, mapped.error.value);
+}
+
+int TextWriter::OpenAppend(std::string_view dos_path, const std::string& host_path) {
   Begin();
   // O_APPEND: each write lands at the end as it is then, also when the
   // host has appended since we looked.
-  if (int e = OpenHost(dos_path, O_RDWR | O_APPEND)) return Failed(errno, e);
+  if (int e = OpenMapped(dos_path, host_path, O_RDWR | O_APPEND)) return Failed(Errno(errno), e);
   append_ = true;
   return PrepareAppend();
 }
@@ -322,7 +341,7 @@ int TextWriter::PrepareAppend() {
   bool cr = false;
   for (int look = 1;; ++look) {
     struct stat st;
-    if (file_ops::Fstat(fd_, &st) != 0) return Failed(errno, dos_error::kInvalidHandle);
+    if (file_ops::Fstat(fd_, &st) != 0) return Failed(Errno(errno), dos_error::kInvalidHandle);
     const off_t size = st.st_size;
     const off_t from = size > kAppendScan ? size - kAppendScan : 0;
     // One byte more than the tail: the one before a Ctrl-Z that starts it.
@@ -330,7 +349,7 @@ int TextWriter::PrepareAppend() {
     char tail[kAppendScan + 1];
     ssize_t n =
         size > base ? file_ops::PRead(fd_, tail, static_cast<std::size_t>(size - base), base) : 0;
-    if (n < 0) return Failed(errno, DosErrorFromErrno(errno));
+    if (n < 0) return Failed(Errno(errno), DosErrorFromErrno(errno));
     off_t cut = -1;
     for (ssize_t i = from - base; i < n; ++i) {
       if (tail[i] == kCtrlZ) {
@@ -345,9 +364,9 @@ int TextWriter::PrepareAppend() {
       // A Ctrl-Z ends the text: what stands before it is finished. The cut
       // is made only while the file is as it was read, so that it takes no
       // line the host has just appended with it.
-      if (file_ops::Fstat(fd_, &st) != 0) return Failed(errno, dos_error::kInvalidHandle);
+      if (file_ops::Fstat(fd_, &st) != 0) return Failed(Errno(errno), dos_error::kInvalidHandle);
       if (st.st_size == size || look == kLineEndLooks) {
-        if (file_ops::Ftruncate(fd_, cut) != 0) return Failed(errno, dos_error::kWriteFailure);
+        if (file_ops::Ftruncate(fd_, cut) != 0) return Failed(Errno(errno), dos_error::kWriteFailure);
         break;
       }
     } else if (last == '\n' || look == kLineEndLooks) {
@@ -361,7 +380,7 @@ int TextWriter::PrepareAppend() {
   if (!cr) {
     cr = end == 0;
     if (!cr)
-      if (int e = ScanForCr(fd_, 0, -1, cr)) return Failed(errno, e);
+      if (int e = ScanForCr(fd_, 0, -1, cr)) return Failed(Errno(errno), e);
   }
   line_end_ = cr ? "\r\n" : "\n";
   // A line its writer left unfinished is ended before ours begins (a CR
@@ -395,18 +414,18 @@ int TextWriter::Append(std::string_view bytes) {
   }
   // A part of a line is no line: it goes again where it can.
   TakeBackLastLine();
-  return Failed(err, dos_error::kWriteFailure);
+  return Failed(Errno(err), dos_error::kWriteFailure);
 }
 
 int TextWriter::TakeBackLastLine() {
   if (fd_ < 0 || !append_) return dos_error::kInvalidHandle;
   if (last_size_ == 0) return 0;
   struct stat st;
-  if (file_ops::Fstat(fd_, &st) != 0) return Failed(errno, dos_error::kInvalidHandle);
+  if (file_ops::Fstat(fd_, &st) != 0) return Failed(Errno(errno), dos_error::kInvalidHandle);
   // A line appended after ours is the host's: it stays, and so does ours.
   if (st.st_size != last_end_ || last_end_ < static_cast<off_t>(last_size_)) return 0;
   if (file_ops::Ftruncate(fd_, last_end_ - static_cast<off_t>(last_size_)) != 0)
-    return Failed(errno, dos_error::kWriteFailure);
+    return Failed(Errno(errno), dos_error::kWriteFailure);
   last_size_ = 0;
   return 0;
 }
@@ -416,7 +435,7 @@ int TextWriter::Flush() {
   if (buffer_.empty()) return 0;
   ssize_t n = file_ops::Write(fd_, buffer_.data(), buffer_.size());
   buffer_.clear();
-  return n < 0 ? Failed(errno, dos_error::kWriteFailure) : 0;
+  return n < 0 ? Failed(Errno(errno), dos_error::kWriteFailure) : 0;
 }
 
 int TextWriter::WriteBytes(std::string_view bytes) {
@@ -438,7 +457,7 @@ int TextWriter::WriteLine(std::string_view line) {
 
 int TextWriter::Sync() {
   if (int e = Flush()) return e;
-  if (file_ops::Fsync(fd_) != 0) return Failed(errno, dos_error::kWriteFailure);
+  if (file_ops::Fsync(fd_) != 0) return Failed(Errno(errno), dos_error::kWriteFailure);
   return 0;
 }
 
@@ -446,6 +465,6 @@ int TextWriter::Close() {
   int flushed = fd_ >= 0 ? Flush() : dos_error::kInvalidHandle;
   if (fd_ < 0) return flushed;
   int closed = CloseHost();
-  if (closed && !flushed) Failed(errno, closed);
+  if (closed && !flushed) Failed(Errno(errno), closed);
   return flushed ? flushed : closed;
 }

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files/dos_errors.h"
+
 // What every open file knows about itself, for the run-time report.
 class DosFile {
  public:
@@ -135,6 +137,8 @@ class TextWriter : public DosFile {
   int Create(std::string_view dos_path);
   // Creates a file that must not exist yet.
   int CreateNew(std::string_view dos_path);
+  // The same where the caller has mapped dos_path to host_path already.
+  int CreateNew(std::string_view dos_path, const std::string& host_path);
   // Creates a file that must not exist yet (a host path, not mapped).
   int CreateNewHost(const std::string& host_path, std::string_view shown_as);
   // Opens an existing file for appending, as another writer (the host) may
@@ -147,6 +151,8 @@ class TextWriter : public DosFile {
   // the file holds no CR at all (a Unix tool's file) and is not empty,
   // otherwise in CR LF. is_open() tells a failed open from a failure after it.
   int OpenAppend(std::string_view dos_path);
+  // The same where the caller has mapped dos_path to host_path already.
+  int OpenAppend(std::string_view dos_path, const std::string& host_path);
   // Writes the text followed by CR LF (or the appended file's own LF). A
   // line that cannot be appended whole is taken out again where nothing
   // follows it.
@@ -161,7 +167,7 @@ class TextWriter : public DosFile {
   // appended after it. 0 or a DOS code.
   int TakeBackLastLine();
   // The errno of the last failure, 0 when it has none.
-  int failed_errno() const { return failed_errno_; }
+  Errno failed_errno() const { return failed_errno_; }
 
  private:
   int Flush();
@@ -172,7 +178,7 @@ class TextWriter : public DosFile {
   int Append(std::string_view bytes);
   void Begin();
   // Keeps err as the failure's errno and answers code.
-  int Failed(int err, int code);
+  int Failed(Errno err, int code);
 
   std::string buffer_;
   std::string_view line_end_ = "\r\n";
@@ -182,5 +188,5 @@ class TextWriter : public DosFile {
   // Where the last appended line ends and how long it is.
   off_t last_end_ = 0;
   std::size_t last_size_ = 0;
-  int failed_errno_ = 0;
+  Errno failed_errno_;
 };

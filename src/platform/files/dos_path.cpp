@@ -40,9 +40,10 @@ bool NothingThere(int err) { return err == ENOENT || err == ENOTDIR; }
 // none, or the errno of a look that failed: a directory whose names cannot
 // be read is never taken for one without the name. is_dir tells, when it
 // is known without a further look, that the entry is a directory, and
-// no_link that it is no symbolic link.
+// no_link that it is no symbolic link; dir_gone that the directory itself is
+// not there (or no directory) to be read.
 int FindIgnoringCase(const std::string& dir, std::string_view name, std::string& found,
-                     bool& is_dir, bool& no_link) {
+                     bool& is_dir, bool& no_link, bool* dir_gone = nullptr) {
   struct stat st;
   std::string exact = Join(dir, name);
   is_dir = false;
@@ -55,8 +56,11 @@ int FindIgnoringCase(const std::string& dir, std::string_view name, std::string&
   }
   if (!NothingThere(errno)) return errno;
   std::vector<std::string> names;
-  if (file_ops::ListDirectory(dir.empty() ? "." : dir.c_str(), names) != 0)
-    return NothingThere(errno) ? ENOENT : errno;
+  if (file_ops::ListDirectory(dir.empty() ? "." : dir.c_str(), names) != 0) {
+    if (!NothingThere(errno)) return errno;
+    if (dir_gone) *dir_gone = true;
+    return ENOENT;
+  }
   std::vector<std::string> spellings;
   for (std::string& n : names)
     if (SameNameIgnoringCase(n, name)) spellings.push_back(std::move(n));
@@ -124,7 +128,7 @@ namespace {
 // A DOS path taken apart: the host directory it starts from (a drive's,
 // "/" or "."), and its components.
 struct DosPathParts {
-  int error = 0;
+  DosCode error;
   std::string base;
   bool unix_path = false;
   std::vector<std::string> parts;
@@ -138,7 +142,7 @@ DosPathParts SplitDosPath(std::string_view dos_path, std::string& rest) {
   if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
     split.base = DriveDirectory(rest[0]);
     if (split.base.empty()) {
-      split.error = dos_error::kPathNotFound;
+      split.error = DosCode(dos_error::kPathNotFound);
       return split;
     }
     rest.erase(0, 2);
@@ -163,7 +167,12 @@ DosPathParts SplitDosPath(std::string_view dos_path, std::string& rest) {
 MappedPath SpelledAsGiven(std::string_view dos_path) {
   std::string rest;
   DosPathParts split = SplitDosPath(dos_path, rest);
-  if (split.error) return MappedPath{split.error, rest};
+  if (split.error) {
+    MappedPath unmapped;
+    unmapped.error = split.error;
+    unmapped.host = rest;
+    return unmapped;
+  }
   MappedPath mapped;
   mapped.host = split.base;
   for (const std::string& part : split.parts) mapped.host = Join(mapped.host, part);
@@ -173,8 +182,14 @@ MappedPath SpelledAsGiven(std::string_view dos_path) {
 MappedPath MapDosPath(std::string_view dos_path) {
   std::string rest;
   DosPathParts split = SplitDosPath(dos_path, rest);
-  if (split.error) return MappedPath{split.error, rest};
+  if (split.error) {
+    MappedPath unmapped;
+    unmapped.error = split.error;
+    unmapped.host = rest;
+    return unmapped;
+  }
   MappedPath mapped;
+  mapped.unix_path = split.unix_path;
   std::string dir = std::move(split.base);
   const bool unix_path = split.unix_path;
   const std::vector<std::string>& parts = split.parts;
@@ -216,9 +231,8 @@ MappedPath MapDosPath(std::string_view dos_path) {
         struct stat st;
         const bool looked_at = file_ops::Stat(dir.c_str(), &st) == 0;
         if (!looked_at || !S_ISDIR(st.st_mode)) {
-          mapped.error = looked_at || NothingThere(errno) || errno == ELOOP
-                             ? dos_error::kPathNotFound
-                             : DosErrorFromErrno(errno);
+          if (!looked_at && !NothingThere(errno) && errno != ELOOP) mapped.cause = Errno(errno);
+          mapped.error = mapped.cause ? FromErrno(mapped.cause) : DosCode(dos_error::kPathNotFound);
           mapped.host = dir;
           return mapped;
         }
@@ -227,19 +241,48 @@ MappedPath MapDosPath(std::string_view dos_path) {
       // The host path is the one asked for, as for a missing directory: a
       // caller that looks there all the same never lands in the directory
       // above it.
-      mapped.error = DosErrorFromErrno(looked);
+      mapped.cause = Errno(looked);
+      mapped.error = FromErrno(mapped.cause);
       mapped.host = Join(dir, part);
       return mapped;
     } else if (last) {
       // A file DOS creates is named in upper case; a Unix path is kept as given.
       dir = Join(dir, unix_path ? part : CreatedSpelling(part));
     } else {
-      mapped.error = dos_error::kPathNotFound;
+      mapped.error = DosCode(dos_error::kPathNotFound);
       mapped.host = Join(dir, part);
       return mapped;
     }
   }
   mapped.host = dir;
+  return mapped;
+}
+
+MappedPath MapNameIn(const MappedPath& dir, std::string_view name) {
+  MappedPath mapped;
+  mapped.unix_path = dir.unix_path;
+  if (dir.error) {
+    mapped.error = dir.error;
+    mapped.cause = dir.cause;
+    mapped.host = dir.host;
+    return mapped;
+  }
+  std::string found;
+  bool is_dir = false, gone = false;
+  const int looked = FindIgnoringCase(dir.host, name, found, is_dir, mapped.no_link, &gone);
+  if (looked == 0) {
+    mapped.host = Join(dir.host, found);
+  } else if (looked != ENOENT) {
+    mapped.cause = Errno(looked);
+    mapped.error = FromErrno(mapped.cause);
+    mapped.host = Join(dir.host, name);
+  } else if (gone) {
+    // As for a directory missing on the way: the host path names it.
+    mapped.error = DosCode(dos_error::kPathNotFound);
+    mapped.host = dir.host;
+  } else {
+    mapped.host = Join(dir.host, dir.unix_path ? std::string(name) : CreatedSpelling(name));
+  }
   return mapped;
 }
 

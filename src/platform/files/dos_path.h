@@ -10,24 +10,38 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/dos_errors.h"
 #include "platform/files/dos_name.h"
 
 struct MappedPath {
-  // 0, or a DOS code: 3 for an unmapped drive or missing directory, the
-  // code of the failure when a directory on the way could not be looked at
-  // or read (so that a name is never taken to be missing when it may be
+  // None, or the DOS code: 3 for an unmapped drive or missing directory,
+  // the code of the failure when a directory on the way could not be looked
+  // at or read (so that a name is never taken to be missing when it may be
   // there).
-  int error = 0;
+  DosCode error;
   std::string host;  // the host path (as far as it could be mapped on failure)
   // The last component was seen, as it was mapped, to be there and to be no
   // symbolic link.
   bool no_link = false;
+  // The errno of the look that failed, where one did (none for a missing
+  // directory or an unmapped drive): what a report says of the failure.
+  Errno cause;
+  // A Unix path: a name that is not there keeps its spelling.
+  bool unix_path = false;
 };
 
 // Maps a DOS path. Every component that exists is given its host spelling;
 // a last component that does not exist is given the spelling DOS would
 // create it with (upper case, for a valid 8.3 name), except in a Unix path.
 MappedPath MapDosPath(std::string_view dos_path);
+
+// Maps one name (a file's, no path) in a directory the caller has mapped
+// already, as MapDosPath maps the last component of the directory's path
+// and the name: the host spelling of a name that is there, else the one DOS
+// creates it with. A directory that is not there is error 3; the error of
+// a directory that failed to map is handed on. For a command that works in
+// one directory, so that it maps the directory once and each file once.
+MappedPath MapNameIn(const MappedPath& dir, std::string_view name);
 
 // While one lives, MapDosPath remembers the directories it has mapped and
 // looks each up on the host only once: for a batch that maps the files of

@@ -10,8 +10,7 @@
 
 namespace {
 
-bool CanOpen(const Text& path, int flags) {
-  MappedPath mapped = MapDosPath(path.view());
+bool CanOpen(const Text& path, const MappedPath& mapped, int flags) {
   if (mapped.error) return false;
   int fd = file_ops::OpenRegular(mapped.host.c_str(), flags);
   if (fd < 0) return false;
@@ -22,11 +21,17 @@ bool CanOpen(const Text& path, int flags) {
 
 }  // namespace
 
-bool FileExists(const Text& path) { return CanOpen(path, O_RDWR); }
+bool FileExists(const Text& path) { return CanOpen(path, MapDosPath(path.view()), O_RDWR); }
 
-bool FileReadable(const Text& path) { return CanOpen(path, O_RDONLY); }
+bool FileExists(const Text& path, const MappedPath& mapped) {
+  return CanOpen(path, mapped, O_RDWR);
+}
 
-bool DirExists(const Text& path) {
+bool FileReadable(const Text& path) { return CanOpen(path, MapDosPath(path.view()), O_RDONLY); }
+
+bool DirExists(const Text& path) { return DirExists(path, MapDosPath(path.view())); }
+
+bool DirExists(const Text& path, const MappedPath& mapped) {
   // Answered without changing the current directory: a directory DOS could
   // make current is one that exists and may be searched.
   Text dir = path;
@@ -35,7 +40,6 @@ bool DirExists(const Text& path) {
   // DOS refuses a directory named with a trailing backslash, except a root.
   bool root = dir.size() == 1 || (dir.size() == 3 && dir[1] == ':');
   if (dir[dir.size() - 1] == '\\' && !root) return false;
-  MappedPath mapped = MapDosPath(dir.view());
   if (mapped.error) return false;
   struct stat st;
   if (file_ops::Stat(mapped.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;

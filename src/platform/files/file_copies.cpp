@@ -27,11 +27,11 @@ bool NoRangeCopy(int err) {
 
 }  // namespace
 
-CopyFailure CopyWriteFailure(int err) {
-  return IsNoSpaceErrno(err) ? CopyFailure::kNoSpace : CopyFailure::kWrite;
+CopyFailure CopyWriteFailure(Errno err) {
+  return IsNoSpace(err) ? CopyFailure::kNoSpace : CopyFailure::kWrite;
 }
 
-CopyFailure CopyDescriptor(int in, int out, int& errno_out, WorkProgress* progress,
+CopyFailure CopyDescriptor(int in, int out, Errno& errno_out, WorkProgress* progress,
                            uint64_t total) {
   bool ranges = true;
   std::string buffer;
@@ -47,7 +47,7 @@ CopyFailure CopyDescriptor(int in, int out, int& errno_out, WorkProgress* progre
       }
       if (n == 0) return CopyFailure::kNone;
       if (!NoRangeCopy(errno)) {
-        errno_out = errno;
+        errno_out = Errno(errno);
         return CopyWriteFailure(errno_out);
       }
       ranges = false;
@@ -55,12 +55,12 @@ CopyFailure CopyDescriptor(int in, int out, int& errno_out, WorkProgress* progre
     if (buffer.empty()) buffer.resize(kCopyBlock);
     ssize_t n = file_ops::Read(in, buffer.data(), buffer.size());
     if (n < 0) {
-      errno_out = errno;
+      errno_out = Errno(errno);
       return CopyFailure::kRead;
     }
     if (n == 0) return CopyFailure::kNone;
     if (file_ops::Write(out, buffer.data(), static_cast<std::size_t>(n)) < 0) {
-      errno_out = errno;
+      errno_out = Errno(errno);
       return CopyWriteFailure(errno_out);
     }
     done += static_cast<uint64_t>(n);
@@ -83,46 +83,46 @@ int OpenRegularForReading(const std::string& host_path) {
 }
 
 CopyFailure CopyIntoNewFile(const std::string& from_host, const std::string& to_host,
-                            int& errno_out, WorkProgress* progress) {
-  errno_out = 0;
+                            Errno& errno_out, WorkProgress* progress) {
+  errno_out = Errno();
   int in = file_ops::OpenAreaFile(from_host.c_str(), O_RDONLY);
   if (in < 0) {
-    errno_out = errno == file_ops::kNotRegularErrno ? EACCES : errno;
+    errno_out = Errno(errno == file_ops::kNotRegularErrno ? EACCES : errno);
     return CopyFailure::kSourceOpen;
   }
   // The copy is open to nobody the source is closed to. Its owner becomes
   // the directory's, so the set-id bits are not carried over to it.
   struct stat source;
   if (file_ops::Fstat(in, &source) != 0) {
-    errno_out = errno;
+    errno_out = Errno(errno);
     file_ops::Close(in);
     return CopyFailure::kSourceOpen;
   }
   int out = CreateNewFile(to_host, source.st_mode & 0777);
   if (out < 0) {
-    errno_out = errno;
+    errno_out = Errno(errno);
     file_ops::Close(in);
     return CopyFailure::kDestinationCreate;
   }
   CopyFailure failure =
       CopyDescriptor(in, out, errno_out, progress, static_cast<uint64_t>(source.st_size));
   if (failure == CopyFailure::kNone && file_ops::Fsync(out) != 0) {
-    errno_out = errno;
+    errno_out = Errno(errno);
     failure = CopyWriteFailure(errno_out);
   }
   if (file_ops::Close(out) != 0 && failure == CopyFailure::kNone) {
-    errno_out = errno;
+    errno_out = Errno(errno);
     failure = CopyWriteFailure(errno_out);
   }
   file_ops::Close(in);
   if (failure == CopyFailure::kNone) {
     if (int err = SyncDirectoryOf(to_host)) {
-      errno_out = err;
-      failure = CopyWriteFailure(err);
+      errno_out = Errno(err);
+      failure = CopyWriteFailure(errno_out);
     }
   }
   if (failure != CopyFailure::kNone) {
-    int saved = errno_out;
+    Errno saved = errno_out;
     file_ops::Unlink(to_host.c_str());
     errno_out = saved;
   }

@@ -10,6 +10,7 @@
 #include <string>
 
 class WorkProgress;
+#include "platform/files/dos_errors.h"
 
 enum class CopyFailure { kNone, kSourceOpen, kDestinationCreate, kNoSpace, kRead, kWrite };
 
@@ -25,19 +26,19 @@ enum class CopyFailure { kNone, kSourceOpen, kDestinationCreate, kNoSpace, kRead
 // the errno; ENOSPC, EDQUOT and EFBIG are kNoSpace. The bytes copied of
 // the source's size go to progress as they are written.
 CopyFailure CopyIntoNewFile(const std::string& from_host, const std::string& to_host,
-                            int& errno_out, WorkProgress* progress = nullptr);
+                            Errno& errno_out, WorkProgress* progress = nullptr);
 
 // Copies everything from in (at its offset) to out, in kernel ranges where
 // the file system can, else in 1 MiB reads and writes; kNone or the
 // failure, with errno_out. With a progress, the bytes written of total are
 // reported after each block, and the kernel's ranges are kept short enough
 // for that to be often.
-CopyFailure CopyDescriptor(int in, int out, int& errno_out, WorkProgress* progress = nullptr,
+CopyFailure CopyDescriptor(int in, int out, Errno& errno_out, WorkProgress* progress = nullptr,
                            uint64_t total = 0);
 
 // The failure of a write that failed with err: kNoSpace for a full disk,
 // a quota or a file too large, kWrite for the rest.
-CopyFailure CopyWriteFailure(int err);
+CopyFailure CopyWriteFailure(Errno err);
 
 // Opens a regular file for reading without ever blocking (a FIFO or a
 // device is refused with EACCES); the descriptor or -1 with errno set.

@@ -444,17 +444,17 @@ int GetLease(int fd) {
 
 namespace file_faults {
 
-void FailNth(long n, int err) {
+void FailNth(long n, Errno err) {
   g_count = 0;
   g_fail_at = n;
-  g_fail_errno = err;
+  g_fail_errno = err.value;
   g_hook = nullptr;
 }
 
-void FailEvery(FileOp op, int err) {
+void FailEvery(FileOp op, Errno err) {
   g_fail_every = true;
   g_fail_every_op = op;
-  g_fail_every_errno = err;
+  g_fail_every_errno = err.value;
 }
 
 void SlowEvery(FileOp op, int ms) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/dos_errors.h"
+
 // kStat: stat, lstat, fstat, statx, statvfs, access, readlink; kOwn:
 // fchown, fchmod; kLock: flock; kLease: the file leases. kRead also counts
 // the reading of a directory's names, kOpen the opening of a directory.
@@ -110,10 +112,10 @@ bool LinkMayBeFollowed(const char* link_path, const struct stat& link_st);
 namespace file_faults {
 // Counts every operation from now on and makes operation number n (from 1)
 // fail with err; n = 0 only counts. Calls before the Nth succeed normally.
-void FailNth(long n, int err);
+void FailNth(long n, Errno err);
 // Makes every operation of kind op fail with err from now on, whatever
 // FailNth counts (a directory that may be entered but not listed, say).
-void FailEvery(FileOp op, int err);
+void FailEvery(FileOp op, Errno err);
 // Makes every operation of kind op take ms longer from now on: with the
 // clock fixed it moves the clock on (a test of slow work waits for
 // nothing), otherwise it sleeps. 0 ms ends it.

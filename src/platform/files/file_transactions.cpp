@@ -40,24 +40,24 @@ PlaceResult PlaceCopy(const std::string& from_host, const std::string& to_host,
   // A name already there is refused before anything is copied; one that
   // appears during the copy is kept by the rename below.
   struct stat st;
-  if (file_ops::Lstat(to_host.c_str(), &st) == 0) return {PlaceFailure::kNameTaken, EEXIST};
+  if (file_ops::Lstat(to_host.c_str(), &st) == 0) return {PlaceFailure::kNameTaken, Errno(EEXIST)};
   const std::string dir = DirectoryPartOf(to_host);
   // The hidden copy is this process's until it has its name: no other
   // ORVANTO clears stale temporary files from the directory meanwhile.
   DirectoryLock lock;
-  if (!lock.Acquire(dir, LockWaitMs(), progress)) return {PlaceFailure::kLock, errno};
+  if (!lock.Acquire(dir, LockWaitMs(), progress)) return {PlaceFailure::kLock, Errno(errno)};
   static unsigned serial = 0;
   const std::string copy = TempName(dir, "move", ++serial);
-  int err = 0;
+  Errno err;
   if (PlaceFailure failed = PlaceFailureOf(CopyIntoNewFile(from_host, copy, err, progress));
       failed != PlaceFailure::kNone)
     return {failed, err};
   if (RenameNoReplace(copy.c_str(), to_host.c_str()) != 0) {
-    err = errno;
+    err = Errno(errno);
     file_ops::Unlink(copy.c_str());
-    return {err == EEXIST ? PlaceFailure::kNameTaken : PlaceFailure::kRename, err};
+    return {err == Errno(EEXIST) ? PlaceFailure::kNameTaken : PlaceFailure::kRename, err};
   }
-  if (int e = SyncDirectoryOf(to_host)) return {PlaceFailure::kSyncDirectory, e};
+  if (int e = SyncDirectoryOf(to_host)) return {PlaceFailure::kSyncDirectory, Errno(e)};
   return {};
 }
 
@@ -66,7 +66,7 @@ ReplaceResult ReplaceFile(const std::string& host_path, std::string_view bytes, 
   result.target = host_path;
   auto failed = [&result](ReplaceFailure step, int err) {
     result.failed = step;
-    result.err = err;
+    result.err = Errno(err);
     return result;
   };
   std::string target;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 class WorkProgress;
+#include "platform/files/dos_errors.h"
 
 // The step a copy into a directory failed at.
 enum class PlaceFailure {
@@ -26,7 +27,7 @@ enum class PlaceFailure {
 
 struct PlaceResult {
   PlaceFailure failed = PlaceFailure::kNone;
-  int err = 0;  // the errno of the failure
+  Errno err;  // the errno of the failure
   bool ok() const { return failed == PlaceFailure::kNone; }
 };
 
@@ -58,7 +59,7 @@ enum class ReplaceFailure {
 
 struct ReplaceResult {
   ReplaceFailure failed = ReplaceFailure::kNone;
-  int err = 0;         // the errno of the failure (EACCES for kReadOnly)
+  Errno err;           // the errno of the failure (EACCES for kReadOnly)
   std::string target;  // the file replaced: host_path, or the name its links lead to
   bool ok() const { return failed == ReplaceFailure::kNone; }
 };

@@ -287,7 +287,7 @@ TEST_F(ArchiveDescription, ReadsOnlyAsFarAsTheDescription) {
   ASSERT_FALSE(path.empty()) << skipped_;
   Lines lines;
   // Counted in this process: the search itself, without its own process.
-  file_faults::FailNth(0, 0);
+  file_faults::FailNth(0, Errno());
   EXPECT_TRUE(SearchArchiveDescription(path, lines));
   long operations = file_faults::Count();
   file_faults::Reset();
@@ -298,7 +298,7 @@ TEST_F(ArchiveDescription, ReadsOnlyAsFarAsTheDescription) {
   // the description, wherever it lies.
   path = Archive("LAST.ZIP", "zip", {{"DATA.BIN", Noise(4 << 20)}, {"FILE_ID.DIZ", kDiz}},
                  Written("zip:compression=store"));
-  file_faults::FailNth(0, 0);
+  file_faults::FailNth(0, Errno());
   EXPECT_TRUE(SearchArchiveDescription(path, lines));
   operations = file_faults::Count();
   file_faults::Reset();
@@ -311,12 +311,12 @@ TEST_F(ArchiveDescription, ReadFailureIsNoDescription) {
   ASSERT_FALSE(path.empty()) << skipped_;
   Lines lines;
   // The program opens the archive for its reader: operation 1.
-  file_faults::FailNth(1, EIO);
+  file_faults::FailNth(1, Errno(EIO));
   EXPECT_FALSE(ReadArchiveDescription(path, lines));
   file_faults::Reset();
   // In the reader: the open, the look at what it opened, the first read.
   for (long nth : {1, 2, 3}) {
-    file_faults::FailNth(nth, EIO);
+    file_faults::FailNth(nth, Errno(EIO));
     EXPECT_FALSE(SearchArchiveDescription(path, lines)) << nth;
     file_faults::Reset();
   }

@@ -36,7 +36,7 @@ TEST(DirReach, EachWayADirectoryIsOutOfReachIsSaidWithItsHostPath) {
        drive + "/FILES: cannot be read (Permission denied)"},
   };
   for (const Case& c : cases) {
-    file_faults::FailNth(c.failing_op, EACCES);
+    file_faults::FailNth(c.failing_op, Errno(EACCES));
     DirectoryReach reach = ReachDosDirectory(c.dos_dir);
     file_faults::Reset();
     EXPECT_EQ(reach.kind, c.kind) << c.dos_dir << " " << c.failing_op;

@@ -91,7 +91,7 @@ TEST(DosDir, ADirectoryWhoseNamesCannotBeReadIsAnError) {
   host.MakeSizedFile("C:\\A\\TWO.ZIP", 2);
   std::vector<DosDirEntry> files;
   // Operations 1 and 2 map the path and open the directory.
-  file_faults::FailNth(3, EIO);
+  file_faults::FailNth(3, Errno(EIO));
   EXPECT_EQ(ReadDosDirectory("C:\\A\\", files), DosErrorFromErrno(EIO));
   EXPECT_EQ(file_faults::LastOp(), FileOp::kRead);
   file_faults::Reset();
@@ -132,7 +132,7 @@ TEST(DosDir, EachFailedLookOfTheDosViewIsAnErrorNotAMissingFile) {
          if (!mapped.error) return mapped.host.substr(drive.size());
          // A caller that looks at the host path all the same must not find
          // a directory above the one asked for there.
-         return std::to_string(mapped.error) + (mapped.host == drive ? " at the drive" : "");
+         return std::to_string(mapped.error.value) + (mapped.host == drive ? " at the drive" : "");
        },
        "/Area/file.zip", std::to_string(kFailed)},
       {"DirIndex",
@@ -154,13 +154,13 @@ TEST(DosDir, EachFailedLookOfTheDosViewIsAnErrorNotAMissingFile) {
   };
   for (const Case& c : cases) {
     std::vector<FileOp> trace;
-    file_faults::FailNth(0, 0);
+    file_faults::FailNth(0, Errno());
     file_faults::Trace(&trace);
     EXPECT_EQ(outcome(c), c.answer) << c.reader;
     file_faults::Reset();
     EXPECT_GE(trace.size(), 3u) << c.reader;
     for (std::size_t n = 1; n <= trace.size(); ++n) {
-      file_faults::FailNth(static_cast<long>(n), EIO);
+      file_faults::FailNth(static_cast<long>(n), Errno(EIO));
       const std::string said = outcome(c);
       file_faults::Reset();
       const std::string expected =

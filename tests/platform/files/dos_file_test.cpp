@@ -133,12 +133,12 @@ TEST(TextWriter, FailedWriteAndCloseAreWriteFailures) {
   TextWriter writer;
   ASSERT_EQ(writer.Create(path), 0);
   EXPECT_EQ(writer.WriteLine("one"), 0);
-  file_faults::FailNth(1, ENOSPC);
+  file_faults::FailNth(1, Errno(ENOSPC));
   EXPECT_EQ(writer.Close(), 101);
   file_faults::Reset();
   TextWriter second;
   ASSERT_EQ(second.Create(path), 0);
-  file_faults::FailNth(1, EIO);
+  file_faults::FailNth(1, Errno(EIO));
   EXPECT_EQ(second.Close(), 101);
   EXPECT_EQ(file_faults::LastOp(), FileOp::kClose);
   file_faults::Reset();
@@ -173,7 +173,7 @@ TEST(FileFaults, CountsOperationsAndFailsTheChosenOne) {
   host.WriteFile("R.DAT", std::string(256, 'a'));
   // A name in the current directory: its mapping is one look at the name.
   host.Enter();
-  file_faults::FailNth(0, 0);
+  file_faults::FailNth(0, Errno());
   {
     RecordFile file;
     ASSERT_EQ(file.Open("R.DAT", 256), 0);
@@ -182,7 +182,7 @@ TEST(FileFaults, CountsOperationsAndFailsTheChosenOne) {
     EXPECT_EQ(file.Close(), 0);
   }
   EXPECT_EQ(file_faults::Count(), 4);
-  file_faults::FailNth(3, EIO);
+  file_faults::FailNth(3, Errno(EIO));
   {
     RecordFile file;
     ASSERT_EQ(file.Open("R.DAT", 256), 0);
@@ -320,7 +320,7 @@ TEST(TextWriter, AnAppendGoesAfterWhatTheHostAppendedMeanwhile) {
     };
     std::vector<FileOp> trace;
     host.WriteFile("T.TXT", c.before);
-    file_faults::FailNth(0, 0);
+    file_faults::FailNth(0, Errno());
     file_faults::Trace(&trace);
     append();
     file_faults::Trace(nullptr);

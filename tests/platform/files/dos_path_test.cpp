@@ -24,17 +24,17 @@ TEST(DosPath, UnmappedDriveIsPathNotFound) {
   HostBuilder host;
   host.UnmapDrive('M');
   MappedPath mapped = MapDosPath("M:\\FILES\\SFFILES.BBS");
-  EXPECT_EQ(mapped.error, dos_error::kPathNotFound);
+  EXPECT_EQ(mapped.error.value, dos_error::kPathNotFound);
 }
 
 TEST(DosPath, MissingDirectoryOnTheWayIsPathNotFound) {
   HostBuilder host;
   host.MapDrive('C');
-  EXPECT_EQ(MapDosPath("C:\\NOPE\\SFFILES.BBS").error, dos_error::kPathNotFound);
+  EXPECT_EQ(MapDosPath("C:\\NOPE\\SFFILES.BBS").error.value, dos_error::kPathNotFound);
   host.WriteFile("C:\\AFILE", "x");
-  EXPECT_EQ(MapDosPath("C:\\AFILE\\SFFILES.BBS").error, dos_error::kPathNotFound);
+  EXPECT_EQ(MapDosPath("C:\\AFILE\\SFFILES.BBS").error.value, dos_error::kPathNotFound);
   // A missing last component is no error: it may be about to be created.
-  EXPECT_EQ(MapDosPath("C:\\NEW.TXT").error, 0);
+  EXPECT_EQ(MapDosPath("C:\\NEW.TXT").error.value, 0);
 }
 
 TEST(DosPath, ComponentsAreFoundWithoutRegardToCaseExactFirst) {
@@ -49,6 +49,38 @@ TEST(DosPath, ComponentsAreFoundWithoutRegardToCaseExactFirst) {
   EXPECT_EQ(MapDosPath("C:\\FILES\\UP\\SFFILES.BBS").host, c + "/files/Up/SFFILES.BBS");
   // No exact match: the upper-case spelling, the one the DOS view shows.
   EXPECT_EQ(MapDosPath("C:\\FILES\\UP\\SFFiles.bbs").host, c + "/files/Up/SFFILES.BBS");
+}
+
+// A name mapped in a directory mapped once gives what mapping the whole
+// path gives: the spelling, the error, the look at a link.
+TEST(DosPath, ANameMappedInAMappedDirectoryIsTheWholePathMapped) {
+  HostBuilder host;
+  std::string c = host.MapDrive('C');
+  host.UnmapDrive('M');
+  host.MakeDir("C:\\files\\Up");
+  host.WriteFile("C:\\files\\Up\\Mixed.Txt", "m");
+  host.WriteFile("C:\\files\\Up\\SFFILES.BBS", "upper");
+  host.WriteFile("C:\\AFILE", "x");
+  struct Case {
+    std::string dir, name;
+  } cases[] = {
+      {"C:\\FILES\\UP\\", "MIXED.TXT"}, {"C:\\FILES\\UP\\", "sffiles.bbs"},
+      {"C:\\FILES\\UP\\", "new.zip"},   {"C:\\FILES\\UP\\", "a long name"},
+      {"C:\\NOPE\\", "SFFILES.BBS"},    {"C:\\AFILE\\", "X"},
+      {"M:\\FILES\\", "X"},             {c + "/files/Up/", "new.txt"},
+      {"C:\\", "AFILE"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.dir + " " + k.name);
+    MappedPath whole = MapDosPath(k.dir + k.name);
+    MappedPath in = MapNameIn(MapDosPath(k.dir), k.name);
+    EXPECT_EQ(in.error.value, whole.error.value);
+    // An unmapped drive has no host path to compare.
+    if (k.dir[0] != 'M') {
+      EXPECT_EQ(in.host, whole.host);
+    }
+    EXPECT_EQ(in.no_link, whole.no_link);
+  }
 }
 
 TEST(DosPath, RelativeAndUnixAbsolutePaths) {

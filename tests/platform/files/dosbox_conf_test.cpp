@@ -176,7 +176,7 @@ TEST_F(DosboxConf, ItsDrivesMapDosPathsAndTheEnvironmentWins) {
   EXPECT_TRUE(IsOnCdRomDrive("D:\\DISC1\\"));
   EXPECT_FALSE(IsCdRomDrive('C'));
   EXPECT_FALSE(IsOnCdRomDrive("C:\\SF\\"));
-  EXPECT_EQ(MapDosPath("E:\\X").error, dos_error::kPathNotFound);
+  EXPECT_EQ(MapDosPath("E:\\X").error.value, dos_error::kPathNotFound);
 
   // ORVANTO_DRIVE_<L> still wins, and a drive it maps is no CD-ROM drive.
   std::string elsewhere = host_.MapDrive('D', "copy");

@@ -40,7 +40,7 @@ TEST_F(FileOwnership, NewFilesGetTheUmaskModeAndTheDirectorysGroup) {
     const std::string from = dir + "FROM-" + c.name;
     host.WriteFile(from, "x");
     ASSERT_EQ(chmod(from.c_str(), c.source), 0);
-    int err = 0;
+    Errno err(0);
     umask(c.umask);
     EXPECT_EQ(CopyIntoNewFile(from, dir + c.name, err), CopyFailure::kNone);
     struct stat st;
@@ -63,7 +63,7 @@ TEST_F(FileOwnership, AsRootNewFilesBelongToTheDirectorysOwner) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root";
   ASSERT_EQ(chown(dir.c_str(), 4321, 5432), 0);
   host.WriteFile(dir + "FROM.ZIP", "x");
-  int err = 0;
+  Errno err(0);
   EXPECT_EQ(CopyIntoNewFile(dir + "FROM.ZIP", dir + "TO.ZIP", err), CopyFailure::kNone);
   struct stat st;
   ASSERT_EQ(stat((dir + "TO.ZIP").c_str(), &st), 0);

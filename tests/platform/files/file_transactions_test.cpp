@@ -65,7 +65,7 @@ TEST_F(FileTransactions, APlacedCopyTakesItsNameOnlyWhenWholeOnDisk) {
   PlaceResult placed = PlaceCopy(from + "A.ZIP", to + "A.ZIP");
   file_faults::Reset();
   EXPECT_TRUE(placed.ok());
-  EXPECT_EQ(placed.err, 0);
+  EXPECT_EQ(placed.err.value, 0);
   EXPECT_EQ(host.ReadFile(to + "A.ZIP"), bytes);
   EXPECT_EQ(host.ReadFile(from + "A.ZIP"), bytes);
   EXPECT_EQ(NamesIn(to), std::vector<std::string>{"A.ZIP"}) << "no hidden copy left";
@@ -92,7 +92,7 @@ TEST_F(FileTransactions, APlacedCopyNeverReplacesAName) {
   placed = PlaceCopy(from + "A.ZIP", to + "C.ZIP");
   file_faults::Reset();
   EXPECT_EQ(placed.failed, PlaceFailure::kNameTaken);
-  EXPECT_EQ(placed.err, EEXIST);
+  EXPECT_EQ(placed.err.value, EEXIST);
   EXPECT_EQ(host.ReadFile(to + "C.ZIP"), "planted");
   EXPECT_EQ(NamesIn(to), (std::vector<std::string>{"A.ZIP", "B.ZIP", "C.ZIP"}));
 }
@@ -120,11 +120,11 @@ TEST_F(FileTransactions, EachFailingStepOfAPlacedCopyIsNamedAndLeavesNoPartialFi
     long n = NthOf(trace, c.op, c.last);
     SCOPED_TRACE("operation " + std::to_string(n) + " errno " + std::to_string(c.err));
     ASSERT_GT(n, 0);
-    file_faults::FailNth(n, c.err);
+    file_faults::FailNth(n, Errno(c.err));
     PlaceResult placed = PlaceCopy(from + "A.ZIP", to + "A.ZIP");
     file_faults::Reset();
     EXPECT_EQ(placed.failed, c.expected);
-    EXPECT_EQ(placed.err, c.err);
+    EXPECT_EQ(placed.err.value, c.err);
     EXPECT_EQ(host.ReadFile(from + "A.ZIP"), bytes);
     // Only a copy that has its name is left: whole, its directory unsynced.
     if (c.expected == PlaceFailure::kSyncDirectory) {
@@ -162,7 +162,7 @@ TEST_F(FileTransactions, AReadOnlyOrIrregularTargetIsNotReplaced) {
   ASSERT_EQ(chmod((dir + "RO.LST").c_str(), 0444), 0);
   ReplaceResult replaced = ReplaceFile(dir + "RO.LST", "new", "test");
   EXPECT_EQ(replaced.failed, ReplaceFailure::kReadOnly);
-  EXPECT_EQ(replaced.err, EACCES);
+  EXPECT_EQ(replaced.err.value, EACCES);
   EXPECT_EQ(host.ReadFile(dir + "RO.LST"), "keep");
   EXPECT_EQ(ReplaceFile(to, "new", "test").failed, ReplaceFailure::kReadOnly);
   EXPECT_EQ(NamesIn(dir), (std::vector<std::string>{"RO.LST", "from", "to"}));
@@ -190,11 +190,11 @@ TEST_F(FileTransactions, EachFailingStepOfAReplacementIsNamedAndLeavesOneWholeFi
     long n = NthOf(trace, c.op, c.last);
     SCOPED_TRACE("operation " + std::to_string(n));
     ASSERT_GT(n, 0);
-    file_faults::FailNth(n, EIO);
+    file_faults::FailNth(n, Errno(EIO));
     ReplaceResult replaced = ReplaceFile(dir + "OLD.LST", "new", "test");
     file_faults::Reset();
     EXPECT_EQ(replaced.failed, c.expected);
-    EXPECT_EQ(replaced.err, EIO);
+    EXPECT_EQ(replaced.err.value, EIO);
     // Once renamed, the new file is whole under the name; before, the old.
     const bool renamed = c.expected == ReplaceFailure::kSyncDirectory;
     EXPECT_EQ(host.ReadFile(dir + "OLD.LST"), renamed ? "new" : "old");

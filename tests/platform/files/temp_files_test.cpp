@@ -32,7 +32,7 @@ std::vector<std::string> Names(const std::string& dir) {
 TEST_F(TempFiles, ANewTemporaryFileOutwaitsALookAtItsLock) {
   // Operation 1 creates the file, 2 locks it: a sweep or a check in another
   // process holds the lock just then, for an instant.
-  file_faults::FailNth(2, EWOULDBLOCK);
+  file_faults::FailNth(2, Errno(EWOULDBLOCK));
   TempFile temp;
   ASSERT_EQ(temp.Create(dir, "new"), 0);
   file_faults::Reset();

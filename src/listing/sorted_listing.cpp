@@ -1,0 +1,72 @@
+#include "listing/sorted_listing.h"
+
+#include <fcntl.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "listing/listing_file.h"
+#include "listing/listing_sort.h"
+#include "platform/files/dos_file.h"
+#include "platform/files/file_directory.h"
+#include "platform/files/read_stamp.h"
+#include "platform/files/temp_files.h"
+#include "platform/files/writer_watch.h"
+#include "platform/terminal/runtime_stop.h"
+#include "records/area_reach.h"
+#include "records/area_table.h"
+
+SortedWrite WriteSortedListing(int area_index, MappedPath listing, bool spelled,
+                               NewListing& written) {
+  const FileArea& area = AreaTable[static_cast<std::size_t>(area_index)];
+  Text listing_name = ListingFileName(area_index);
+  // Lines of its own, not the open area's Listing; kept from area to area
+  // for the room they have.
+  static ListingText text;
+  text.Clear();
+  ReadStamp read_as;
+  WriterWatch kept;
+  {
+    TextReader reader;
+    const int no_link = spelled ? O_NOFOLLOW : 0;
+    if (int e = listing.error ? listing.error.value
+                              : reader.Open(listing_name.view(), listing.host, no_link)) {
+      // A free slot or a removed directory has no listing to sort; a name
+      // spelled otherwise on the host, or a link, is mapped first.
+      if (e == dos_error::kFileNotFound || e == dos_error::kPathNotFound)
+        return spelled ? SortedWrite::kRemap : SortedWrite::kNoListing;
+      // Nothing in its place can be read as a listing (and a FIFO would
+      // never end): the other areas are sorted all the same.
+      if (reader.not_regular()) return SortedWrite::kNotRegularFile;
+      // A directory that cannot be read hides its listing: that area is
+      // named as out of reach and the others are sorted.
+      if (!ReachArea(area_index).reached()) return SortedWrite::kNoListing;
+      StopRewrites(e, "cannot open", listing_name.view(), listing.host);
+    }
+    if (spelled) listing.no_link = true;
+    bool too_many = false;
+    if (int e = ReadListing(reader, text, too_many, read_as))
+      StopRewrites(e, "cannot read", reader.dos_path(), reader.host_path());
+    // The file read is the one to watch while the new one takes its place.
+    kept.Keep(reader.TakeFd());
+    // More entries than the Listing holds: left as it is rather than cut.
+    if (too_many) {
+      // Nothing is written here, but what a killed ORVANTO left goes.
+      SweepStaleTempsIfFree(DirectoryPartOf(listing.host));
+      return SortedWrite::kTooManyEntries;
+    }
+  }
+  SortLinesByKind(text.entries, area.sort_kind);
+  std::vector<std::string_view>& lines = text.header;
+  lines.insert(lines.end(), text.entries.begin(), text.entries.end());
+  written = WriteNewListing(listing_name, listing, area.path + "SFFILES.BAK", lines, &read_as);
+  if (written.busy) return SortedWrite::kBusy;
+  // The rewrite has swept the directory it writes in; a listing that leads
+  // elsewhere leaves the area's own directory to sweep.
+  const std::string listing_dir = DirectoryPartOf(written.listing_host);
+  if (listing_dir != DirectoryPartOf(written.target_host)) SweepStaleTempsIfFree(listing_dir);
+  written.read_as = read_as;
+  written.watch = std::move(kept);
+  return SortedWrite::kWritten;
+}

@@ -1,0 +1,97 @@
+// The maintenance commands in the program's own code, where the fault seam
+// reaches them: what they write never rests on a lookup that failed.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "listing/entry_line.h"
+#include "platform/files/file_ops.h"
+#include "support/archive_builder.h"
+#include "support/host_builder.h"
+#include "support/in_child.h"
+
+namespace {
+
+class MaintenanceCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host.MapDrive('C');
+    host.MakeDir("C:\\ONE\\");
+    host.WriteAreas({{"One", "C:\\ONE\\"}});
+    host.WriteNode("C:\\SF\\", "C:\\CD\\");
+    host.Enter();
+  }
+  // Runs the command line in a child with file operation n failing (0:
+  // none); its exit status. With trace, the kinds of the operations run go
+  // there.
+  static int RunFailingAt(long n, std::vector<std::string> args,
+                          std::vector<FileOp>* trace = nullptr) {
+    int pipe_fds[2];
+    if (trace && pipe(pipe_fds) != 0) return -1;
+    int status = InChild([&] {
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      std::vector<char*> argv{const_cast<char*>("orvanto")};
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      std::vector<FileOp> ops;
+      file_faults::FailNth(n, Errno(EIO));
+      if (trace) file_faults::Trace(&ops);
+      int status = RunCommandLine(static_cast<int>(argv.size()) - 1, argv.data()).status;
+      if (trace) {
+        file_faults::Trace(nullptr);
+        write(pipe_fds[1], ops.data(), ops.size() * sizeof(FileOp));
+      }
+      _exit(status);
+    });
+    if (trace) {
+      close(pipe_fds[1]);
+      FileOp op;
+      while (read(pipe_fds[0], &op, sizeof op) == static_cast<ssize_t>(sizeof op))
+        trace->push_back(op);
+      close(pipe_fds[0]);
+    }
+    return status;
+  }
+  HostBuilder host;
+};
+
+// The new file's host name is not spelled as DOS shows it, so the
+// catalogue looks it up in the directory's names. A read failing there
+// leaves the area as it is: the file is never catalogued from a guess of
+// where it is, which would lose the description its archive holds. No
+// other read the program makes itself can cost the archive its
+// description (the archive is read by its own helper).
+TEST_F(MaintenanceCommands, TheCatalogueNeverDescribesAFileItCouldNotLookUp) {
+  const std::string listing = "Banner\r\n" + EntryLine("OLD.ZIP", 5, "01-01-96", "Old") + "\r\n";
+  const std::string dir = host.HostPath("C:\\ONE\\");
+  auto reset = [&] {
+    host.WriteFile("C:\\ONE\\SFFILES.BBS", listing);
+    host.Remove("C:\\ONE\\SFFILES.BAK");
+    host.WriteFile("C:\\ONE\\OLD.ZIP", "12345");
+    ASSERT_TRUE(WriteArchive(dir + "/new.zip", "zip", {{"FILE_ID.DIZ", "A game\r\n"}}));
+  };
+  reset();
+  std::vector<FileOp> trace;
+  ASSERT_EQ(RunFailingAt(0, {"--catalog"}, &trace), 0);
+  const std::string done = host.ReadFile("C:\\ONE\\SFFILES.BBS");
+  ASSERT_NE(done.find("NEW.ZIP"), std::string::npos);
+  ASSERT_NE(done.find("A game"), std::string::npos);
+  int left_alone = 0;
+  for (std::size_t i = 0; i < trace.size(); ++i) {
+    if (trace[i] != FileOp::kRead) continue;
+    const long n = static_cast<long>(i) + 1;
+    reset();
+    const int status = RunFailingAt(n, {"--catalog"});
+    const std::string now = host.ReadFile("C:\\ONE\\SFFILES.BBS");
+    EXPECT_TRUE(now == listing || now == done) << "read " << n << " failing:\n" << now;
+    if (status == 1 && now == listing) ++left_alone;
+  }
+  EXPECT_GT(left_alone, 0);
+}
+
+}  // namespace
