@@ -1,12 +1,16 @@
 // orvanto-describe: the archive reader of ORVANTO, a program of its own so
 // that a hostile upload can neither hold up nor end the program that
-// catalogues it, and so that it links the distribution's libarchive.
+// catalogues or tests it, and so that it links the distribution's
+// libarchive. Its jobs:
 //
-//   orvanto-describe MAX_BYTES MAX_MILLISECONDS PARENT_PID
+//   orvanto-describe MAX_BYTES MAX_MILLISECONDS PARENT_PID          the description
+//   orvanto-describe --test MAX_UNPACKED MAX_MILLISECONDS PARENT_PID  the archive's test
+//   orvanto-describe --readers                                      which readers it has
 //
 // The archive is standard input (a regular file); the answer goes to
-// standard output as DescriptionMessage frames it. The program that starts
+// standard output in its frame (reader_process.h). The program that starts
 // it gives it nothing else: no other descriptors, no environment.
+#include <archive.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -21,10 +25,12 @@
 #include <vector>
 
 #include "describe/archive_search.h"
+#include "describe/outside_readers.h"
+#include "describe/test_archive.h"
 #include "platform/files/archive_description.h"
+#include "platform/files/archive_test.h"
 
 namespace {
-
 
 bool Number(const char* text, long long& value) {
   std::string_view s(text);
@@ -43,29 +49,73 @@ bool WriteAll(int fd, const std::string& bytes) {
   return true;
 }
 
+int Usage() {
+  static const char usage[] =
+      "usage: orvanto-describe MAX_BYTES MAX_MILLISECONDS PARENT_PID < ARCHIVE\n"
+      "       orvanto-describe --test MAX_UNPACKED MAX_MILLISECONDS PARENT_PID < ARCHIVE\n"
+      "       orvanto-describe --readers\n"
+      "(started by orvanto; not meant to be run by hand)\n";
+  if (write(2, usage, sizeof usage - 1) < 0) return 2;
+  return 2;
+}
+
+// The job ends with the program that asked for it, even one that is
+// killed; one whose program has gone before it could ask never starts. The
+// tools it starts get no more processor time than the job has.
+bool Confine(long long parent, long long max_ms) {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != static_cast<pid_t>(parent)) return false;
+  struct rlimit no_core = {0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+  rlim_t seconds = static_cast<rlim_t>(max_ms / 1000 + 2);
+  struct rlimit cpu = {seconds, seconds + 1};
+  setrlimit(RLIMIT_CPU, &cpu);
+  LimitSearchMemory();
+  std::set_new_handler(nullptr);
+  return true;
+}
+
+// "libarchive 3.6.2, lsar and unar (/usr/bin/lsar, /usr/bin/unar)"
+std::string ReadersText() {
+  std::string text = archive_version_string();
+  const OutsideTools& tools = FindOutsideTools();
+  if (tools.found())
+    text += ", lsar and unar (" + tools.lsar + ", " + tools.unar + ")";
+  else
+    text += "; no lsar and unar: ARJ, ARC, PAK and ZOO are not read";
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  long long max_bytes = 0, max_ms = 0, parent = 0;
-  if (argc != 4 || !Number(argv[1], max_bytes) || !Number(argv[2], max_ms) ||
-      !Number(argv[3], parent)) {
-    static const char usage[] =
-        "usage: orvanto-describe MAX_BYTES MAX_MILLISECONDS PARENT_PID < ARCHIVE\n"
-        "(started by orvanto; not meant to be run by hand)\n";
-    if (write(2, usage, sizeof usage - 1) < 0) return 2;
-    return 2;
+  if (argc == 2 && std::strcmp(argv[1], "--readers") == 0)
+    return WriteAll(1, FramedMessage(ReadersText())) ? 0 : 1;
+  const bool test = argc == 5 && std::strcmp(argv[1], "--test") == 0;
+  char** job = argv + (test ? 2 : 1);
+  long long limit = 0, max_ms = 0, parent = 0;
+  if ((argc != 4 && !test) || !Number(job[0], limit) || !Number(job[1], max_ms) ||
+      !Number(job[2], parent))
+    return Usage();
+  if (!Confine(parent, max_ms)) return 1;
+
+  if (test) {
+    ArchiveTestLimits limits;
+    limits.max_unpacked = static_cast<uint64_t>(limit);
+    limits.max_milliseconds = static_cast<long>(max_ms);
+    ArchiveTestResult result;
+    try {
+      result = TestOpenArchiveFile(0, limits);
+    } catch (...) {
+      result = ArchiveTestResult();
+      result.tested = true;
+      result.findings.push_back({kDamagedArchive, "", "the reader ran out of memory"});
+    }
+    return WriteAll(1, TestMessage(result)) ? 0 : 1;
   }
-  // The search ends with the program that asked for it, even one that is
-  // killed; one whose program has gone before it could ask never starts.
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (getppid() != static_cast<pid_t>(parent)) return 1;
-  struct rlimit no_core = {0, 0};
-  setrlimit(RLIMIT_CORE, &no_core);
-  LimitSearchMemory();
-  std::set_new_handler(nullptr);
 
   ArchiveSearchLimits limits;
-  limits.max_description_bytes = static_cast<std::size_t>(max_bytes);
+  limits.max_description_bytes = static_cast<std::size_t>(limit);
   limits.max_milliseconds = static_cast<long>(max_ms);
   std::vector<std::string> lines;
   bool found = false;
