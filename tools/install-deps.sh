@@ -15,9 +15,10 @@ have_cmd tmux || need+=(tmux)
 have_cmd screen || need+=(screen)
 have_cmd clang++ || need+=(clang)
 have_cmd groff || need+=(groff-base)
-# faketime: a test runs the program under it.
+# faketime: a test runs the program under it. libxxhash-dev: the content
+# check hashes with it; xxhash: its xxhsum is that benchmark's yardstick.
 for p in libgtest-dev libgmock-dev libvterm-dev libarchive-dev libclang-rt-14-dev \
-  libncurses-dev faketime; do
+  libncurses-dev faketime libxxhash-dev xxhash; do
   have_pkg "$p" || need+=("$p")
 done
 

@@ -289,6 +289,11 @@ int Unlink(const char* path) {
   return unlink(path);
 }
 
+int MakeDir(const char* path, mode_t mode) {
+  if (Faulted(FileOp::kWrite)) return -1;
+  return mkdir(path, mode);
+}
+
 int Stat(const char* path, struct stat* st) {
   if (Faulted(FileOp::kStat)) return -1;
   return stat(path, st);

@@ -66,6 +66,8 @@ int Ftruncate(int fd, off_t length);  // counted as a write
 int Rename(const char* from, const char* to, bool replace);
 int Link(const char* from, const char* to);
 int Unlink(const char* path);
+// mkdir(2); counted as a write.
+int MakeDir(const char* path, mode_t mode);
 
 int Stat(const char* path, struct stat* st);
 int Lstat(const char* path, struct stat* st);
