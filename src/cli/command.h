@@ -19,6 +19,8 @@ enum CommandTakes : unsigned {
   kTakesAreas = 1u << 0,
   kTakesDryRun = 1u << 1,   // --dry-run
   kTakesVerbose = 1u << 2,  // --verbose
+  kTakesTest = 1u << 7,     // --test-timeout, --scan-cmd, --scan-timeout
+  kTakesNoCache = 1u << 8,  // --no-cache
 };
 
 // The areas a command works on: indexes from 0, and whether the operator
@@ -58,3 +60,4 @@ extern const CommandEntry kCheckCommand;  // check_command.cpp
 extern const CommandEntry kCatalogCommand, kResizeCommand, kPurgeOfflineCommand,
     kSortCommand;                                         // maintenance_commands.cpp
 extern const CommandEntry kHelpCommand, kVersionCommand;  // info_commands.cpp
+extern const CommandEntry kTestCommand;                   // test_commands.cpp

@@ -5,7 +5,7 @@ namespace {
 // The order of --help, and of the commands an option's mistake names.
 constexpr const CommandEntry* kCommands[] = {
     &kCheckCommand, &kCatalogCommand, &kResizeCommand,  &kPurgeOfflineCommand,
-    &kSortCommand,  &kHelpCommand,    &kVersionCommand,
+    &kSortCommand,  &kTestCommand,    &kHelpCommand,    &kVersionCommand,
 };
 
 }  // namespace

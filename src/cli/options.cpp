@@ -15,6 +15,22 @@ constexpr OptionEntry kOptions[] = {
      "print the summary line also when nothing was found\n"
      "or changed (otherwise such a run prints nothing)",
      kTakesVerbose, &Options::verbose, nullptr},
+    {"--test-timeout", "SECONDS", "a number of seconds",
+     "with --test: the most one archive's test may\n"
+     "take (60 by default)",
+     kTakesTest, nullptr, &Options::test_timeout},
+    {"--scan-cmd", "'COMMAND ARGS'", "a command",
+     "with --test: also run COMMAND on every file, %f\n"
+     "in ARGS its path; exit 1 is a finding",
+     kTakesTest, nullptr, &Options::scan_cmd},
+    {"--scan-timeout", "SECONDS", "a number of seconds",
+     "with --scan-cmd: the most one file's scan may\n"
+     "take (60 by default)",
+     kTakesTest, nullptr, &Options::scan_timeout},
+    {"--no-cache", nullptr, nullptr,
+     "with --test: test and scan every file again,\n"
+     "neither reading nor writing the kept results",
+     kTakesNoCache, &Options::no_cache, nullptr},
     {"--dosbox-conf", "FILE", "a file",
      "map the drives as the mount lines of FILE's\n"
      "[autoexec] section do (also ORVANTO_DOSBOX_CONF)",
@@ -132,6 +148,15 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
   // something silently done without.
   for (const OptionEntry& option : kOptions) {
     if (option.on == nullptr || !(options.*option.on)) continue;
+    if (command == nullptr || !command->Takes(option.with)) {
+      error = GoesWith(option);
+      return false;
+    }
+  }
+  // So is an option with an argument that only some commands take.
+  for (const OptionEntry& option : kOptions) {
+    if (option.value == nullptr || option.with == kTakesNothing || (options.*option.value).empty())
+      continue;
     if (command == nullptr || !command->Takes(option.with)) {
       error = GoesWith(option);
       return false;

@@ -15,6 +15,10 @@ struct Options {
   bool dry_run = false;
   bool verbose = false;     // the summary line even when nothing was found or changed
   std::string dosbox_conf;  // empty: none given
+  bool no_cache = false;    // --no-cache
+  std::string test_timeout;  // --test-timeout SECONDS: empty for the default
+  std::string scan_cmd;      // --scan-cmd COMMAND: empty for none
+  std::string scan_timeout;  // --scan-timeout SECONDS: empty for the default
   bool all_areas = true;    // no area named, or "all"
   std::vector<int> areas;   // area numbers as the selector shows them (from 1)
   // The arguments the screens get when no command is given (the DOS

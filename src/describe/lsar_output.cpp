@@ -267,7 +267,7 @@ std::vector<ArchiveFinding> ParseLsarTest(std::string_view output, int exit_stat
       std::size_t colon = line.find(": ");
       std::string_view said = colon == std::string_view::npos ? line : line.substr(colon + 2);
       if (StartsWith(said, "Couldn't recognize the archive format")) {
-        findings.push_back({kNotAnArchive, "", "no archive format lsar knows"});
+        findings.push_back({kNotAnArchive, "", "no archive format libarchive or lsar reads"});
         return findings;
       }
       if (StartsWith(said, "Couldn't open archive")) {

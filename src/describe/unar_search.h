@@ -16,10 +16,6 @@
 bool SearchWithUnar(int fd, std::vector<std::string>& lines, const ArchiveSearchLimits& limits,
                     ReaderClock::time_point deadline);
 
-// The untested reason of a file that neither libarchive nor (because they
-// are not installed) The Unarchiver's tools can read.
-inline constexpr const char kNoOutsideReaders[] = "lsar and unar are not installed";
-
 // Tests the archive with `lsar -t`, once its listing shows that its entries
 // unpack to no more than limits.max_unpacked bytes in all; the tools stop
 // at the sizes they list. Not tested (kNoOutsideReaders) without them.

@@ -12,6 +12,10 @@ inline constexpr const char kDamagedArchive[] = "damaged-archive";
 inline constexpr const char kEncrypted[] = "encrypted";  // reported, not damage
 inline constexpr const char kNotAnArchive[] = "not-an-archive";
 
+// Why a file libarchive does not read was not tested: The Unarchiver's
+// tools, which might, are not installed.
+inline constexpr const char kNoOutsideReaders[] = "lsar and unar are not installed";
+
 struct ArchiveFinding {
   std::string kind;    // one of the three above
   std::string entry;   // the entry it concerns; "" for the archive as a whole

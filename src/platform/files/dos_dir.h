@@ -46,12 +46,14 @@ class DirectoryNames {
 struct DosDirEntry {
   std::string name;   // upper case 8.3 name
   uint64_t size = 0;  // in bytes
+  std::string host_name;  // its spelling in the directory (ScanDosDirectory's)
 };
 
 // What ScanDosDirectory gathers besides the files.
 struct DosScanWants {
   bool area_files_only = false;  // IsAreaFile, of the files and the hidden names
   bool hidden = false;           // DosDirectory::hidden
+  bool not_regular = false;      // DosDirectory::not_regular
   // Only the files whose upper-case name it accepts are looked at (any
   // when empty), which keeps a search for a few names in a directory of
   // thousands of files cheap.
@@ -67,6 +69,10 @@ struct DosDirectory {
   // Regular files whose names DOS cannot hold, so that neither the host
   // nor the catalogue ever sees them; host names, sorted.
   std::vector<std::string> hidden;
+  // What stands under a name DOS can hold but is neither a regular file
+  // nor a directory (a FIFO, a socket, a device), which nothing opens;
+  // upper-case names, in name order.
+  std::vector<std::string> not_regular;
   // The file of that name (any case), or null.
   const DosDirEntry* Find(std::string_view name) const;
 };

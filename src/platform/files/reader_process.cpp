@@ -209,3 +209,9 @@ bool FramedBody(const std::string& message, std::string& body) {
   body = message.substr(sizeof length);
   return true;
 }
+
+std::string ArchiveReadersText() {
+  if (DescribeProgram().empty()) return std::string();
+  ReaderAnswer answer = RunReaderJob("", {"--readers"}, Clock::now() + std::chrono::seconds(2), 4096);
+  return answer.run == ReaderRun::kAnswered ? answer.body : std::string();
+}

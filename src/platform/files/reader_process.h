@@ -51,3 +51,7 @@ ReaderAnswer RunReaderJob(const std::string& host_path, const std::vector<std::s
 std::string FramedMessage(const std::string& body);
 // The body of a whole frame; false when the message is not exactly one.
 bool FramedBody(const std::string& message, std::string& body);
+
+// What the archive reader reads with, as it says itself ("libarchive
+// 3.6.2, lsar and unar (...)"); "" when there is none or it does not say.
+std::string ArchiveReadersText();
