@@ -216,8 +216,9 @@ bool StartsWith(std::string_view text, std::string_view start) {
 
 }  // namespace
 
-bool ParseLsarListing(std::string_view text, std::vector<LsarEntry>& entries) {
-  entries.clear();
+namespace {
+
+bool ReadListing(std::string_view text, std::vector<LsarEntry>& entries) {
   JsonReader json(text);
   if (!json.Take('{')) return false;
   bool contents = false;
@@ -241,11 +242,16 @@ bool ParseLsarListing(std::string_view text, std::vector<LsarEntry>& entries) {
     } while (json.Take(','));
     if (!json.Take('}')) return false;
   }
-  if (!contents || !json.AtEnd()) {
-    entries.clear();
-    return false;
-  }
-  return true;
+  return contents && json.AtEnd();
+}
+
+}  // namespace
+
+bool ParseLsarListing(std::string_view text, std::vector<LsarEntry>& entries) {
+  entries.clear();
+  if (ReadListing(text, entries)) return true;
+  entries.clear();
+  return false;
 }
 
 std::vector<ArchiveFinding> ParseLsarTest(std::string_view output, int exit_status) {

@@ -78,6 +78,15 @@ ArchiveTestResult TestWithLibarchive(ArchiveSource& source, const ArchiveTestLim
     result.why = "the file cannot be read";
     return result;
   };
+  // A zip that has lost the directory at its end is cut short, whatever
+  // libarchive stumbles on first.
+  auto damaged = [&](struct archive* a, const std::string& entry, const std::string& detail) {
+    if (IsZip(a) && !ZipHasDirectoryEnd(source))
+      result.findings.push_back({kDamagedArchive, "", kCutShort});
+    else
+      result.findings.push_back({kDamagedArchive, entry, detail});
+    return result;
+  };
   ArchiveReader reader = OpenArchiveReader(source, true);
   if (!reader) {
     if (source.read_failed) return unreadable();
@@ -100,13 +109,11 @@ ArchiveTestResult TestWithLibarchive(ArchiveSource& source, const ArchiveTestLim
         handed_on = true;
         return result;
       }
-      if (archive_read_has_encrypted_entries(a) > 0)
+      if (archive_read_has_encrypted_entries(a) > 0) {
         result.findings.push_back({kEncrypted, name, Message(a, "encrypted")});
-      else if (IsZip(a) && !ZipHasDirectoryEnd(source))
-        result.findings.push_back({kDamagedArchive, "", kCutShort});
-      else
-        result.findings.push_back({kDamagedArchive, first ? "" : name, Message(a, kNoWord)});
-      return result;
+        return result;
+      }
+      return damaged(a, first ? "" : name, Message(a, kNoWord));
     }
     if (first && IsBareBytes(a)) {
       handed_on = true;
@@ -131,15 +138,14 @@ ArchiveTestResult TestWithLibarchive(ArchiveSource& source, const ArchiveTestLim
         return late(name);
       case Read::kDamaged:
         if (source.read_failed) return unreadable();
-        result.findings.push_back({kDamagedArchive, name, Message(a, kNoWord)});
-        return result;
+        return damaged(a, name, Message(a, kNoWord));
     }
   }
   if (first && IsBareBytes(a)) {
     handed_on = true;
     return result;
   }
-  if (IsZip(a) && !ZipHasDirectoryEnd(source)) result.findings.push_back({kDamagedArchive, "", kCutShort});
+  if (IsZip(a) && !ZipHasDirectoryEnd(source)) return damaged(a, "", kCutShort);
   return result;
 }
 
