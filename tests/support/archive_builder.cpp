@@ -221,3 +221,35 @@ bool WriteWithArchiver(const std::string& host_path, const std::string& program,
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return fail("failed");
   return true;
 }
+
+std::vector<DescribedArchive> WriteDescribedArchives(const std::string& dir, std::string* why) {
+  const std::string sep(1, '\x02');
+  const std::string none = "[No Description Provided]";
+  const ArchiveMember readme = {"README.TXT", "Read me first.\r\n"};
+  auto put = [&](const std::string& name, const std::string& bytes) {
+    std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
+    return true;
+  };
+  auto by = [&](const std::string& name, const std::string& program, const std::vector<ArchiveMember>& m) {
+    return WriteWithArchiver(dir + "/" + name, program, {"a", program.find("7z") != std::string::npos ? "-bd" : "-y"}, m, why);
+  };
+  bool ok = by("GAME.ARJ", "/usr/bin/arj", {readme, {"file_id.diz", "\xdb ARJ Game \xdb\r\nSecond line\r\n"}}) &&
+            by("NONE.ARJ", "/usr/bin/arj", {readme}) &&
+            by("PACK.7Z", "/usr/bin/7z", {{"File_ID.diz", "Seven\r\n"}, readme}) &&
+            put("OLD.ARC", StoredArcBytes({readme, {"File_Id.Diz", "An ARC\r\n\r\n"}})) &&
+            put("TOOLS.PAK", StoredArcBytes({{"DESC.SDI", "PAK tools\n"}})) &&
+            put("UTIL.ZOO", StoredZooBytes({readme, {"desc.sdi", "ZOO util\r\n"}})) &&
+            put("NONE.ZOO", StoredZooBytes({readme})) &&
+            put("DEMO.LZH", StoredLzhBytes({{"FILE_ID.DIZ", "LZH demo\r\nTwo\r\n"}, readme})) &&
+            WriteArchive(dir + "/SRC.TGZ", "pax", {{"desc.SDI", "Sources\n"}, readme}, {"gzip", "", ""}, why);
+  if (!ok) return {};
+  return {{"GAME.ARJ", "\xdb ARJ Game \xdb" + sep + "Second line"},
+          {"NONE.ARJ", none},
+          {"PACK.7Z", "Seven"},
+          {"OLD.ARC", "An ARC"},
+          {"TOOLS.PAK", "PAK tools"},
+          {"UTIL.ZOO", "ZOO util"},
+          {"NONE.ZOO", none},
+          {"DEMO.LZH", "LZH demo" + sep + "Two"},
+          {"SRC.TGZ", "Sources"}};
+}

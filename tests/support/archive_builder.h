@@ -42,3 +42,16 @@ std::string StoredLzhBytes(const std::vector<ArchiveMember>& members);
 bool WriteWithArchiver(const std::string& host_path, const std::string& program,
                        const std::vector<std::string>& args,
                        const std::vector<ArchiveMember>& members, std::string* why = nullptr);
+
+// One archive of each format a board of the 1990s holds, written into dir
+// (a host path): ARJ (by arj), ARC, PAK and ZOO (stored, byte by byte), LZH
+// ("-lh0-"), 7z (by 7z) and tar.gz, each with a FILE_ID.DIZ in another
+// letter case, a DESC.SDI, or no description; with the description each
+// gives a new entry (its lines joined by the description separator, or
+// the placeholder). Empty, with the reason in *why, when an archiver is
+// missing.
+struct DescribedArchive {
+  std::string name;         // upper-case DOS name
+  std::string description;  // as the catalogue writes it
+};
+std::vector<DescribedArchive> WriteDescribedArchives(const std::string& dir, std::string* why = nullptr);
