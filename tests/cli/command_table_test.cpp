@@ -95,7 +95,7 @@ TEST(CommandTable, AMisplacedSwitchNamesTheCommandsThatTakeIt) {
       {{"--check", "--dry-run"},
        "option '--dry-run' goes with --catalog, --resize, --purge-offline or --sort"},
       {{"--version", "--verbose"},
-       "option '--verbose' goes with --check, --catalog, --resize, --purge-offline or --sort"},
+       "option '--verbose' goes with --check, --catalog, --resize, --purge-offline, --sort or --test"},
       {{"--dosbox-conf=", "--check"}, "option '--dosbox-conf' needs a file"},
   };
   for (const Case& c : cases) {
