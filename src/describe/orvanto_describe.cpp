@@ -5,10 +5,14 @@
 //
 //   orvanto-describe MAX_BYTES MAX_MILLISECONDS PARENT_PID          the description
 //   orvanto-describe --test MAX_UNPACKED MAX_MILLISECONDS PARENT_PID  the archive's test
+//   orvanto-describe --test-session PARENT_PID                       tests, one a request
 //   orvanto-describe --readers                                      which readers it has
 //
 // The archive is standard input (a regular file); the answer goes to
-// standard output in its frame (reader_process.h). The program that starts
+// standard output in its frame (reader_process.h). A test session reads
+// its requests ("MAX_UNPACKED MAX_MILLISECONDS", each framed, the
+// archive's descriptor beside it) from its standard input, a socket, and
+// answers each on it, until the socket's end. The program that starts
 // it gives it nothing else: no other descriptors, no environment.
 #include <archive.h>
 #include <signal.h>
@@ -16,7 +20,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <charconv>
 #include <cstring>
 #include <new>
@@ -29,6 +35,7 @@
 #include "describe/test_archive.h"
 #include "platform/files/archive_description.h"
 #include "platform/files/archive_test.h"
+#include "platform/files/reader_process.h"
 
 namespace {
 
@@ -67,12 +74,25 @@ bool Confine(long long parent, long long max_ms) {
   if (getppid() != static_cast<pid_t>(parent)) return false;
   struct rlimit no_core = {0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
-  rlim_t seconds = static_cast<rlim_t>(max_ms / 1000 + 2);
-  struct rlimit cpu = {seconds, seconds + 1};
-  setrlimit(RLIMIT_CPU, &cpu);
+  if (max_ms > 0) {
+    rlim_t seconds = static_cast<rlim_t>(max_ms / 1000 + 2);
+    struct rlimit cpu = {seconds, seconds + 1};
+    setrlimit(RLIMIT_CPU, &cpu);
+  }
   LimitSearchMemory();
   std::set_new_handler(nullptr);
   return true;
+}
+
+ArchiveTestResult Tested(int archive, const ArchiveTestLimits& limits) {
+  try {
+    return TestOpenArchiveFile(archive, limits);
+  } catch (...) {
+    ArchiveTestResult result;
+    result.tested = true;
+    result.findings.push_back({kDamagedArchive, "", "the reader ran out of memory"});
+    return result;
+  }
 }
 
 // "libarchive 3.6.2, lsar and unar (/usr/bin/lsar, /usr/bin/unar)"
@@ -86,11 +106,46 @@ std::string ReadersText() {
   return text;
 }
 
+// The tests of a session, one a request, until the socket ends. Each
+// archive's time starts with its request; the processor time allowed to
+// the tools started for it is renewed for each.
+int TestSession(long long parent) {
+  if (!Confine(parent, 0)) return 1;
+  for (;;) {
+    std::string request;
+    int archive = -1;
+    const auto forever = ReaderClock::now() + std::chrono::hours(24 * 365);
+    if (!ReceiveFrame(0, request, 64, forever, &archive)) return 0;
+    long long limit = 0, max_ms = 0;
+    const std::size_t blank = request.find(' ');
+    if (archive < 0 || blank == std::string::npos || !Number(request.substr(0, blank).c_str(), limit) ||
+        !Number(request.substr(blank + 1).c_str(), max_ms))
+      return 1;
+    struct rlimit cpu;
+    struct rusage used;
+    if (getrlimit(RLIMIT_CPU, &cpu) == 0 && getrusage(RUSAGE_SELF, &used) == 0) {
+      rlim_t seconds = static_cast<rlim_t>(used.ru_utime.tv_sec + used.ru_stime.tv_sec + max_ms / 1000 + 2);
+      cpu.rlim_cur = cpu.rlim_max == RLIM_INFINITY ? seconds : std::min(seconds, cpu.rlim_max);
+      setrlimit(RLIMIT_CPU, &cpu);
+    }
+    ArchiveTestLimits limits;
+    limits.max_unpacked = static_cast<uint64_t>(limit);
+    limits.max_milliseconds = static_cast<long>(max_ms);
+    ArchiveTestResult result = Tested(archive, limits);
+    close(archive);
+    std::string body;
+    if (!FramedBody(TestMessage(result), body) || !SendFrame(0, body, -1)) return 1;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--readers") == 0)
     return WriteAll(1, FramedMessage(ReadersText())) ? 0 : 1;
+  long long session_parent = 0;
+  if (argc == 3 && std::strcmp(argv[1], "--test-session") == 0 && Number(argv[2], session_parent))
+    return TestSession(session_parent);
   const bool test = argc == 5 && std::strcmp(argv[1], "--test") == 0;
   char** job = argv + (test ? 2 : 1);
   long long limit = 0, max_ms = 0, parent = 0;
@@ -103,15 +158,7 @@ int main(int argc, char** argv) {
     ArchiveTestLimits limits;
     limits.max_unpacked = static_cast<uint64_t>(limit);
     limits.max_milliseconds = static_cast<long>(max_ms);
-    ArchiveTestResult result;
-    try {
-      result = TestOpenArchiveFile(0, limits);
-    } catch (...) {
-      result = ArchiveTestResult();
-      result.tested = true;
-      result.findings.push_back({kDamagedArchive, "", "the reader ran out of memory"});
-    }
-    return WriteAll(1, TestMessage(result)) ? 0 : 1;
+    return WriteAll(1, TestMessage(Tested(0, limits))) ? 0 : 1;
   }
 
   ArchiveSearchLimits limits;

@@ -20,8 +20,12 @@ constexpr long kGraceMilliseconds = 2000;
 // No finding's text is longer than this in an answer.
 constexpr std::size_t kMaxAnswer = 1 << 20;
 
-// A field of a finding in the answer: tabs and line ends would break it.
+// A field of a finding in the answer: tabs and line ends would break it,
+// and a name or a message is never longer than this.
+constexpr std::size_t kMaxField = 1024;
+constexpr std::size_t kMaxFindings = 16;
 std::string Field(std::string text) {
+  if (text.size() > kMaxField) text.resize(kMaxField);
   std::replace(text.begin(), text.end(), '\t', ' ');
   std::replace(text.begin(), text.end(), '\n', ' ');
   return text;
@@ -50,8 +54,10 @@ std::string TimeLimitDetail(long max_milliseconds) {
 
 std::string TestMessage(const ArchiveTestResult& result) {
   std::string body = result.tested ? "T" : "U" + Field(result.why);
-  for (const ArchiveFinding& f : result.findings)
+  for (std::size_t i = 0; i < result.findings.size() && i < kMaxFindings; ++i) {
+    const ArchiveFinding& f = result.findings[i];
     body += "\n" + Field(f.kind) + "\t" + Field(f.entry) + "\t" + Field(f.detail);
+  }
   return FramedMessage(body);
 }
 
@@ -88,9 +94,11 @@ ArchiveTestResult TestArchive(const std::string& host_path, const ArchiveTestLim
   using Clock = std::chrono::steady_clock;
   const long ms = std::max(0L, limits.max_milliseconds);
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms + kGraceMilliseconds);
-  const std::vector<std::string> job = {"--test", std::to_string(limits.max_unpacked),
-                                        std::to_string(ms), std::to_string(getpid())};
-  ReaderAnswer answer = RunReaderJob(host_path, job, deadline, kMaxAnswer);
+  // One reader for every archive of the run: its start, which links
+  // libarchive and all it needs, would otherwise cost more than most tests.
+  static ReaderSession session({"--test-session"});
+  ReaderAnswer answer = session.Ask(
+      host_path, std::to_string(limits.max_unpacked) + " " + std::to_string(ms), deadline, kMaxAnswer);
   ArchiveTestResult result;
   switch (answer.run) {
     case ReaderRun::kAnswered:

@@ -5,7 +5,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -214,4 +216,145 @@ std::string ArchiveReadersText() {
   if (DescribeProgram().empty()) return std::string();
   ReaderAnswer answer = RunReaderJob("", {"--readers"}, Clock::now() + std::chrono::seconds(2), 4096);
   return answer.run == ReaderRun::kAnswered ? answer.body : std::string();
+}
+
+bool SendFrame(int socket_fd, const std::string& body, int fd) {
+  const std::string message = FramedMessage(body);
+  std::size_t done = 0;
+  while (done < message.size()) {
+    struct iovec part = {const_cast<char*>(message.data() + done), message.size() - done};
+    struct msghdr header = {};
+    header.msg_iov = &part;
+    header.msg_iovlen = 1;
+    alignas(struct cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    if (done == 0 && fd >= 0) {
+      header.msg_control = control;
+      header.msg_controllen = sizeof control;
+      struct cmsghdr* c = CMSG_FIRSTHDR(&header);
+      c->cmsg_level = SOL_SOCKET;
+      c->cmsg_type = SCM_RIGHTS;
+      c->cmsg_len = CMSG_LEN(sizeof(int));
+      std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
+    }
+    ssize_t n = sendmsg(socket_fd, &header, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool ReceiveFrame(int socket_fd, std::string& body, std::size_t max_body, Clock::time_point deadline,
+                  int* fd) {
+  if (fd) *fd = -1;
+  body.clear();
+  std::string message;
+  std::size_t want = sizeof(uint32_t);
+  bool have_length = false;
+  while (message.size() < want) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() < 0) return false;
+    struct pollfd p = {socket_fd, POLLIN, 0};
+    int ready = poll(&p, 1, static_cast<int>(std::min<long long>(left.count() + 1, 60000)));
+    if (ready < 0 && errno != EINTR) return false;
+    if (ready <= 0) continue;
+    char block[16384];
+    std::size_t room = std::min(sizeof block, want - message.size());
+    struct iovec part = {block, room};
+    struct msghdr header = {};
+    header.msg_iov = &part;
+    header.msg_iovlen = 1;
+    alignas(struct cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    header.msg_control = control;
+    header.msg_controllen = sizeof control;
+    ssize_t n = recvmsg(socket_fd, &header, MSG_CMSG_CLOEXEC);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    for (struct cmsghdr* c = CMSG_FIRSTHDR(&header); c; c = CMSG_NXTHDR(&header, c))
+      if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) {
+        int received = -1;
+        std::memcpy(&received, CMSG_DATA(c), sizeof received);
+        if (fd && *fd < 0) *fd = received;
+        else close(received);
+      }
+    message.append(block, static_cast<std::size_t>(n));
+    if (!have_length && message.size() >= sizeof(uint32_t)) {
+      uint32_t length = 0;
+      std::memcpy(&length, message.data(), sizeof length);
+      if (length > max_body) break;
+      want = sizeof length + length;
+      have_length = true;
+    }
+  }
+  if (have_length && message.size() == want) {
+    body = message.substr(sizeof(uint32_t));
+    return true;
+  }
+  if (fd && *fd >= 0) {
+    close(*fd);
+    *fd = -1;
+  }
+  return false;
+}
+
+bool ReaderSession::Start() {
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
+  std::vector<std::string> job = job_;
+  job.push_back(std::to_string(getpid()));
+  // The socket is the reader's standard input and output both.
+  pid_t child = StartReaderProcess(pair[1], pair[1], job);
+  close(pair[1]);
+  if (child < 0) {
+    close(pair[0]);
+    return false;
+  }
+  child_ = child;
+  socket_ = pair[0];
+  owner_ = getpid();
+  program_ = DescribeProgram();
+  return true;
+}
+
+void ReaderSession::Stop() {
+  if (child_ < 0 || owner_ != getpid()) {
+    child_ = -1;
+    socket_ = -1;
+    return;
+  }
+  // Closing its socket ends it; one that does not end at once is killed
+  // with all it started.
+  close(socket_);
+  socket_ = -1;
+  kill(-child_, SIGKILL);
+  kill(child_, SIGKILL);
+  int status = 0;
+  while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+  }
+  child_ = -1;
+}
+
+ReaderAnswer ReaderSession::Ask(const std::string& host_path, const std::string& request,
+                                Clock::time_point deadline, std::size_t max_answer) {
+  ReaderAnswer answer;
+  int archive = file_ops::OpenAreaFile(host_path.c_str(), O_RDONLY | O_NOCTTY);
+  if (archive < 0) {
+    answer.run = ReaderRun::kNotOpened;
+    answer.error = errno;
+    return answer;
+  }
+  if (child_ >= 0 && (owner_ != getpid() || program_ != DescribeProgram())) Stop();
+  if (child_ < 0 && !Start()) {
+    file_ops::Close(archive);
+    return answer;
+  }
+  bool sent = SendFrame(socket_, request, archive);
+  file_ops::Close(archive);
+  if (sent && ReceiveFrame(socket_, answer.body, max_answer, deadline)) {
+    answer.run = ReaderRun::kAnswered;
+    return answer;
+  }
+  answer.run = Clock::now() > deadline ? ReaderRun::kTimedOut : ReaderRun::kFailed;
+  Stop();
+  return answer;
 }

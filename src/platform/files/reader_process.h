@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The archive reader the program starts: orvanto-describe beside the
@@ -55,3 +56,39 @@ bool FramedBody(const std::string& message, std::string& body);
 // What the archive reader reads with, as it says itself ("libarchive
 // 3.6.2, lsar and unar (...)"); "" when there is none or it does not say.
 std::string ArchiveReadersText();
+
+// One archive reader kept for many archives of a run (the test of every
+// archive of a board), so that its start is paid once: each request goes
+// over a socket (its only channel, as its standard input and output) with
+// the archive's descriptor, and it answers each in its frame. A reader
+// that misses a deadline, ends or answers out of frame is killed with all
+// it started, and the next request starts a new one.
+class ReaderSession {
+ public:
+  // job: the reader's arguments after argv[0] (the program's pid is added).
+  explicit ReaderSession(std::vector<std::string> job) : job_(std::move(job)) {}
+  ~ReaderSession() { Stop(); }
+  ReaderSession(const ReaderSession&) = delete;
+  ReaderSession& operator=(const ReaderSession&) = delete;
+
+  // As RunReaderJob, with `request` sent beside the archive.
+  ReaderAnswer Ask(const std::string& host_path, const std::string& request,
+                   std::chrono::steady_clock::time_point deadline, std::size_t max_answer);
+
+ private:
+  bool Start();
+  void Stop();
+
+  std::vector<std::string> job_;
+  pid_t child_ = -1;
+  pid_t owner_ = -1;  // the process that started it (a fork's child starts its own)
+  std::string program_;
+  int socket_ = -1;
+};
+
+// Sends one frame on the socket, with fd (or -1) beside it; false on failure.
+bool SendFrame(int socket_fd, const std::string& body, int fd);
+// Reads one frame from the socket until the deadline: false on its end, a failure, a frame longer than max_body or the time.
+// A descriptor sent beside it goes to *fd (else -1), when fd is given.
+bool ReceiveFrame(int socket_fd, std::string& body, std::size_t max_body,
+                  std::chrono::steady_clock::time_point deadline, int* fd = nullptr);

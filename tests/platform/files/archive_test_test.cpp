@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <random>
@@ -171,4 +172,38 @@ TEST_F(ArchiveTest, TheAnswerReadsBackAndAnUntestedOneSaysWhy) {
   EXPECT_EQ(back.why, kNoOutsideReaders);
   for (const char* body : {"", "X", "T\nwrong-kind\t\tx", "T\ndamaged-archive only"})
     EXPECT_FALSE(ParseTestMessage(FramedMessage(body), back)) << body;
+}
+
+// The one reader of a run that hangs is killed at the deadline, one that
+// crashes or is missing leaves the archive untested; the next archive gets
+// a reader of its own again.
+TEST_F(ArchiveTest, AReaderThatHangsOrCrashesIsReplacedForTheNextArchive) {
+  Written("GOOD.ZIP", "zip");
+  const struct {
+    const char* script;
+    bool tested;
+    std::vector<ArchiveFinding> findings;
+  } cases[] = {
+      {"exec sleep 600", true, {{kDamagedArchive, "", TimeLimitDetail(100)}}},
+      {"kill -SEGV $$", false, {}},
+      {"printf 'garbage'", false, {}},
+      {nullptr, false, {}},
+  };
+  for (const auto& c : cases) {
+    const std::string reader = host_.root() + "/reader";
+    unlink(reader.c_str());
+    if (c.script) {
+      std::ofstream(reader) << "#!/bin/sh\n" << c.script << "\n";
+      chmod(reader.c_str(), 0755);
+    }
+    UseDescribeProgram(reader);
+    ArchiveTestResult result = TestArchive(Path("GOOD.ZIP"), {UnpackCapFor(0), 100});
+    UseDescribeProgram(ORVANTO_DESCRIBE_BINARY);
+    EXPECT_EQ(result.tested, c.tested) << (c.script ? c.script : "missing");
+    EXPECT_EQ(result.findings, c.findings) << (c.script ? c.script : "missing");
+    if (!c.tested) EXPECT_EQ(result.why, "the archive reader failed");
+    ArchiveTestResult good = Test("GOOD.ZIP");
+    EXPECT_TRUE(good.tested) << good.why;
+    EXPECT_TRUE(good.findings.empty());
+  }
 }
