@@ -15,7 +15,7 @@
 
 #include "describe/archive_search.h"
 #include "describe/lsar_output.h"
-#include "describe/test_archive.h"
+#include "describe/read_through.h"
 
 namespace {
 

@@ -60,4 +60,4 @@ extern const CommandEntry kCheckCommand;  // check_command.cpp
 extern const CommandEntry kCatalogCommand, kResizeCommand, kPurgeOfflineCommand,
     kSortCommand;                                         // maintenance_commands.cpp
 extern const CommandEntry kHelpCommand, kVersionCommand;  // info_commands.cpp
-extern const CommandEntry kTestCommand;                   // test_commands.cpp
+extern const CommandEntry kTestCommand;                   // archive_commands.cpp

@@ -32,9 +32,9 @@
 
 #include "describe/archive_search.h"
 #include "describe/outside_readers.h"
-#include "describe/test_archive.h"
+#include "describe/read_through.h"
 #include "platform/files/archive_description.h"
-#include "platform/files/archive_test.h"
+#include "platform/files/archive_integrity.h"
 #include "platform/files/reader_process.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/files/archive_test.h"
+#include "platform/files/archive_integrity.h"
 
 #include <unistd.h>
 

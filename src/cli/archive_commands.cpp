@@ -17,7 +17,7 @@
 #include "cli/options.h"
 #include "cli/progress_line.h"
 #include "platform/cp437.h"
-#include "platform/files/archive_test.h"
+#include "platform/files/archive_integrity.h"
 #include "platform/files/dos_name.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/file_scanner.h"

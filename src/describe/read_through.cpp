@@ -1,4 +1,4 @@
-#include "describe/test_archive.h"
+#include "describe/read_through.h"
 
 #include <archive.h>
 #include <archive_entry.h>
