@@ -21,6 +21,12 @@ for p in libgtest-dev libgmock-dev libvterm-dev libarchive-dev libclang-rt-14-de
   libncurses-dev faketime libxxhash-dev xxhash; do
   have_pkg "$p" || need+=("$p")
 done
+# unar: lsar and unar read the ARJ, ARC, PAK and ZOO archives libarchive
+# does not; arj and p7zip-full write the tests' ARJ and 7z archives; unzip
+# is the archive test benchmark's yardstick.
+for p in unar arj p7zip-full unzip; do
+  have_pkg "$p" || need+=("$p")
+done
 
 [ ${#need[@]} -eq 0 ] && exit 0
 

@@ -24,7 +24,9 @@ enum CommandTakes : unsigned {
   kTakesPattern = 1u << 3,
   kTakesFormat = 1u << 4,   // --format
   kTakesListing = 1u << 5,  // --new, --output
-  kTakesContent = 1u << 6,  // --content, --no-cache
+  kTakesContent = 1u << 6,  // --content
+  kTakesTest = 1u << 7,     // --test-timeout, --scan-cmd, --scan-timeout
+  kTakesNoCache = 1u << 8,  // --no-cache
 };
 
 // The areas a command works on: indexes from 0, and whether the operator
@@ -65,3 +67,4 @@ extern const CommandEntry kCatalogCommand, kResizeCommand, kPurgeOfflineCommand,
     kSortCommand;                                         // maintenance_commands.cpp
 extern const CommandEntry kHelpCommand, kVersionCommand;  // info_commands.cpp
 extern const CommandEntry kListCommand, kFindCommand, kFindTextCommand;  // list_commands.cpp
+extern const CommandEntry kTestCommand;                   // archive_commands.cpp

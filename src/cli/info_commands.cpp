@@ -52,6 +52,10 @@ int ShowVersion(const Options&, const AreaChoice&) {
   else
     std::printf("archive reader: %s\n",
                 VisibleText(DescribeProgram(), TextOrigin::kHost, LocaleIsUtf8()).c_str());
+  // Which formats it reads: libarchive's, and with lsar and unar also ARJ,
+  // ARC, PAK and ZOO.
+  if (const std::string readers = ArchiveReadersText(); !readers.empty())
+    std::printf("archive formats: %s\n", VisibleText(readers, TextOrigin::kHost, LocaleIsUtf8()).c_str());
   return 0;
 }
 

@@ -31,10 +31,23 @@ constexpr OptionEntry kOptions[] = {
      "also report files of the same size and the same\n"
      "content (XXH3-128), one finding per further copy",
      kTakesContent, &Options::content, nullptr},
+    {"--test-timeout", "SECONDS", "a number of seconds",
+     "with --test: the most one archive's test may\n"
+     "take (60 by default)",
+     kTakesTest, nullptr, &Options::test_timeout},
+    {"--scan-cmd", "'COMMAND ARGS'", "a command",
+     "with --test: also run COMMAND on every file, %f\n"
+     "in ARGS its path; exit 1 is a finding",
+     kTakesTest, nullptr, &Options::scan_cmd},
+    {"--scan-timeout", "SECONDS", "a number of seconds",
+     "with --scan-cmd: the most one file's scan may\n"
+     "take (60 by default)",
+     kTakesTest, nullptr, &Options::scan_timeout},
     {"--no-cache", nullptr, nullptr,
-     "with --content: hash every file, neither reading\n"
-     "nor writing the cache of earlier hashes",
-     kTakesContent, &Options::no_cache, nullptr},
+     "with --check --content or --test: hash, test and\n"
+     "scan every file again, neither reading nor\n"
+     "writing the results kept from earlier runs",
+     kTakesNoCache, &Options::no_cache, nullptr},
     {"--dosbox-conf", "FILE", "a file",
      "map the drives as the mount lines of FILE's\n"
      "[autoexec] section do (also ORVANTO_DOSBOX_CONF)",
@@ -82,8 +95,9 @@ bool ValuesAreRight(const Options& options, std::string& error) {
       return false;
     }
   }
-  if (options.no_cache && !options.content) {
-    error = "option '--no-cache' goes with --content";
+  if (options.no_cache && options.command != nullptr &&
+      options.command->Takes(kTakesContent) && !options.content) {
+    error = "option '--no-cache' goes with --check --content or --test";
     return false;
   }
   return true;

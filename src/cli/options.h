@@ -21,6 +21,9 @@ struct Options {
   std::string output;       // --output FILE: empty for standard output
   bool content = false;     // --content
   bool no_cache = false;    // --no-cache
+  std::string test_timeout;  // --test-timeout SECONDS: empty for the default
+  std::string scan_cmd;      // --scan-cmd COMMAND: empty for none
+  std::string scan_timeout;  // --scan-timeout SECONDS: empty for the default
   bool all_areas = true;    // no area named, or "all"
   std::vector<int> areas;   // area numbers as the selector shows them (from 1)
   // The arguments the screens get when no command is given (the DOS

@@ -7,13 +7,26 @@
 #include <string>
 #include <vector>
 
+#include "describe/archive_source.h"
 #include "platform/files/archive_description.h"
 
 // Searches the open file (a regular file, read with positioned reads from
 // its start) as ReadArchiveDescription describes, in this process, the
-// clock looked at between blocks and entries only.
+// clock looked at between blocks and entries only: with libarchive, and
+// where libarchive does not take the file for an archive, with lsar and
+// unar (outside_readers.h) unless the limits leave them out.
 bool SearchOpenArchiveFile(int fd, std::vector<std::string>& lines,
                            const ArchiveSearchLimits& limits = {});
+
+// The search with libarchive alone, until the deadline.
+enum class SearchOutcome {
+  kFound,
+  kNone,         // no description, or a damaged or encrypted archive
+  kNotReadable,  // libarchive does not take the file for an archive
+};
+SearchOutcome SearchWithLibarchive(int fd, std::vector<std::string>& lines,
+                                   const ArchiveSearchLimits& limits,
+                                   ReaderClock::time_point deadline);
 
 // The same for a host path, opened as an area's file.
 bool SearchArchiveDescription(const std::string& host_path, std::vector<std::string>& lines,

@@ -1,18 +1,28 @@
 // orvanto-describe: the archive reader of ORVANTO, a program of its own so
 // that a hostile upload can neither hold up nor end the program that
-// catalogues it, and so that it links the distribution's libarchive.
+// catalogues or tests it, and so that it links the distribution's
+// libarchive. Its jobs:
 //
-//   orvanto-describe MAX_BYTES MAX_MILLISECONDS PARENT_PID
+//   orvanto-describe MAX_BYTES MAX_MILLISECONDS PARENT_PID          the description
+//   orvanto-describe --test MAX_UNPACKED MAX_MILLISECONDS PARENT_PID  the archive's test
+//   orvanto-describe --test-session PARENT_PID                       tests, one a request
+//   orvanto-describe --readers                                      which readers it has
 //
 // The archive is standard input (a regular file); the answer goes to
-// standard output as DescriptionMessage frames it. The program that starts
+// standard output in its frame (reader_process.h). A test session reads
+// its requests ("MAX_UNPACKED MAX_MILLISECONDS", each framed, the
+// archive's descriptor beside it) from its standard input, a socket, and
+// answers each on it, until the socket's end. The program that starts
 // it gives it nothing else: no other descriptors, no environment.
+#include <archive.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <charconv>
 #include <cstring>
 #include <new>
@@ -21,10 +31,13 @@
 #include <vector>
 
 #include "describe/archive_search.h"
+#include "describe/outside_readers.h"
+#include "describe/read_through.h"
 #include "platform/files/archive_description.h"
+#include "platform/files/archive_integrity.h"
+#include "platform/files/reader_process.h"
 
 namespace {
-
 
 bool Number(const char* text, long long& value) {
   std::string_view s(text);
@@ -43,29 +56,113 @@ bool WriteAll(int fd, const std::string& bytes) {
   return true;
 }
 
+int Usage() {
+  static const char usage[] =
+      "usage: orvanto-describe MAX_BYTES MAX_MILLISECONDS PARENT_PID < ARCHIVE\n"
+      "       orvanto-describe --test MAX_UNPACKED MAX_MILLISECONDS PARENT_PID < ARCHIVE\n"
+      "       orvanto-describe --readers\n"
+      "(started by orvanto; not meant to be run by hand)\n";
+  if (write(2, usage, sizeof usage - 1) < 0) return 2;
+  return 2;
+}
+
+// The job ends with the program that asked for it, even one that is
+// killed; one whose program has gone before it could ask never starts. The
+// tools it starts get no more processor time than the job has.
+bool Confine(long long parent, long long max_ms) {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != static_cast<pid_t>(parent)) return false;
+  struct rlimit no_core = {0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+  if (max_ms > 0) {
+    rlim_t seconds = static_cast<rlim_t>(max_ms / 1000 + 2);
+    struct rlimit cpu = {seconds, seconds + 1};
+    setrlimit(RLIMIT_CPU, &cpu);
+  }
+  LimitSearchMemory();
+  std::set_new_handler(nullptr);
+  return true;
+}
+
+ArchiveTestResult Tested(int archive, const ArchiveTestLimits& limits) {
+  try {
+    return TestOpenArchiveFile(archive, limits);
+  } catch (...) {
+    ArchiveTestResult result;
+    result.tested = true;
+    result.findings.push_back({kDamagedArchive, "", "the reader ran out of memory"});
+    return result;
+  }
+}
+
+// "libarchive 3.6.2, lsar and unar (/usr/bin/lsar, /usr/bin/unar)"
+std::string ReadersText() {
+  std::string text = archive_version_string();
+  const OutsideTools& tools = FindOutsideTools();
+  if (tools.found())
+    text += ", lsar and unar (" + tools.lsar + ", " + tools.unar + ")";
+  else
+    text += "; no lsar and unar: ARJ, ARC, PAK and ZOO are not read";
+  return text;
+}
+
+// The tests of a session, one a request, until the socket ends. Each
+// archive's time starts with its request; the processor time allowed to
+// the tools started for it is renewed for each.
+int TestSession(long long parent) {
+  if (!Confine(parent, 0)) return 1;
+  for (;;) {
+    std::string request;
+    int archive = -1;
+    const auto forever = ReaderClock::now() + std::chrono::hours(24 * 365);
+    if (!ReceiveFrame(0, request, 64, forever, &archive)) return 0;
+    long long limit = 0, max_ms = 0;
+    const std::size_t blank = request.find(' ');
+    if (archive < 0 || blank == std::string::npos || !Number(request.substr(0, blank).c_str(), limit) ||
+        !Number(request.substr(blank + 1).c_str(), max_ms))
+      return 1;
+    struct rlimit cpu;
+    struct rusage used;
+    if (getrlimit(RLIMIT_CPU, &cpu) == 0 && getrusage(RUSAGE_SELF, &used) == 0) {
+      rlim_t seconds = static_cast<rlim_t>(used.ru_utime.tv_sec + used.ru_stime.tv_sec + max_ms / 1000 + 2);
+      cpu.rlim_cur = cpu.rlim_max == RLIM_INFINITY ? seconds : std::min(seconds, cpu.rlim_max);
+      setrlimit(RLIMIT_CPU, &cpu);
+    }
+    ArchiveTestLimits limits;
+    limits.max_unpacked = static_cast<uint64_t>(limit);
+    limits.max_milliseconds = static_cast<long>(max_ms);
+    ArchiveTestResult result = Tested(archive, limits);
+    close(archive);
+    std::string body;
+    if (!FramedBody(TestMessage(result), body) || !SendFrame(0, body, -1)) return 1;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  long long max_bytes = 0, max_ms = 0, parent = 0;
-  if (argc != 4 || !Number(argv[1], max_bytes) || !Number(argv[2], max_ms) ||
-      !Number(argv[3], parent)) {
-    static const char usage[] =
-        "usage: orvanto-describe MAX_BYTES MAX_MILLISECONDS PARENT_PID < ARCHIVE\n"
-        "(started by orvanto; not meant to be run by hand)\n";
-    if (write(2, usage, sizeof usage - 1) < 0) return 2;
-    return 2;
+  if (argc == 2 && std::strcmp(argv[1], "--readers") == 0)
+    return WriteAll(1, FramedMessage(ReadersText())) ? 0 : 1;
+  long long session_parent = 0;
+  if (argc == 3 && std::strcmp(argv[1], "--test-session") == 0 && Number(argv[2], session_parent))
+    return TestSession(session_parent);
+  const bool test = argc == 5 && std::strcmp(argv[1], "--test") == 0;
+  char** job = argv + (test ? 2 : 1);
+  long long limit = 0, max_ms = 0, parent = 0;
+  if ((argc != 4 && !test) || !Number(job[0], limit) || !Number(job[1], max_ms) ||
+      !Number(job[2], parent))
+    return Usage();
+  if (!Confine(parent, max_ms)) return 1;
+
+  if (test) {
+    ArchiveTestLimits limits;
+    limits.max_unpacked = static_cast<uint64_t>(limit);
+    limits.max_milliseconds = static_cast<long>(max_ms);
+    return WriteAll(1, TestMessage(Tested(0, limits))) ? 0 : 1;
   }
-  // The search ends with the program that asked for it, even one that is
-  // killed; one whose program has gone before it could ask never starts.
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (getppid() != static_cast<pid_t>(parent)) return 1;
-  struct rlimit no_core = {0, 0};
-  setrlimit(RLIMIT_CORE, &no_core);
-  LimitSearchMemory();
-  std::set_new_handler(nullptr);
 
   ArchiveSearchLimits limits;
-  limits.max_description_bytes = static_cast<std::size_t>(max_bytes);
+  limits.max_description_bytes = static_cast<std::size_t>(limit);
   limits.max_milliseconds = static_cast<long>(max_ms);
   std::vector<std::string> lines;
   bool found = false;

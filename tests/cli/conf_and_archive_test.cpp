@@ -199,3 +199,24 @@ TEST_F(ConfAndArchive, CatalogueTakesTheArchivesDescriptions) {
                                 line("INNER.ZIP", "[No Description Provided]").size() +
                                 line("README.TXT", "[No Description Provided]").size());
 }
+
+TEST_F(ConfAndArchive, CatalogueTakesTheDescriptionsOfEveryBbsEraFormat) {
+  host.MapDrive('C', "board");
+  host.WriteSystem("C:\\SF\\", HostSystem{3});
+  host.WriteListing("C:\\ONE\\SFFILES.BBS", {"Banner"}, {});
+  std::string why;
+  const std::vector<DescribedArchive> archives = WriteDescribedArchives(host.HostPath("C:\\ONE\\"), &why);
+  ASSERT_FALSE(archives.empty()) << why;
+  Outcome o = Run("", "--catalog");
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::string listing = host.ReadFile("C:\\ONE\\SFFILES.BBS");
+  const std::string date = listing.substr(8 + 23, 8);  // today, as the catalogue wrote it
+  std::size_t expected_size = 8;
+  for (const DescribedArchive& a : archives) {
+    const std::string line =
+        EntryLine(a.name, host.ReadFile("C:\\ONE\\" + a.name).size(), date, a.description) + "\r\n";
+    EXPECT_NE(listing.find(line), std::string::npos) << line << "\n" << listing;
+    expected_size += line.size();
+  }
+  EXPECT_EQ(listing.size(), expected_size) << listing;
+}

@@ -2,6 +2,8 @@
 // with it, the editor shows it, ESC keeps it and typing replaces it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "files/catalog_files.h"
 #include "listing/entry_line.h"
 #include "platform/files/archive_description.h"
@@ -70,4 +72,31 @@ TEST_F(CatalogArchive, WithoutTheArchiveReaderTheEntryGetsThePlaceholder) {
   EXPECT_EQ(Run(), kScriptEnded);
   UseDescribeProgram(ORVANTO_DESCRIBE_BINARY);
   EXPECT_EQ(host.ReadFile("C:\\A1\\SFFILES.BBS"), "Banner\r\n" + game + "\r\n");
+}
+
+// F8 takes the descriptions of every format of the era, libarchive's and
+// those lsar and unar read; each entry line is the catalogue's, byte for
+// byte.
+TEST_F(CatalogArchive, EveryBbsEraFormatGivesItsDescription) {
+  MakeAreas(1);
+  host.WriteListing("C:\\A1\\SFFILES.BBS", {"Banner"}, {});
+  const std::string dir = host.HostPath("C:\\A1\\");
+  std::string why;
+  std::vector<DescribedArchive> archives = WriteDescribedArchives(dir, &why);
+  ASSERT_FALSE(archives.empty()) << why;
+  // Offered in name order; each kept as the archive describes it.
+  std::sort(archives.begin(), archives.end(),
+            [](const DescribedArchive& a, const DescribedArchive& b) { return a.name < b.name; });
+  std::string expected = "Banner\r\n";
+  keys.AddChar(13);
+  keys.AddExtended(scan::kF8);
+  for (const DescribedArchive& a : archives) {
+    keys.AddChar('y');
+    keys.AddChar(27);
+    expected += EntryLine(a.name, host.ReadFile("C:\\A1\\" + a.name).size(), kToday, a.description) + "\r\n";
+  }
+  keys.AddChar(27);
+  keys.AddChar('y');
+  EXPECT_EQ(Run(), kScriptEnded);
+  EXPECT_EQ(host.ReadFile("C:\\A1\\SFFILES.BBS"), expected);
 }

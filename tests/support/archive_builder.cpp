@@ -2,8 +2,16 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace {
@@ -53,4 +61,195 @@ bool WriteArchive(const std::string& host_path, const std::string& format,
   }
   if (archive_write_close(w) != ARCHIVE_OK) return Failed(w, "close", why);
   return true;
+}
+
+namespace {
+
+// CRC-16 as ARC, ZOO and LHA keep it (polynomial 0xA001, reflected, from 0).
+uint16_t Crc16(const std::string& bytes) {
+  uint16_t crc = 0;
+  for (unsigned char c : bytes) {
+    crc ^= c;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+  }
+  return crc;
+}
+
+void Put16(std::string& out, uint32_t value) {
+  out += static_cast<char>(value & 0xff);
+  out += static_cast<char>((value >> 8) & 0xff);
+}
+
+void Put32(std::string& out, uint32_t value) {
+  Put16(out, value & 0xffff);
+  Put16(out, value >> 16);
+}
+
+// 1996-05-17 12:00:00 in DOS's packed form.
+constexpr uint16_t kDosDate = ((1996 - 1980) << 9) | (5 << 5) | 17;
+constexpr uint16_t kDosTime = 12 << 11;
+
+// A DOS name field of `width` bytes, NUL-padded.
+std::string NameField(const std::string& name, std::size_t width) {
+  std::string field = name.substr(0, width - 1);
+  field.resize(width, '\0');
+  return field;
+}
+
+}  // namespace
+
+std::string StoredArcBytes(const std::vector<ArchiveMember>& members) {
+  std::string out;
+  for (const ArchiveMember& m : members) {
+    out += '\x1a';
+    out += '\x02';  // stored, with the original size in the header
+    out += NameField(m.name, 13);
+    Put32(out, static_cast<uint32_t>(m.bytes.size()));
+    Put16(out, kDosDate);
+    Put16(out, kDosTime);
+    Put16(out, Crc16(m.bytes));
+    Put32(out, static_cast<uint32_t>(m.bytes.size()));
+    out += m.bytes;
+  }
+  out += std::string("\x1a\x00", 2);
+  return out;
+}
+
+std::string StoredZooBytes(const std::vector<ArchiveMember>& members) {
+  constexpr uint32_t kTag = 0xFDC4A7DC;
+  constexpr uint32_t kArchiveHeader = 34, kEntryHeader = 51;
+  std::string out = NameField("ZOO 2.10 Archive.\x1a", 20);
+  Put32(out, kTag);
+  Put32(out, kArchiveHeader);
+  Put32(out, static_cast<uint32_t>(-static_cast<int32_t>(kArchiveHeader)));
+  out += '\x02';  // made by 2.0
+  out += '\x00';
+  auto entry = [&](const ArchiveMember* m, uint32_t next, uint32_t data) {
+    Put32(out, kTag);
+    out += m ? '\x01' : '\x00';  // directory entry type 1; the last one blank
+    out += '\x00';                // stored
+    Put32(out, next);
+    Put32(out, data);
+    Put16(out, m ? kDosDate : 0);
+    Put16(out, m ? kDosTime : 0);
+    Put16(out, m ? Crc16(m->bytes) : 0);
+    Put32(out, m ? static_cast<uint32_t>(m->bytes.size()) : 0);
+    Put32(out, m ? static_cast<uint32_t>(m->bytes.size()) : 0);
+    out += m ? '\x01' : '\x00';  // needs 1.0 to extract
+    out += '\x00';
+    out += '\x00';  // not deleted
+    out += '\x00';
+    Put32(out, 0);  // no comment
+    Put16(out, 0);
+    out += NameField(m ? m->name : "", 13);
+  };
+  for (const ArchiveMember& m : members) {
+    uint32_t here = static_cast<uint32_t>(out.size());
+    uint32_t data = here + kEntryHeader;
+    entry(&m, data + static_cast<uint32_t>(m.bytes.size()), data);
+    out += m.bytes;
+  }
+  entry(nullptr, 0, 0);
+  return out;
+}
+
+std::string StoredLzhBytes(const std::vector<ArchiveMember>& members) {
+  std::string out;
+  for (const ArchiveMember& m : members) {
+    std::string header = "-lh0-";
+    Put32(header, static_cast<uint32_t>(m.bytes.size()));
+    Put32(header, static_cast<uint32_t>(m.bytes.size()));
+    Put16(header, kDosTime);
+    Put16(header, kDosDate);
+    header += '\x20';  // archive attribute
+    header += '\x00';  // header level 0
+    header += static_cast<char>(m.name.size());
+    header += m.name;
+    Put16(header, Crc16(m.bytes));
+    unsigned sum = 0;
+    for (unsigned char c : header) sum += c;
+    out += static_cast<char>(header.size());
+    out += static_cast<char>(sum & 0xff);
+    out += header;
+    out += m.bytes;
+  }
+  out += '\0';
+  return out;
+}
+
+bool WriteWithArchiver(const std::string& host_path, const std::string& program,
+                       const std::vector<std::string>& args,
+                       const std::vector<ArchiveMember>& members, std::string* why) {
+  namespace fs = std::filesystem;
+  auto fail = [&](const std::string& reason) {
+    if (why) *why = program + ": " + reason;
+    return false;
+  };
+  if (access(program.c_str(), X_OK) != 0) return fail("not installed");
+  std::string scratch = host_path + ".members";
+  fs::remove_all(scratch);
+  fs::create_directories(scratch);
+  std::vector<std::string> argv_text = {program};
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  argv_text.push_back(fs::absolute(host_path).string());
+  for (const ArchiveMember& m : members) {
+    fs::path path = fs::path(scratch) / m.name;
+    if (m.directory) {
+      fs::create_directories(path);
+    } else {
+      fs::create_directories(path.parent_path());
+      std::ofstream(path, std::ios::binary) << m.bytes;
+    }
+    argv_text.push_back(m.name);
+  }
+  std::vector<char*> argv;
+  for (std::string& a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addchdir_np(&files, scratch.c_str());
+  posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+  pid_t child = -1;
+  int err = posix_spawn(&child, program.c_str(), &files, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&files);
+  int status = 0;
+  if (err == 0) waitpid(child, &status, 0);
+  fs::remove_all(scratch);
+  if (err != 0) return fail("cannot be started");
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return fail("failed");
+  return true;
+}
+
+std::vector<DescribedArchive> WriteDescribedArchives(const std::string& dir, std::string* why) {
+  const std::string sep(1, '\x02');
+  const std::string none = "[No Description Provided]";
+  const ArchiveMember readme = {"README.TXT", "Read me first.\r\n"};
+  auto put = [&](const std::string& name, const std::string& bytes) {
+    std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
+    return true;
+  };
+  auto by = [&](const std::string& name, const std::string& program, const std::vector<ArchiveMember>& m) {
+    return WriteWithArchiver(dir + "/" + name, program, {"a", program.find("7z") != std::string::npos ? "-bd" : "-y"}, m, why);
+  };
+  bool ok = by("GAME.ARJ", "/usr/bin/arj", {readme, {"file_id.diz", "\xdb ARJ Game \xdb\r\nSecond line\r\n"}}) &&
+            by("NONE.ARJ", "/usr/bin/arj", {readme}) &&
+            by("PACK.7Z", "/usr/bin/7z", {{"File_ID.diz", "Seven\r\n"}, readme}) &&
+            put("OLD.ARC", StoredArcBytes({readme, {"File_Id.Diz", "An ARC\r\n\r\n"}})) &&
+            put("TOOLS.PAK", StoredArcBytes({{"DESC.SDI", "PAK tools\n"}})) &&
+            put("UTIL.ZOO", StoredZooBytes({readme, {"desc.sdi", "ZOO util\r\n"}})) &&
+            put("NONE.ZOO", StoredZooBytes({readme})) &&
+            put("DEMO.LZH", StoredLzhBytes({{"FILE_ID.DIZ", "LZH demo\r\nTwo\r\n"}, readme})) &&
+            WriteArchive(dir + "/SRC.TGZ", "pax", {{"desc.SDI", "Sources\n"}, readme}, {"gzip", "", ""}, why);
+  if (!ok) return {};
+  return {{"GAME.ARJ", "\xdb ARJ Game \xdb" + sep + "Second line"},
+          {"NONE.ARJ", none},
+          {"PACK.7Z", "Seven"},
+          {"OLD.ARC", "An ARC"},
+          {"TOOLS.PAK", "PAK tools"},
+          {"UTIL.ZOO", "ZOO util"},
+          {"NONE.ZOO", none},
+          {"DEMO.LZH", "LZH demo" + sep + "Two"},
+          {"SRC.TGZ", "Sources"}};
 }

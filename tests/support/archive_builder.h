@@ -26,3 +26,32 @@ struct ArchiveOptions {
 bool WriteArchive(const std::string& host_path, const std::string& format,
                   const std::vector<ArchiveMember>& members, const ArchiveOptions& options = {},
                   std::string* why = nullptr);
+
+// The DOS-era formats, in their stored (uncompressed) methods, written byte
+// by byte: ARC (also what PAK reads), ZOO 2.10 and LHA level 0 ("-lh0-").
+// Each entry carries its CRC-16 and the date 1996-05-17 12:00.
+std::string StoredArcBytes(const std::vector<ArchiveMember>& members);
+std::string StoredZooBytes(const std::vector<ArchiveMember>& members);
+std::string StoredLzhBytes(const std::vector<ArchiveMember>& members);
+
+// Writes the archive with an archiver program of the system: the members
+// go to a scratch folder, then `program args... ARCHIVE NAMES...` runs in
+// it with no shell. arj: {"/usr/bin/arj", {"a", "-y"}}, with a password
+// {"a", "-y", "-gSECRET"}; 7z: {"/usr/bin/7z", {"a", "-bd"}}. False, with
+// the reason in *why, when the program is not there or fails.
+bool WriteWithArchiver(const std::string& host_path, const std::string& program,
+                       const std::vector<std::string>& args,
+                       const std::vector<ArchiveMember>& members, std::string* why = nullptr);
+
+// One archive of each format a board of the 1990s holds, written into dir
+// (a host path): ARJ (by arj), ARC, PAK and ZOO (stored, byte by byte), LZH
+// ("-lh0-"), 7z (by 7z) and tar.gz, each with a FILE_ID.DIZ in another
+// letter case, a DESC.SDI, or no description; with the description each
+// gives a new entry (its lines joined by the description separator, or
+// the placeholder). Empty, with the reason in *why, when an archiver is
+// missing.
+struct DescribedArchive {
+  std::string name;         // upper-case DOS name
+  std::string description;  // as the catalogue writes it
+};
+std::vector<DescribedArchive> WriteDescribedArchives(const std::string& dir, std::string* why = nullptr);

@@ -1,90 +1,19 @@
 #include "platform/files/archive_description.h"
 
-#include <fcntl.h>
-#include <limits.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
-
-#include "platform/files/file_ops.h"
-#include "platform/sanitizer.h"
-
-#ifndef ORVANTO_LIBEXEC_DIR
-#define ORVANTO_LIBEXEC_DIR "/usr/local/libexec/orvanto"
-#endif
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 constexpr char kCtrlZ = 26;
-constexpr const char kDescribeName[] = "orvanto-describe";
-
-// The reader as found or set; built on first use, so that it can be set
-// before main.
-struct DescribeChoice {
-  std::string program;
-  bool looked_up = false;
-};
-DescribeChoice& Choice() {
-  static DescribeChoice choice;
-  return choice;
-}
-
-bool IsProgram(const std::string& path) {
-  struct stat st;
-  return file_ops::Stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-         access(path.c_str(), X_OK) == 0;
-}
-
-// The directory of the running program, with its slash; "" when unknown.
-std::string ProgramDirectory() {
-  char self[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return std::string();
-  std::string path(self, static_cast<std::size_t>(n));
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 }  // namespace
-
-const std::string& DescribeProgram() {
-  DescribeChoice& choice = Choice();
-  if (!choice.looked_up) {
-    choice.looked_up = true;
-    // Beside the program (a build folder), then where make install puts it
-    // for the program's own prefix, then for the prefix it was built for.
-    const std::string dir = ProgramDirectory();
-    const std::string candidates[] = {
-        dir.empty() ? std::string() : dir + kDescribeName,
-        dir.empty() ? std::string() : dir + "../libexec/orvanto/" + kDescribeName,
-        std::string(ORVANTO_LIBEXEC_DIR) + "/" + kDescribeName,
-    };
-    for (const std::string& c : candidates)
-      if (!c.empty() && IsProgram(c)) {
-        choice.program = c;
-        break;
-      }
-  }
-  return choice.program;
-}
-
-void UseDescribeProgram(const std::string& path) {
-  Choice() = DescribeChoice{path, true};
-}
 
 std::vector<std::string> DescriptionTextLines(std::string_view bytes) {
   std::vector<std::string> lines(1);
@@ -111,72 +40,37 @@ std::string DescriptionMessage(bool found, const std::vector<std::string>& lines
     if (i > 0) body += '\n';
     body += lines[i];
   }
-  uint32_t length = static_cast<uint32_t>(body.size());
-  return std::string(reinterpret_cast<const char*>(&length), sizeof length) + body;
+  return FramedMessage(body);
 }
 
-bool ParseDescriptionMessage(const std::string& message, std::vector<std::string>& lines) {
-  uint32_t length = 0;
-  if (message.size() < sizeof length + 1) return false;
-  std::memcpy(&length, message.data(), sizeof length);
-  if (message.size() != sizeof length + length || message[sizeof length] != '1') return false;
+namespace {
+
+bool ParseDescriptionBody(const std::string& body, std::vector<std::string>& lines) {
+  if (body.empty() || body[0] != '1') return false;
   lines.assign(1, std::string());
-  for (std::size_t i = sizeof length + 1; i < message.size(); ++i) {
-    if (message[i] == '\n') lines.emplace_back();
-    else lines.back() += message[i];
+  for (std::size_t i = 1; i < body.size(); ++i) {
+    if (body[i] == '\n') lines.emplace_back();
+    else lines.back() += body[i];
   }
   return true;
 }
 
-pid_t StartDescribeProcess(int archive_fd, int answer_fd, const ArchiveSearchLimits& limits) {
-  const std::string& program = DescribeProgram();
-  if (program.empty()) {
-    errno = ENOENT;
-    return -1;
-  }
-  const std::string max_bytes = std::to_string(limits.max_description_bytes);
-  const std::string max_ms = std::to_string(std::max(0L, limits.max_milliseconds));
-  const std::string parent = std::to_string(getpid());
-  char* argv[] = {const_cast<char*>(kDescribeName), const_cast<char*>(max_bytes.c_str()),
-                  const_cast<char*>(max_ms.c_str()), const_cast<char*>(parent.c_str()), nullptr};
-  // A clean environment; a sanitizer build passes its runtime's options on,
-  // so that the reader's reports go where the program's go.
-  std::vector<std::string> settings;
-  if (kBuiltWithSanitizer)
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
-      if (const char* value = getenv(name)) settings.push_back(std::string(name) + "=" + value);
-  std::vector<char*> environment;
-  for (std::string& setting : settings) environment.push_back(setting.data());
-  environment.push_back(nullptr);
+// The job of a description search: the byte limit, the time limit and
+// the program that asks, for the reader to end with it.
+std::vector<std::string> DescribeJob(const ArchiveSearchLimits& limits) {
+  return {std::to_string(limits.max_description_bytes),
+          std::to_string(std::max(0L, limits.max_milliseconds)), std::to_string(getpid())};
+}
 
-  // The archive as standard input, the pipe as standard output, nothing
-  // else open; every signal as the system leaves it, none blocked.
-  posix_spawn_file_actions_t files;
-  posix_spawnattr_t attributes;
-  if (posix_spawn_file_actions_init(&files) != 0) return -1;
-  if (posix_spawnattr_init(&attributes) != 0) {
-    posix_spawn_file_actions_destroy(&files);
-    return -1;
-  }
-  sigset_t all, none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  int err = posix_spawn_file_actions_adddup2(&files, archive_fd, 0);
-  if (!err) err = posix_spawn_file_actions_adddup2(&files, answer_fd, 1);
-  if (!err) err = posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
-  if (!err) err = posix_spawn_file_actions_addclosefrom_np(&files, 3);
-  if (!err) err = posix_spawnattr_setsigdefault(&attributes, &all);
-  if (!err) err = posix_spawnattr_setsigmask(&attributes, &none);
-  if (!err) err = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  pid_t child = -1;
-  if (!err) err = posix_spawn(&child, program.c_str(), &files, &attributes, argv, environment.data());
-  posix_spawn_file_actions_destroy(&files);
-  posix_spawnattr_destroy(&attributes);
-  if (err) {
-    errno = err;
-    return -1;
-  }
-  return child;
+}  // namespace
+
+bool ParseDescriptionMessage(const std::string& message, std::vector<std::string>& lines) {
+  std::string body;
+  return FramedBody(message, body) && ParseDescriptionBody(body, lines);
+}
+
+pid_t StartDescribeProcess(int archive_fd, int answer_fd, const ArchiveSearchLimits& limits) {
+  return StartReaderProcess(archive_fd, answer_fd, DescribeJob(limits));
 }
 
 bool ReadArchiveDescription(const std::string& host_path, std::vector<std::string>& lines) {
@@ -187,51 +81,8 @@ bool ReadArchiveDescription(const std::string& host_path, std::vector<std::strin
                             const ArchiveSearchLimits& limits) {
   lines.clear();
   Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limits.max_milliseconds);
-  // Never blocks on a FIFO or device: only a regular file is searched, and
-  // only one reached through no link planted by another user.
-  int archive = file_ops::OpenAreaFile(host_path.c_str(), O_RDONLY | O_NOCTTY);
-  if (archive < 0) return false;
-  int pipe_fds[2];
-  if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
-    file_ops::Close(archive);
-    return false;
-  }
-  pid_t child = StartDescribeProcess(archive, pipe_fds[1], limits);
-  file_ops::Close(archive);
-  close(pipe_fds[1]);
-  if (child < 0) {
-    close(pipe_fds[0]);
-    return false;
-  }
-
   // The longest answer: every byte of the description a line of its own.
   const std::size_t most = 2 * limits.max_description_bytes + 16;
-  std::string message;
-  bool complete = false, in_time = true;
-  while (!complete && in_time && message.size() <= most) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() < 0) {
-      in_time = false;
-      break;
-    }
-    struct pollfd p = {pipe_fds[0], POLLIN, 0};
-    int ready = poll(&p, 1, static_cast<int>(std::min<long long>(left.count() + 1, 60000)));
-    if (ready < 0 && errno != EINTR) break;
-    if (ready <= 0) continue;
-    char block[16384];
-    ssize_t n = read(pipe_fds[0], block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      complete = true;  // the search process has closed its end
-      break;
-    }
-    message.append(block, static_cast<std::size_t>(n));
-  }
-  close(pipe_fds[0]);
-  if (!complete) kill(child, SIGKILL);
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  bool exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return complete && exited && ParseDescriptionMessage(message, lines);
+  ReaderAnswer answer = RunReaderJob(host_path, DescribeJob(limits), deadline, most);
+  return answer.run == ReaderRun::kAnswered && ParseDescriptionBody(answer.body, lines);
 }

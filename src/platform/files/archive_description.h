@@ -11,10 +11,15 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/reader_process.h"
+
 // What a search may cost before it gives up.
 struct ArchiveSearchLimits {
   std::size_t max_description_bytes = 64 * 1024;
   long max_milliseconds = 2000;
+  // Whether the reader may start The Unarchiver's tools for the formats
+  // libarchive does not read (a fuzz run keeps to libarchive).
+  bool outside_readers = true;
 };
 
 // Looks inside the file (a host path) for FILE_ID.DIZ, then DESC.SDI, at the
@@ -32,13 +37,6 @@ struct ArchiveSearchLimits {
 bool ReadArchiveDescription(const std::string& host_path, std::vector<std::string>& lines);
 bool ReadArchiveDescription(const std::string& host_path, std::vector<std::string>& lines,
                             const ArchiveSearchLimits& limits);
-
-// The archive reader the program starts: orvanto-describe beside the
-// running program, else under ../libexec/orvanto/ from it, else under the
-// libexec folder of the prefix it was built for; "" when none is there.
-const std::string& DescribeProgram();
-// Makes path the archive reader (a test's, or one from outside the build).
-void UseDescribeProgram(const std::string& path);
 
 // Starts the archive reader on the open archive, its answer written to
 // answer_fd; the child's pid, or -1 with errno set. The reader ends when

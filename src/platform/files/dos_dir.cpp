@@ -81,6 +81,7 @@ const DosDirEntry* DosDirectory::Find(std::string_view name) const {
 int ScanDosDirectory(const std::string& host_dir, const DosScanWants& wants, DosDirectory& view) {
   view.files.clear();
   view.hidden.clear();
+  view.not_regular.clear();
   const char* path = host_dir.empty() ? "." : host_dir.c_str();
   const int dir_fd = file_ops::Open(path, O_RDONLY | O_DIRECTORY);
   if (dir_fd < 0) return errno;
@@ -111,8 +112,12 @@ int ScanDosDirectory(const std::string& host_dir, const DosScanWants& wants, Dos
     if (wants.area_files_only && !IsAreaFile(up)) continue;
     if (wants.wanted && !wants.wanted(up)) continue;
     struct stat st;
+    st.st_mode = 0;
     if (!look(host_name, st)) {
       if (failed) break;
+      if (wants.not_regular && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode) ||
+                                 S_ISBLK(st.st_mode)))
+        view.not_regular.push_back(up);
       continue;
     }
     view.files.push_back({up, static_cast<uint64_t>(st.st_size), host_name});
@@ -128,6 +133,7 @@ int ScanDosDirectory(const std::string& host_dir, const DosScanWants& wants, Dos
   if (failed) {
     view.files.clear();
     view.hidden.clear();
+    view.not_regular.clear();
   }
   return failed;
 }

@@ -56,6 +56,7 @@ struct DosDirEntry {
 struct DosScanWants {
   bool area_files_only = false;  // IsAreaFile, of the files and the hidden names
   bool hidden = false;           // DosDirectory::hidden
+  bool not_regular = false;      // DosDirectory::not_regular
   // Only the files whose upper-case name it accepts are looked at (any
   // when empty), which keeps a search for a few names in a directory of
   // thousands of files cheap.
@@ -73,6 +74,10 @@ struct DosDirectory {
   // Regular files whose names DOS cannot hold, so that neither the host
   // nor the catalogue ever sees them; host names, sorted.
   std::vector<std::string> hidden;
+  // What stands under a name DOS can hold but is neither a regular file
+  // nor a directory (a FIFO, a socket, a device), which nothing opens;
+  // upper-case names, in name order.
+  std::vector<std::string> not_regular;
   // The file of that name (any case), or null.
   const DosDirEntry* Find(std::string_view name) const;
 };

@@ -1,0 +1,248 @@
+// --test: every archive in the areas read through whole by the archive
+// reader and, with --scan-cmd, every file given to the operator's scanner;
+// one finding a line in the check's form ("AREA<TAB>KIND<TAB>NAME<TAB>DETAIL"),
+// in area order. What was found of a file is kept between runs, keyed by
+// its identity (device, inode, size, modification time), so that a nightly
+// run reads only the files that are new or changed.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/area_scan.h"
+#include "cli/command.h"
+#include "cli/options.h"
+#include "cli/progress_line.h"
+#include "platform/cp437.h"
+#include "platform/files/archive_integrity.h"
+#include "platform/files/dos_name.h"
+#include "platform/files/file_ops.h"
+#include "platform/files/file_scanner.h"
+#include "platform/files/result_cache.h"
+#include "platform/visible_text.h"
+#include "records/area_reach.h"
+#include "records/area_table.h"
+
+namespace {
+
+constexpr long kDefaultSeconds = 60;
+constexpr long kMostSeconds = 24 * 60 * 60;
+// The cache file, beside the content hashes', and the key of an archive's
+// test (its form's version).
+constexpr const char kCacheName[] = "file-tests";
+constexpr const char kTestKey[] = "archive-test 1";
+
+// The extensions of formats libarchive reads itself: a file so named that
+// it does not read is no archive, with or without lsar.
+bool IsLibarchiveExtension(std::string_view name) {
+  std::size_t dot = name.rfind('.');
+  std::string_view extension = dot == std::string_view::npos ? "" : name.substr(dot + 1);
+  for (const char* known : {"ZIP", "LZH", "LHA", "RAR", "7Z", "CAB", "GZ", "TGZ"})
+    if (SameNameIgnoringCase(extension, known)) return true;
+  return false;
+}
+
+// A number of seconds from 1; a mistake in error.
+bool Seconds(const std::string& text, const char* option, long& ms, std::string& error) {
+  if (text.empty()) {
+    ms = kDefaultSeconds * 1000;
+    return true;
+  }
+  long seconds = 0;
+  bool digits = text.size() <= 5;
+  for (char c : text) digits = digits && c >= '0' && c <= '9';
+  if (digits) seconds = std::stol(text);
+  if (!digits || seconds < 1 || seconds > kMostSeconds) {
+    error = std::string("option '") + option + "' takes a number of seconds from 1 to " +
+            std::to_string(kMostSeconds) + ", not '" +
+            VisibleText(text, TextOrigin::kHost, LocaleIsUtf8()) + "'";
+    return false;
+  }
+  ms = seconds * 1000;
+  return true;
+}
+
+std::string Shown(std::string_view host_text) {
+  return VisibleText(host_text, TextOrigin::kHost, LocaleIsUtf8());
+}
+
+class TestRun {
+ public:
+  TestRun(const Options& options, const AreaChoice& choice)
+      : options_(options), choice_(choice), cache_(kCacheName, !options.no_cache) {}
+
+  // The exit status; 2 for a mistake in the options.
+  int Run();
+
+ private:
+  void Report(int area, const char* kind, std::string_view name, const std::string& detail) {
+    progress_.Clear();
+    std::printf("%d\t%s\t%s\t%s\n", area, kind, VisibleText(name).c_str(), detail.c_str());
+    ++found_;
+    if (area != last_area_found_) ++areas_found_;
+    last_area_found_ = area;
+  }
+  void Untested(int area, std::string_view name, const std::string& why) {
+    progress_.Clear();
+    std::fprintf(stderr, "orvanto: area %d: %s not tested: %s\n", area, VisibleText(name).c_str(),
+                 Shown(why).c_str());
+    left_undone_ = true;
+  }
+  void TestArea(int index);
+  void TestFile(int number, const DosDirEntry& file, const std::string& path, const struct stat& st);
+  void ScanFile(int number, const DosDirEntry& file, const std::string& path, const struct stat& st);
+
+  const Options& options_;
+  const AreaChoice& choice_;
+  ResultCache cache_;
+  ProgressLine progress_;
+  ArchiveTestLimits limits_;
+  long scan_ms_ = 0;
+  std::vector<std::string> scanner_;
+  std::string scan_key_;
+  std::set<std::pair<dev_t, ino_t>> looked_at_;
+  int found_ = 0, areas_found_ = 0, last_area_found_ = 0;
+  int without_tools_ = 0;  // archives lsar and unar would have read
+  bool left_undone_ = false;
+};
+
+int TestRun::Run() {
+  std::string error;
+  if (!Seconds(options_.test_timeout, "--test-timeout", limits_.max_milliseconds, error) ||
+      !Seconds(options_.scan_timeout, "--scan-timeout", scan_ms_, error)) {
+  } else if (!options_.scan_cmd.empty() && !SplitScanCommand(options_.scan_cmd, scanner_, error)) {
+    error = "option '--scan-cmd': " + error;
+  } else if (!options_.scan_timeout.empty() && scanner_.empty()) {
+    error = "option '--scan-timeout' goes with --scan-cmd";
+  }
+  if (!error.empty()) {
+    std::fprintf(stderr, "orvanto: %s\n", error.c_str());
+    return 2;
+  }
+  scan_key_ = "scan " + options_.scan_cmd;
+  for (int index : choice_.areas) TestArea(index);
+  progress_.Clear();
+  if (without_tools_ > 0) {
+    std::fprintf(stderr,
+                 "orvanto: %d archive%s not tested: lsar and unar (the unar package) are not "
+                 "installed\n",
+                 without_tools_, without_tools_ == 1 ? "" : "s");
+    left_undone_ = true;
+  }
+  if (!cache_.Save() && !options_.no_cache && !cache_.path().empty())
+    std::fprintf(stderr, "orvanto: the results could not be kept in %s\n", Shown(cache_.path()).c_str());
+  if (choice_.verbose)
+    std::printf("%s: %d finding%s in %d area%s\n", kTestCommand.name, found_, found_ == 1 ? "" : "s",
+                areas_found_, areas_found_ == 1 ? "" : "s");
+  std::fflush(stdout);
+  return found_ > 0 || left_undone_ ? 1 : 0;
+}
+
+void TestRun::TestArea(int index) {
+  const FileArea& area = AreaTable[static_cast<std::size_t>(index)];
+  const int number = index + 1;
+  const DirectoryReach reach = ReachArea(index);
+  if (!reach.reached()) {
+    // A CD-ROM whose disc is not in is passed over; any other area out of
+    // reach is never taken for a clean one.
+    if (IsCdRomArea(index)) return;
+    Report(number,
+           reach.kind == DirectoryReach::Kind::kUnmappedDrive ? "unmapped-drive" : "no-directory",
+           area.path.view(), Shown(ReachProblem(reach)));
+    return;
+  }
+  // Areas may share a directory: its files are read once.
+  struct stat dir_st;
+  const std::string dir = reach.host.empty() ? std::string(".") : reach.host;
+  if (file_ops::Stat(dir.c_str(), &dir_st) != 0 || !looked_at_.emplace(dir_st.st_dev, dir_st.st_ino).second)
+    return;
+  DosDirectory view;
+  DosScanWants wants;
+  wants.area_files_only = wants.not_regular = true;
+  if (ScanDosDirectory(reach.host, wants, view) != 0) {
+    Report(number, "no-directory", area.path.view(), Shown(reach.host) + ": cannot be read");
+    return;
+  }
+  // Nothing opens these: a FIFO would wait for a writer.
+  for (const std::string& name : view.not_regular)
+    if (HasArchiveExtension(name)) Report(number, kNotAnArchive, name, "not a regular file");
+  const std::string prefix = dir.back() == '/' ? dir : dir + "/";
+  int done = 0;
+  for (const DosDirEntry& file : view.files) {
+    progress_.Show("area " + std::to_string(number) + ", file " + std::to_string(++done) + " of " +
+                   std::to_string(view.files.size()));
+    const std::string path = prefix + file.host_name;
+    struct stat st;
+    if (file_ops::Stat(path.c_str(), &st) != 0) continue;  // gone meanwhile
+    if (HasArchiveExtension(file.name)) TestFile(number, file, path, st);
+    if (!scanner_.empty()) ScanFile(number, file, path, st);
+  }
+}
+
+void TestRun::TestFile(int number, const DosDirEntry& file, const std::string& path,
+                       const struct stat& st) {
+  ArchiveTestResult result;
+  const std::string* kept = cache_.Find(st, kTestKey);
+  if (!kept || !ParseTestMessage(*kept, result)) {
+    ArchiveTestLimits limits = limits_;
+    limits.max_unpacked = UnpackCapFor(static_cast<uint64_t>(st.st_size));
+    result = TestArchive(path, limits);
+    // A run out of time may go through another night: that is not kept.
+    bool timed_out = false;
+    for (const ArchiveFinding& f : result.findings)
+      timed_out = timed_out || f.detail == TimeLimitDetail(limits.max_milliseconds);
+    if (result.tested && !timed_out) cache_.Put(st, kTestKey, TestMessage(result));
+  }
+  if (!result.tested) {
+    if (result.why != kNoOutsideReaders) return Untested(number, file.name, result.why);
+    if (!IsLibarchiveExtension(file.name)) {
+      ++without_tools_;
+      return;
+    }
+    result.tested = true;
+    result.findings.push_back({kNotAnArchive, "", "no archive format libarchive reads"});
+  }
+  for (const ArchiveFinding& f : result.findings)
+    Report(number, f.kind.c_str(), file.name, f.entry.empty() ? Shown(f.detail) : Shown(f.entry + ": " + f.detail));
+}
+
+void TestRun::ScanFile(int number, const DosDirEntry& file, const std::string& path,
+                       const struct stat& st) {
+  // Kept: "0" clean, "1" and the line of a finding. A scanner's own
+  // failure may pass by the next night: that is not kept.
+  if (const std::string* kept = cache_.Find(st, scan_key_); kept && !kept->empty()) {
+    if ((*kept)[0] == '1') Report(number, "scan-failed", file.name, Shown(kept->substr(1)));
+    if ((*kept)[0] == '0' || (*kept)[0] == '1') return;
+  }
+  ScanOutcome outcome = ::ScanFile(scanner_, path, scan_ms_);
+  switch (outcome.kind) {
+    case ScanOutcome::kClean:
+      cache_.Put(st, scan_key_, "0");
+      return;
+    case ScanOutcome::kFound:
+      cache_.Put(st, scan_key_, "1" + outcome.detail);
+      Report(number, "scan-failed", file.name, Shown(outcome.detail));
+      return;
+    case ScanOutcome::kError:
+      Report(number, "scan-error", file.name, Shown(outcome.detail));
+      return;
+  }
+}
+
+int TestAreas(const Options& options, const AreaChoice& choice) {
+  TestRun run(options, choice);
+  return run.Run();
+}
+
+}  // namespace
+
+const CommandEntry kTestCommand = {
+    "--test", "[AREA...]",
+    "read every archive through whole with its checksums\n"
+    "(.ZIP .ARJ .LZH .LHA .RAR .ARC .PAK .ZOO .7Z .CAB\n"
+    ".GZ .TGZ) and report damaged-archive, encrypted\n"
+    "and not-an-archive; exit 1 when any is found",
+    kTakesAreas | kTakesVerbose | kTakesTest | kTakesNoCache, TestAreas};

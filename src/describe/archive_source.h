@@ -1,0 +1,46 @@
+// libarchive over an open regular file, as both jobs of the archive reader
+// (the description search and the test) read it: positioned reads through
+// the file seam, cut off at a deadline, the formats a board's uploads come
+// in, and only the decompression filters libarchive has built in.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+struct archive;
+
+using ReaderClock = std::chrono::steady_clock;
+
+// The file as libarchive sees it.
+struct ArchiveSource {
+  static constexpr std::size_t kReadBlock = 64 * 1024;
+  int fd = -1;
+  off_t position = 0;
+  off_t size = 0;
+  ReaderClock::time_point deadline;
+  bool read_failed = false;  // a read of the file failed: what libarchive says next is no verdict on it
+  char buffer[kReadBlock];
+
+  bool PastDeadline() const { return ReaderClock::now() > deadline; }
+  // Whether a failure was the file's or the clock's, not the archive's.
+  bool CutOff() const { return read_failed || PastDeadline(); }
+};
+
+struct ArchiveCloser {
+  void operator()(struct archive* a) const;
+};
+using ArchiveReader = std::unique_ptr<struct archive, ArchiveCloser>;
+
+// Opens libarchive on the source (its fd, size and deadline set). With
+// raw_streams, a compressed stream that holds no archive (a plain .GZ) is
+// read as one entry too. Null when libarchive does not take the file for an
+// archive, with its message in *why.
+ArchiveReader OpenArchiveReader(ArchiveSource& source, bool raw_streams, std::string* why = nullptr);
+
+// Whether the format of an open reader can only pass over an entry by
+// unpacking it (a compressed stream, a solid archive).
+bool UnpacksToSkip(struct archive* a);

@@ -1,0 +1,28 @@
+// A virus scanner (or any checker) run over one file of an area: the
+// operator's command line split into words without a shell, "%f" replaced
+// by the file's host path as one argument, run under a time limit, its
+// exit telling clean (0), a finding (1) or a failure of its own (else).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Splits the command line on blanks; '...' or "..." keep blanks (and the
+// other quote) inside one word, with no escapes. False, with the mistake
+// in error, for an unended quote, an empty command, or no "%f" in it.
+bool SplitScanCommand(std::string_view text, std::vector<std::string>& words, std::string& error);
+
+struct ScanOutcome {
+  enum Kind { kClean, kFound, kError } kind = kError;
+  // kFound: the first line the command printed; kError: what went wrong.
+  // Raw bytes: the caller makes them visible.
+  std::string detail;
+};
+
+// Runs the words (the first a program, found on PATH when it holds no
+// '/') with every "%f" replaced by host_path, standard input from
+// /dev/null and its output read here, never passed on. Past timeout_ms it
+// is killed with everything it started.
+ScanOutcome ScanFile(const std::vector<std::string>& words, const std::string& host_path,
+                     long timeout_ms);

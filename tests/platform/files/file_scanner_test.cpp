@@ -1,0 +1,67 @@
+#include "platform/files/file_scanner.h"
+
+#include <gtest/gtest.h>
+
+using Words = std::vector<std::string>;
+
+TEST(ScanCommand, SplitOnBlanksWithQuotesAndNoShell) {
+  const struct {
+    const char* text;
+    Words words;
+  } cases[] = {
+      {"clamdscan --no-summary %f", {"clamdscan", "--no-summary", "%f"}},
+      {"  scan\t %f  ", {"scan", "%f"}},
+      {"'/opt/my scanner/scan' --file=%f", {"/opt/my scanner/scan", "--file=%f"}},
+      {"scan \"a 'b' c\" '' %f", {"scan", "a 'b' c", "", "%f"}},
+      {"scan %f; rm -rf / $(x) `y` |z", {"scan", "%f;", "rm", "-rf", "/", "$(x)", "`y`", "|z"}},
+      {"sc'an 'me %f", {"scan me", "%f"}},
+  };
+  for (const auto& c : cases) {
+    Words words;
+    std::string error;
+    EXPECT_TRUE(SplitScanCommand(c.text, words, error)) << c.text << ": " << error;
+    EXPECT_EQ(words, c.words) << c.text;
+  }
+  const struct {
+    const char* text;
+    const char* error;
+  } mistakes[] = {
+      {"", "no command"},
+      {"   ", "no command"},
+      {"'' %f", "no command"},
+      {"clamdscan", "no %f where the file's path goes"},
+      {"%f", "no %f where the file's path goes"},
+      {"scan 'open %f", "the quote ' is not closed"},
+      {"scan \"open %f", "the quote \" is not closed"},
+  };
+  for (const auto& m : mistakes) {
+    Words words;
+    std::string error;
+    EXPECT_FALSE(SplitScanCommand(m.text, words, error)) << m.text;
+    EXPECT_EQ(error, m.error) << m.text;
+  }
+}
+
+TEST(ScanCommand, OutcomesByExitAndTheFileAsOneArgument) {
+  const std::string path = "/tmp/a dir; x/$(y) FILE.ZIP";
+  const struct {
+    Words words;
+    ScanOutcome::Kind kind;
+    std::string detail;
+  } cases[] = {
+      {{"/bin/sh", "-c", "[ \"$1\" = '" + path + "' ] && [ $# = 1 ]", "sh", "%f"}, ScanOutcome::kClean, ""},
+      {{"/bin/sh", "-c", "printf '\\n \\n%s: FOUND\\r\\nnext\\n' \"$1\"; exit 1", "sh", "%f"},
+       ScanOutcome::kFound, path + ": FOUND"},
+      {{"/bin/sh", "-c", "exit 1", "sh", "%f"}, ScanOutcome::kFound, "(nothing printed)"},
+      {{"/bin/sh", "-c", "echo broken; exit 2", "sh", "%f"}, ScanOutcome::kError, "exit 2: broken"},
+      {{"/bin/sh", "-c", "kill -9 $$", "sh", "%f"}, ScanOutcome::kError, "ended by signal 9"},
+      {{"/no/such/scanner", "%f"}, ScanOutcome::kError, "cannot be started: No such file or directory"},
+      // Killed with what it started, which holds the output open.
+      {{"/bin/sh", "-c", "sleep 600 & sleep 600", "sh", "%f"}, ScanOutcome::kError, "no answer within 1 s"},
+  };
+  for (const auto& c : cases) {
+    ScanOutcome outcome = ScanFile(c.words, path, 1000);
+    EXPECT_EQ(outcome.kind, c.kind) << c.words.back() << " " << outcome.detail;
+    EXPECT_EQ(outcome.detail, c.detail) << c.words[2 % c.words.size()];
+  }
+}
