@@ -98,7 +98,7 @@ const std::string kEmptyAreas =
 }  // namespace
 
 TEST_F(FileLists, EachInvocationPrintsExactlyItsList) {
-  const bool faketime = access(kFaketime, R_OK) == 0 && !kBuiltWithSanitizer;
+  const bool faketime = access(kFaketime, R_OK) == 0;
   struct Case {
     std::vector<std::string> args;
     bool faked_day;  // run on 2000-01-05
@@ -178,6 +178,9 @@ TEST_F(FileLists, EachInvocationPrintsExactlyItsList) {
   for (const Case& c : cases) {
     std::string shown;
     for (const std::string& a : c.args) shown += a + " ";
+    // A sanitizer's runtime takes no library preloaded before it: the
+    // rows of a faked day are left to the plain build there.
+    if (c.faked_day && kBuiltWithSanitizer) continue;
     if (c.faked_day && !faketime) {
       ADD_FAILURE() << "libfaketime is needed for " << shown;
       continue;
