@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -58,26 +57,6 @@ std::vector<std::string> Leftovers(const std::string& dir) {
 // grace period instead).
 bool Survivable(FileOp op, int err) {
   return (err == EPERM && (op == FileOp::kLink || op == FileOp::kOwn)) || op == FileOp::kLease;
-}
-
-// Waits until the clock file times come from has passed the last change
-// of every file in the directories: from then on the times alone show a
-// change, so a rewrite compares without reading and every run of it makes
-// the same operations.
-void SettleTimes(const std::vector<std::string>& dirs) {
-  auto ns = [](const timespec& t) { return t.tv_sec * 1000000000LL + t.tv_nsec; };
-  long long latest = 0;
-  for (const std::string& dir : dirs)
-    for (const auto& e : std::filesystem::directory_iterator(dir)) {
-      struct stat st;
-      if (stat(e.path().c_str(), &st) == 0) latest = std::max(latest, ns(st.st_ctim));
-    }
-  for (;;) {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    if (ns(now) > latest) return;
-    usleep(500);
-  }
 }
 
 int ExpectedCode(FileOp op, int err) {

@@ -5,8 +5,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -279,4 +281,20 @@ std::optional<CaughtEnd> CatchProgramEnd(void (*fn)(void*), void* context) {
   }
   SetProgramEndHook(nullptr);
   return caught;
+}
+
+void SettleTimes(const std::vector<std::string>& dirs) {
+  auto ns = [](const timespec& t) { return t.tv_sec * 1000000000LL + t.tv_nsec; };
+  long long latest = 0;
+  for (const std::string& dir : dirs)
+    for (const auto& e : fs::directory_iterator(dir)) {
+      struct stat st;
+      if (stat(e.path().c_str(), &st) == 0) latest = std::max(latest, ns(st.st_ctim));
+    }
+  for (;;) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    if (ns(now) > latest) return;
+    usleep(500);
+  }
 }

@@ -122,6 +122,12 @@ std::string EntryLine(const std::string& name, uint64_t size, const std::string&
 std::string EntryLineWithSizeField(const std::string& name, const std::string& size_field,
                                    const std::string& date, const std::string& description);
 
+// Waits until the clock file times come from has passed the last change
+// of every file in the directories (host paths): from then on the times
+// alone show a change, so a rewrite compares without reading and every run
+// of it makes the same operations.
+void SettleTimes(const std::vector<std::string>& dirs);
+
 // Runs fn with program ends (run-time stops) turned into a result: the
 // exit code and report line, or nothing when fn returned normally. It
 // installs its own end hook and removes it after; inside a ScreenHarness
