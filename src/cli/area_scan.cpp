@@ -46,7 +46,8 @@ DirectoryScan ScanDirectory(const std::string& host_directory) {
   DirectoryScan scan;
   DosScanWants wants;
   wants.area_files_only = wants.hidden = true;
-  scan.readable = ScanDosDirectory(host_directory, wants, scan) == 0;
+  scan.error = ScanDosDirectory(host_directory, wants, scan);
+  scan.readable = scan.error == 0;
   return scan;
 }
 

@@ -37,9 +37,11 @@ AreaListing ReadAreaListing(int area_index);
 
 // The area's files in one read of its host directory (a host path) as DOS
 // sees them (ScanDosDirectory): only the area's own files (IsAreaFile), and
-// the regular files DOS cannot name. readable: the directory could be read.
+// the regular files DOS cannot name. readable: the directory could be read;
+// error: why it could not (an errno).
 struct DirectoryScan : DosDirectory {
   bool readable = false;
+  int error = 0;
 };
 DirectoryScan ScanDirectory(const std::string& host_directory);
 

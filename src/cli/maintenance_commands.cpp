@@ -169,6 +169,17 @@ int RunOnAreas(const char* command, const AreaChoice& choice, bool refuse_cd_rom
   return tally.left_alone ? 1 : 0;
 }
 
+// The area's files in one read of its directory. A directory that could
+// not be read is never taken for one with nothing to change: false, with
+// the area left alone aloud.
+bool ScanArea(const MappedPath& dir, DirectoryScan& scan, std::string& problem) {
+  scan = ScanDirectory(dir.host);
+  if (scan.readable) return true;
+  problem = std::string("its directory cannot be read (") + std::strerror(scan.error) +
+            "); the area is left as it is";
+  return false;
+}
+
 int SortAreas(const Options&, const AreaChoice& choice) {
   return RunOnAreas(kSortCommand.name, choice, false,
                     [](int index, const MappedPath&, const AreaListing& lines,
@@ -206,9 +217,10 @@ int ResizeAreas(const Options&, const AreaChoice& choice) {
 int PurgeOfflineAreas(const Options&, const AreaChoice& choice) {
   return RunOnAreas(kPurgeOfflineCommand.name, choice, true,
                     [](int, const MappedPath& dir, const AreaListing& lines,
-                       std::vector<Text>& entries, std::vector<Change>& changes, std::string&) {
-                      DirectoryScan scan = ScanDirectory(dir.host);
-                      if (!scan.readable) return false;
+                       std::vector<Text>& entries, std::vector<Change>& changes,
+                       std::string& problem) {
+                      DirectoryScan scan;
+                      if (!ScanArea(dir, scan, problem)) return false;
                       for (const Text& entry : lines.entries) {
                         Text name = EntryName(entry);
                         if (AreaFile(scan, name) == nullptr)
@@ -225,8 +237,8 @@ int CatalogAreas(const Options&, const AreaChoice& choice) {
       kCatalogCommand.name, choice, true,
       [](int, const MappedPath& dir, const AreaListing& lines, std::vector<Text>& entries,
          std::vector<Change>& changes, std::string& problem) {
-        DirectoryScan scan = ScanDirectory(dir.host);
-        if (!scan.readable) return false;
+        DirectoryScan scan;
+        if (!ScanArea(dir, scan, problem)) return false;
         entries = lines.entries;
         std::unordered_set<std::string> listed;
         for (const Text& entry : entries) listed.insert(EntryName(entry).str());

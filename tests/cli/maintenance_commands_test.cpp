@@ -74,6 +74,10 @@ TEST_F(MaintenanceCommands, TheCatalogueNeverDescribesAFileItCouldNotLookUp) {
     host.Remove("C:\\ONE\\SFFILES.BAK");
     host.WriteFile("C:\\ONE\\OLD.ZIP", "12345");
     ASSERT_TRUE(WriteArchive(dir + "/new.zip", "zip", {{"FILE_ID.DIZ", "A game\r\n"}}));
+    // The listing just written is compared before it is replaced by its
+    // bytes or by its times, as the clock has moved on or not: every run
+    // the same way, so that operation n is the same one in each.
+    SettleTimes({dir});
   };
   reset();
   std::vector<FileOp> trace;
@@ -88,7 +92,39 @@ TEST_F(MaintenanceCommands, TheCatalogueNeverDescribesAFileItCouldNotLookUp) {
     reset();
     const int status = RunFailingAt(n, {"--catalog"});
     const std::string now = host.ReadFile("C:\\ONE\\SFFILES.BBS");
-    EXPECT_TRUE(now == listing || now == done) << "read " << n << " failing:\n" << now;
+    // Catalogued in full, or left as it is and said so: a failed read is
+    // never a clean run that did nothing.
+    EXPECT_TRUE(status == 0 ? now == done : now == listing)
+        << "read " << n << " failing: status " << status << "\n" << now;
+    if (status == 1 && now == listing) ++left_alone;
+  }
+  EXPECT_GT(left_alone, 0);
+}
+
+// Purging rests on one read of the directory: a read failing anywhere
+// leaves the listing whole and says so, or the purge is done in full.
+TEST_F(MaintenanceCommands, APurgeNeverRestsOnADirectoryItCouldNotRead) {
+  const std::string kept = EntryLine("HERE.ZIP", 5, "01-01-96", "Here") + "\r\n";
+  const std::string listing = "Banner\r\n" + kept + EntryLine("GONE.ZIP", 5, "01-01-96", "Gone") + "\r\n";
+  auto reset = [&] {
+    host.WriteFile("C:\\ONE\\SFFILES.BBS", listing);
+    host.Remove("C:\\ONE\\SFFILES.BAK");
+    host.WriteFile("C:\\ONE\\HERE.ZIP", "12345");
+    SettleTimes({host.HostPath("C:\\ONE\\")});
+  };
+  reset();
+  std::vector<FileOp> trace;
+  ASSERT_EQ(RunFailingAt(0, {"--purge-offline"}, &trace), 0);
+  ASSERT_EQ(host.ReadFile("C:\\ONE\\SFFILES.BBS"), "Banner\r\n" + kept);
+  int left_alone = 0;
+  for (std::size_t i = 0; i < trace.size(); ++i) {
+    if (trace[i] != FileOp::kRead) continue;
+    const long n = static_cast<long>(i) + 1;
+    reset();
+    const int status = RunFailingAt(n, {"--purge-offline"});
+    const std::string now = host.ReadFile("C:\\ONE\\SFFILES.BBS");
+    EXPECT_TRUE(status == 0 ? now == "Banner\r\n" + kept : now == listing)
+        << "read " << n << " failing: status " << status << "\n" << now;
     if (status == 1 && now == listing) ++left_alone;
   }
   EXPECT_GT(left_alone, 0);
