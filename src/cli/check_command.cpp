@@ -203,4 +203,4 @@ const CommandEntry kCheckCommand = {
     "damaged entry lines and names listed in more than\n"
     "one area (with --content also files of the same\n"
     "content); exit 1 when any is found",
-    kTakesAreas | kTakesVerbose | kTakesContent, CheckAreas};
+    kTakesAreas | kTakesVerbose | kTakesContent | kReadsOnly, CheckAreas};

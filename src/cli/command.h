@@ -25,6 +25,9 @@ enum CommandTakes : unsigned {
   kTakesFormat = 1u << 4,   // --format
   kTakesListing = 1u << 5,  // --new, --output
   kTakesContent = 1u << 6,  // --content, --no-cache
+  // Not a thing taken but a promise: the command writes none of the host's
+  // files, so the area table is read without making CONFS.DAT cover it.
+  kReadsOnly = 1u << 7,
 };
 
 // The areas a command works on: indexes from 0, and whether the operator

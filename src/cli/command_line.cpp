@@ -73,7 +73,8 @@ int RunCommand(const Options& options) {
     return dos_error::kFileNotFound;
   }
   ReadNodeRecord();
-  LoadAreaTable();
+  LoadAreaTable(command.Takes(kReadsOnly) ? PreferenceReading::kReadOnly
+                                         : PreferenceReading::kGrowToCover);
   if (!ChosenAreas(options, choice.areas)) return 2;
   choice.named = !options.all_areas;
   choice.dry_run = options.dry_run;

@@ -122,15 +122,15 @@ const CommandEntry kListCommand = {
     "write the file list of the areas (ALLFILES;\n"
     "NEWFILES with --new): each area's entries and\n"
     "counts, and the totals",
-    kTakesAreas | kTakesFormat | kTakesListing, ListAreas};
+    kTakesAreas | kTakesFormat | kTakesListing | kReadsOnly, ListAreas};
 const CommandEntry kFindCommand = {
     "--find", "PATTERN [AREA...]",
     "the entries whose names match PATTERN (DOS\n"
     "wildcards * and ?, any letter case), one line\n"
     "each; exit 1 when none does",
-    kTakesAreas | kTakesPattern | kTakesFormat, FindNames};
+    kTakesAreas | kTakesPattern | kTakesFormat | kReadsOnly, FindNames};
 const CommandEntry kFindTextCommand = {
     "--find-text", "TEXT [AREA...]",
     "the entries whose descriptions hold TEXT (a-z\n"
     "in any case), one line each; exit 1 when none does",
-    kTakesAreas | kTakesPattern | kTakesFormat, FindTexts};
+    kTakesAreas | kTakesPattern | kTakesFormat | kReadsOnly, FindTexts};

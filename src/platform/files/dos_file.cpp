@@ -145,6 +145,24 @@ int RecordFile::Read(uint64_t index, void* record) {
   return 0;
 }
 
+int RecordFile::ReadRecords(uint64_t first, uint64_t count, void* records, uint64_t& read) {
+  read = 0;
+  if (fd_ < 0) return dos_error::kInvalidHandle;
+  char* p = static_cast<char*>(records);
+  const std::size_t total = static_cast<std::size_t>(count * record_size_);
+  const off_t offset = static_cast<off_t>(first * record_size_);
+  std::size_t done = 0;
+  int result = 0;
+  while (done < total) {
+    ssize_t n = file_ops::PRead(fd_, p + done, total - done, offset + static_cast<off_t>(done));
+    if (n < 0) result = DosErrorFromErrno(errno);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  read = done / record_size_;
+  return result;
+}
+
 int RecordFile::Write(uint64_t index, const void* record) {
   if (fd_ < 0) return dos_error::kInvalidHandle;
   if (file_ops::PWrite(fd_, record, record_size_, static_cast<off_t>(index * record_size_)) < 0)

@@ -71,6 +71,11 @@ class RecordFile : public DosFile {
   int Create(std::string_view dos_path, std::size_t record_size);
   // Reads record index; 100 when the file ends before the record does.
   int Read(uint64_t index, void* record);
+  // Reads up to count records from record first on in as few reads as the
+  // system allows; read tells how many whole records arrived before the
+  // file ended or a read failed. 0 (also at the end of the file) or the
+  // DOS code of the failed read.
+  int ReadRecords(uint64_t first, uint64_t count, void* records, uint64_t& read);
   int Write(uint64_t index, const void* record);
   // Whole records in the file; a shorter trailing part is not counted.
   int RecordCount(uint64_t& count);
