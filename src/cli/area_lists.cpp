@@ -80,6 +80,14 @@ void EntryMembers(JsonWriter& json, std::string_view entry,
   json.EndArray();
 }
 
+int DrainMade(std::string& out, std::size_t at_least,
+              const std::function<int(const std::string&)>& put) {
+  if (out.empty() || out.size() < at_least) return 0;
+  const int e = put(out);
+  out.clear();
+  return e;
+}
+
 void CountMembers(JsonWriter& json, int64_t files, int64_t bytes, int64_t offline) {
   json.Key("files");
   json.Number(files);
@@ -225,6 +233,11 @@ void AreaListWriter::Add(const ListedArea& area) {
   Line("");
 }
 
+int AreaListWriter::Drain(std::size_t at_least,
+                          const std::function<int(const std::string&)>& put) {
+  return DrainMade(out_, at_least, put);
+}
+
 std::string AreaListWriter::Finish() {
   if (form_ == ListForm::kJson) {
     json_.EndArray();
@@ -280,6 +293,10 @@ void HitWriter::Add(int area_number, std::string_view entry) {
   out_ += '\t';
   if (!lines_.empty()) shown(TrimmedRight(lines_.front()));
   out_ += '\n';
+}
+
+int HitWriter::Drain(std::size_t at_least, const std::function<int(const std::string&)>& put) {
+  return DrainMade(out_, at_least, put);
 }
 
 std::string HitWriter::Finish() {
