@@ -62,7 +62,7 @@ std::string Utf8Of(std::string_view cp437) {
 void EntryMembers(JsonWriter& json, std::string_view entry,
                   std::vector<std::string_view>& lines) {
   json.Key("name");
-  json.String(Utf8Of(EntryName(Text(entry)).view()));
+  json.String(Utf8Of(EntryNameOf(entry)));
   json.Key("size");
   if (IsOfflineEntry(entry))
     json.Null();
@@ -281,11 +281,11 @@ void HitWriter::Add(int area_number, std::string_view entry) {
     if (form_ == ListForm::kUtf8)
       AppendCp437AsUtf8(out_, cp437);
     else
-      out_ += VisibleText(cp437, TextOrigin::kDos, utf8_locale_);
+      AppendVisibleText(out_, cp437, TextOrigin::kDos, utf8_locale_);
   };
   out_ += std::to_string(area_number);
   out_ += '\t';
-  shown(EntryName(Text(entry)).view());
+  shown(EntryNameOf(entry));
   out_ += '\t';
   out_ += IsOfflineEntry(entry) ? std::string("OFFLINE") : std::to_string(EntryBytes(entry));
   out_ += '\t';

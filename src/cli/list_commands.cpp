@@ -138,7 +138,7 @@ int FindEntries(const Options& options, const AreaChoice& choice,
 int FindNames(const Options& options, const AreaChoice& choice) {
   const std::string pattern = SearchText(options.pattern);
   return FindEntries(options, choice, [&](std::string_view entry) {
-    return DosNameMatches(pattern, EntryName(Text(entry)).view());
+    return DosNameMatches(pattern, EntryNameOf(entry));
   });
 }
 
