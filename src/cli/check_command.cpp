@@ -166,7 +166,7 @@ int CheckAreas(const Options& options, const AreaChoice& choice) {
       const std::string host_dir =
           dir.host.empty() || dir.host.back() == '/' ? dir.host : dir.host + "/";
       for (const DosDirEntry& file : scan.files)
-        contents.push_back({number, file.name, file.size, host_dir + file.host_name});
+        contents.push_back({number, file.name, file.size, host_dir + file.host_name, file.status});
     }
     if (scan.readable) {
       std::unordered_set<std::string> listed;

@@ -61,8 +61,15 @@ int HashOpenFile(int fd, off_t size, std::string& hash,
 }  // namespace
 
 ContentHashResult HashFileContent(const std::string& host_path, ResultCache* cache,
-                                  const std::function<void(uint64_t)>& read_bytes) {
+                                  const std::function<void(uint64_t)>& read_bytes,
+                                  const struct stat* seen) {
   ContentHashResult result;
+  if (const std::string* known = cache && seen ? cache->Find(*seen, kContentHashKey) : nullptr) {
+    result.hash = *known;
+    result.size = seen->st_size;
+    result.from_cache = true;
+    return result;
+  }
   int fd = file_ops::OpenAreaFile(host_path.c_str(), O_RDONLY);
   if (fd < 0) {
     result.err = errno;
