@@ -1,9 +1,18 @@
 #include "platform/files/dos_path.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "platform/files/dos_dir.h"
 #include "platform/files/dos_errors.h"
+#include "platform/files/file_ops.h"
 #include "platform/terminal/runtime_stop.h"
 #include "support/host_builder.h"
 
@@ -100,4 +109,49 @@ TEST(DosErrors, EveryErrnoBecomesADosCode) {
                {EPERM, 5},  {EROFS, 5},   {EBADF, 6},  {EXDEV, 17}, {ENOSPC, 101},
                {EIO, 101},  {EDQUOT, 101}, {ENOMEM, 203}, {EPROTO, 5}};
   for (const Case& c : cases) EXPECT_EQ(DosErrorFromErrno(c.err), c.code) << "errno " << c.err;
+}
+
+namespace {
+
+// Waits until the file system's clock has left the tick of the directory's
+// last change, after which its times show every further change.
+void WaitForTheTickToPass(const std::string& dir) {
+  struct stat st;
+  ASSERT_EQ(stat(dir.c_str(), &st), 0);
+  const int64_t changed = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  for (int i = 0; i < 1000000; ++i) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    if (static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec > changed) return;
+    sched_yield();
+  }
+  FAIL() << "the clock did not move";
+}
+
+}  // namespace
+
+// A run maps many areas through one folder whose names differ in case
+// from the DOS paths: the folder is read once, and again once it changes.
+TEST(DosPath, DirectoryViewsReadAFolderOnceAndAgainWhenItChanges) {
+  HostBuilder host;
+  const std::string c = host.MapDrive('C');
+  for (int n = 1; n <= 40; ++n) host.MakeDir(c + "/a" + std::to_string(n));
+  WaitForTheTickToPass(c);
+  DirectoryViews views;
+  std::vector<FileOp> trace;
+  file_faults::FailNth(0, Errno());
+  file_faults::Trace(&trace);
+  for (int n = 1; n <= 40; ++n) {
+    const std::string n_text = std::to_string(n);
+    EXPECT_EQ(MapDosPath("C:\\A" + n_text + "\\").host, c + "/a" + n_text);
+  }
+  file_faults::Trace(nullptr);
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), FileOp::kRead), 1);
+  // A folder renamed and one made since: the kept names are not used.
+  ASSERT_EQ(rename((c + "/a7").c_str(), (c + "/a7old").c_str()), 0);
+  host.MakeDir(c + "/a41");
+  EXPECT_EQ(MapDosPath("C:\\A41\\").host, c + "/a41");
+  EXPECT_EQ(MapDosPath("C:\\A7\\X").error.value, dos_error::kPathNotFound);
+  EXPECT_EQ(MapDosPath("C:\\A7OLD\\").host, c + "/a7old");
+  file_faults::Reset();
 }
