@@ -74,6 +74,9 @@ TEST_F(MaintenanceCommands, TheCatalogueNeverDescribesAFileItCouldNotLookUp) {
     host.Remove("C:\\ONE\\SFFILES.BAK");
     host.WriteFile("C:\\ONE\\OLD.ZIP", "12345");
     ASSERT_TRUE(WriteArchive(dir + "/new.zip", "zip", {{"FILE_ID.DIZ", "A game\r\n"}}));
+    // Each run then takes the same steps, so that operation n is the same
+    // one in every run.
+    host.WaitForTheClockToPass("C:\\ONE\\SFFILES.BBS");
   };
   reset();
   std::vector<FileOp> trace;

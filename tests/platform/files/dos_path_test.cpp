@@ -1,9 +1,7 @@
 #include "platform/files/dos_path.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/stat.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -111,24 +109,6 @@ TEST(DosErrors, EveryErrnoBecomesADosCode) {
   for (const Case& c : cases) EXPECT_EQ(DosErrorFromErrno(c.err), c.code) << "errno " << c.err;
 }
 
-namespace {
-
-// Waits until the file system's clock has left the tick of the directory's
-// last change, after which its times show every further change.
-void WaitForTheTickToPass(const std::string& dir) {
-  struct stat st;
-  ASSERT_EQ(stat(dir.c_str(), &st), 0);
-  const int64_t changed = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-  for (int i = 0; i < 1000000; ++i) {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    if (static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec > changed) return;
-    sched_yield();
-  }
-  FAIL() << "the clock did not move";
-}
-
-}  // namespace
 
 // A run maps many areas through one folder whose names differ in case
 // from the DOS paths: the folder is read once, and again once it changes.
@@ -136,7 +116,7 @@ TEST(DosPath, DirectoryViewsReadAFolderOnceAndAgainWhenItChanges) {
   HostBuilder host;
   const std::string c = host.MapDrive('C');
   for (int n = 1; n <= 40; ++n) host.MakeDir(c + "/a" + std::to_string(n));
-  WaitForTheTickToPass(c);
+  host.WaitForTheClockToPass(c);
   DirectoryViews views;
   std::vector<FileOp> trace;
   file_faults::FailNth(0, Errno());
