@@ -48,6 +48,16 @@ void Report(const char* what, std::pair<double, double> times, const char* yards
               ratio > most ? "  OVER" : "");
 }
 
+// With ORVANTO_BENCH_KEEP=DIR the boards are copied to DIR/<name> as they
+// are built, for strace and perf to run on afterwards.
+void KeepBoard(const std::string& root, const char* name) {
+  const char* keep = std::getenv("ORVANTO_BENCH_KEEP");
+  if (!keep || !*keep) return;
+  const std::string to = std::string(keep) + "/" + name;
+  RunSeconds("rm -rf '" + to + "' && mkdir -p '" + keep + "' && cp -a '" + root + "' '" + to + "'");
+  std::printf("board kept in %s\n", to.c_str());
+}
+
 void ListBoard(int runs) {
   constexpr int kAreas = 1000, kEntries = 100;
   HostBuilder host;
@@ -72,6 +82,7 @@ void ListBoard(int runs) {
     listings += " " + host.HostPath(dir + "SFFILES.BBS");
   }
   host.WriteAreas(areas);
+  KeepBoard(host.root(), "list");
   const std::string in_root = "cd " + host.root() + " && " + ORVANTO_BINARY_PATH;
   const std::string cat = "cat" + listings + " >/dev/null";
   RunSeconds(cat);
@@ -117,6 +128,7 @@ void ContentBoard(int runs) {
     host.WriteListing(dir + "SFFILES.BBS", {}, entries);
   }
   host.WriteAreas(areas);
+  KeepBoard(host.root(), "content");
   const std::string root = host.root();
   const std::string files = root + "/drive_c/C*/D*.ZIP";
   const std::string in_root = "cd " + root + " && XDG_CACHE_HOME=" + root + "/cache " +

@@ -245,4 +245,4 @@ const CommandEntry kTestCommand = {
     "(.ZIP .ARJ .LZH .LHA .RAR .ARC .PAK .ZOO .7Z .CAB\n"
     ".GZ .TGZ) and report damaged-archive, encrypted\n"
     "and not-an-archive; exit 1 when any is found",
-    kTakesAreas | kTakesVerbose | kTakesTest | kTakesNoCache, TestAreas};
+    kTakesAreas | kTakesVerbose | kTakesTest | kTakesNoCache | kReadsOnly, TestAreas};

@@ -62,7 +62,7 @@ std::string Utf8Of(std::string_view cp437) {
 void EntryMembers(JsonWriter& json, std::string_view entry,
                   std::vector<std::string_view>& lines) {
   json.Key("name");
-  json.String(Utf8Of(EntryName(Text(entry)).view()));
+  json.String(Utf8Of(EntryNameOf(entry)));
   json.Key("size");
   if (IsOfflineEntry(entry))
     json.Null();
@@ -78,6 +78,14 @@ void EntryMembers(JsonWriter& json, std::string_view entry,
   DescriptionLines(entry, lines);
   for (std::string_view line : lines) json.String(Utf8Of(TrimmedRight(line)));
   json.EndArray();
+}
+
+int DrainMade(std::string& out, std::size_t at_least,
+              const std::function<int(const std::string&)>& put) {
+  if (out.empty() || out.size() < at_least) return 0;
+  const int e = put(out);
+  out.clear();
+  return e;
 }
 
 void CountMembers(JsonWriter& json, int64_t files, int64_t bytes, int64_t offline) {
@@ -225,6 +233,11 @@ void AreaListWriter::Add(const ListedArea& area) {
   Line("");
 }
 
+int AreaListWriter::Drain(std::size_t at_least,
+                          const std::function<int(const std::string&)>& put) {
+  return DrainMade(out_, at_least, put);
+}
+
 std::string AreaListWriter::Finish() {
   if (form_ == ListForm::kJson) {
     json_.EndArray();
@@ -268,11 +281,11 @@ void HitWriter::Add(int area_number, std::string_view entry) {
     if (form_ == ListForm::kUtf8)
       AppendCp437AsUtf8(out_, cp437);
     else
-      out_ += VisibleText(cp437, TextOrigin::kDos, utf8_locale_);
+      AppendVisibleText(out_, cp437, TextOrigin::kDos, utf8_locale_);
   };
   out_ += std::to_string(area_number);
   out_ += '\t';
-  shown(EntryName(Text(entry)).view());
+  shown(EntryNameOf(entry));
   out_ += '\t';
   out_ += IsOfflineEntry(entry) ? std::string("OFFLINE") : std::to_string(EntryBytes(entry));
   out_ += '\t';
@@ -280,6 +293,10 @@ void HitWriter::Add(int area_number, std::string_view entry) {
   out_ += '\t';
   if (!lines_.empty()) shown(TrimmedRight(lines_.front()));
   out_ += '\n';
+}
+
+int HitWriter::Drain(std::size_t at_least, const std::function<int(const std::string&)>& put) {
+  return DrainMade(out_, at_least, put);
 }
 
 std::string HitWriter::Finish() {

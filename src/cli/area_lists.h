@@ -46,7 +46,12 @@ class AreaListWriter {
  public:
   AreaListWriter(ListForm form, int new_days);
   void Add(const ListedArea& area);
-  // The whole list, the totals written.
+  // Hands what is made so far to put once it holds at least at_least
+  // bytes, and goes on in the same room: a list bound for standard output
+  // never needs room for the whole of it. put's nonzero answer is handed
+  // back.
+  int Drain(std::size_t at_least, const std::function<int(const std::string&)>& put);
+  // The whole list (what Drain has not handed over), the totals written.
   std::string Finish();
 
  private:
@@ -71,6 +76,11 @@ class HitWriter {
   explicit HitWriter(ListForm form);
   void Add(int area_number, std::string_view entry);
   int hits() const { return hits_; }
+  // Hands what is made so far to put once it holds at least at_least
+  // bytes, and goes on in the same room: a list bound for standard output
+  // never needs room for the whole of it. put's nonzero answer is handed
+  // back.
+  int Drain(std::size_t at_least, const std::function<int(const std::string&)>& put);
   std::string Finish();
 
  private:

@@ -52,5 +52,7 @@ DirectoryScan ScanDirectory(const std::string& host_directory) {
 }
 
 std::string VisibleText(std::string_view text) {
-  return VisibleText(text, TextOrigin::kDos, LocaleIsUtf8());
+  // A command's run has one locale: asked once, not for every finding.
+  static const bool utf8 = LocaleIsUtf8();
+  return VisibleText(text, TextOrigin::kDos, utf8);
 }

@@ -166,7 +166,7 @@ int CheckAreas(const Options& options, const AreaChoice& choice) {
       const std::string host_dir =
           dir.host.empty() || dir.host.back() == '/' ? dir.host : dir.host + "/";
       for (const DosDirEntry& file : scan.files)
-        contents.push_back({number, file.name, file.size, host_dir + file.host_name});
+        contents.push_back({number, file.name, file.size, host_dir + file.host_name, file.status});
     }
     if (scan.readable) {
       std::unordered_set<std::string> listed;
@@ -203,4 +203,4 @@ const CommandEntry kCheckCommand = {
     "damaged entry lines and names listed in more than\n"
     "one area (with --content also files of the same\n"
     "content); exit 1 when any is found",
-    kTakesAreas | kTakesVerbose | kTakesContent | kTakesNoCache, CheckAreas};
+    kTakesAreas | kTakesVerbose | kTakesContent | kTakesNoCache | kReadsOnly, CheckAreas};

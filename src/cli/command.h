@@ -27,6 +27,9 @@ enum CommandTakes : unsigned {
   kTakesContent = 1u << 6,  // --content
   kTakesTest = 1u << 7,     // --test-timeout, --scan-cmd, --scan-timeout
   kTakesNoCache = 1u << 8,  // --no-cache
+  // Not a thing taken but a promise: the command writes none of the host's
+  // files, so the area table is read without making CONFS.DAT cover it.
+  kReadsOnly = 1u << 9,
 };
 
 // The areas a command works on: indexes from 0, and whether the operator

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,8 +73,14 @@ int RunCommand(const Options& options) {
                  VisibleText(AbsoluteHostPath("."), TextOrigin::kHost, LocaleIsUtf8()).c_str());
     return dos_error::kFileNotFound;
   }
+  // A command that changes nothing maps every area through the same few
+  // directories: each is read once for the run (and again only when it
+  // changes meanwhile).
+  std::optional<DirectoryViews> views;
+  if (command.Takes(kReadsOnly)) views.emplace();
   ReadNodeRecord();
-  LoadAreaTable();
+  LoadAreaTable(command.Takes(kReadsOnly) ? PreferenceReading::kReadOnly
+                                         : PreferenceReading::kGrowToCover);
   if (!ChosenAreas(options, choice.areas)) return 2;
   choice.named = !options.all_areas;
   choice.dry_run = options.dry_run;

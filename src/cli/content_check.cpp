@@ -3,7 +3,8 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <map>
+#include <functional>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -54,6 +55,7 @@ class HashProgress {
 std::vector<SameContent> FindSameContent(const std::vector<ContentCandidate>& files,
                                          bool use_cache) {
   std::unordered_map<uint64_t, int> of_size;
+  of_size.reserve(files.size());
   for (const ContentCandidate& file : files)
     if (file.size > 0) ++of_size[file.size];
   std::vector<const ContentCandidate*> to_hash;
@@ -66,18 +68,26 @@ std::vector<SameContent> FindSameContent(const std::vector<ContentCandidate>& fi
   std::vector<SameContent> copies;
   if (to_hash.empty()) return copies;
   ResultCache cache("content-hashes", use_cache);
-  // (size, hash) -> the first copy.
-  std::map<std::pair<uint64_t, std::string>, const ContentCandidate*> first;
+  // (size, hash) -> the first copy; the hashes are kept in hashes, which
+  // never moves them.
+  std::vector<std::string> hashes(to_hash.size());
+  std::unordered_map<std::string_view, const ContentCandidate*> first;
+  first.reserve(to_hash.size());
   {
     HashProgress progress(to_hash.size(), bytes);
     std::size_t done = 0;
+    const std::function<void(uint64_t)> read_bytes = [&](uint64_t n) { progress.Read(n); };
     for (const ContentCandidate* file : to_hash) {
       progress.File(++done);
       ContentHashResult hashed = HashFileContent(file->host_path, use_cache ? &cache : nullptr,
-                                                 [&](uint64_t n) { progress.Read(n); });
+                                                 read_bytes, &file->status);
       // Changed since the directory was read: not the file of that size.
       if (hashed.err != 0 || static_cast<uint64_t>(hashed.size) != file->size) continue;
-      auto [it, is_first] = first.emplace(std::make_pair(file->size, hashed.hash), file);
+      std::string& key = hashes[done - 1];
+      key = std::move(hashed.hash);
+      key += ' ';
+      key += std::to_string(file->size);
+      auto [it, is_first] = first.emplace(key, file);
       if (!is_first)
         copies.push_back({file->area, file->name, it->second->area, it->second->name});
     }

@@ -4,6 +4,8 @@
 // and a file hashed on an earlier run, unchanged since, is not read again.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@ struct ContentCandidate {
   std::string name;       // its DOS name
   uint64_t size = 0;
   std::string host_path;  // where it is read
+  struct stat status {};  // as the directory scan found it (DosDirEntry::status)
 };
 
 // A further copy, and the first copy in the check's order.

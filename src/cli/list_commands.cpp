@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "cli/area_lists.h"
@@ -60,13 +61,42 @@ int WriteOut(const std::string& bytes, bool cp437_lines) {
   return 0;
 }
 
+// Standard output as a list goes there, a block at a time: after the first
+// failed write nothing more is written, and its code is kept.
+class ListOutput {
+ public:
+  explicit ListOutput(bool cp437_lines) : cp437_lines_(cp437_lines) {}
+  int Put(const std::string& bytes) {
+    if (failed_ == 0) failed_ = WriteOut(bytes, cp437_lines_);
+    return failed_;
+  }
+  int failed() const { return failed_; }
+  std::function<int(const std::string&)> Sink() {
+    return [this](const std::string& bytes) { return Put(bytes); };
+  }
+
+ private:
+  bool cp437_lines_;
+  int failed_ = 0;
+};
+
+// What standard output is given at a time: large enough for few writes,
+// small enough to stay in the processor's cache.
+constexpr std::size_t kOutputBlock = 64 << 10;
+
 int ListAreas(const Options& options, const AreaChoice& choice) {
   const ListForm form = FormOf(options);
   AreaListWriter list(form, options.new_days.empty() ? 0 : std::atoi(options.new_days.c_str()));
-  const int skipped = ReadListedAreas(choice.areas, [&](const ListedArea& area) { list.Add(area); });
+  const bool to_stdout = options.output.empty();
+  ListOutput out(form == ListForm::kText);
+  const auto sink = out.Sink();
+  const int skipped = ReadListedAreas(choice.areas, [&](const ListedArea& area) {
+    list.Add(area);
+    if (to_stdout) list.Drain(kOutputBlock, sink);
+  });
   const std::string bytes = list.Finish();
-  if (options.output.empty()) {
-    if (int e = WriteOut(bytes, form == ListForm::kText)) return e;
+  if (to_stdout) {
+    if (int e = out.Put(bytes)) return e;
   } else {
     // A board that serves the list never sends half of one: the whole
     // list goes in place of the old one at once.
@@ -93,19 +123,22 @@ int FindEntries(const Options& options, const AreaChoice& choice,
                 const std::function<bool(std::string_view entry)>& accepts) {
   const ListForm form = FormOf(options);
   HitWriter hits(form);
+  ListOutput out(false);
+  const auto sink = out.Sink();
   ReadListedAreas(choice.areas, [&](const ListedArea& area) {
     for (std::string_view entry : area.entries)
       if (accepts(entry)) hits.Add(area.number, entry);
+    hits.Drain(kOutputBlock, sink);
   });
   const int found = hits.hits();
-  if (int e = WriteOut(hits.Finish(), false)) return e;
+  if (int e = out.Put(hits.Finish())) return e;
   return found > 0 ? 0 : 1;
 }
 
 int FindNames(const Options& options, const AreaChoice& choice) {
   const std::string pattern = SearchText(options.pattern);
   return FindEntries(options, choice, [&](std::string_view entry) {
-    return DosNameMatches(pattern, EntryName(Text(entry)).view());
+    return DosNameMatches(pattern, EntryNameOf(entry));
   });
 }
 
@@ -122,15 +155,15 @@ const CommandEntry kListCommand = {
     "write the file list of the areas (ALLFILES;\n"
     "NEWFILES with --new): each area's entries and\n"
     "counts, and the totals",
-    kTakesAreas | kTakesFormat | kTakesListing, ListAreas};
+    kTakesAreas | kTakesFormat | kTakesListing | kReadsOnly, ListAreas};
 const CommandEntry kFindCommand = {
     "--find", "PATTERN [AREA...]",
     "the entries whose names match PATTERN (DOS\n"
     "wildcards * and ?, any letter case), one line\n"
     "each; exit 1 when none does",
-    kTakesAreas | kTakesPattern | kTakesFormat, FindNames};
+    kTakesAreas | kTakesPattern | kTakesFormat | kReadsOnly, FindNames};
 const CommandEntry kFindTextCommand = {
     "--find-text", "TEXT [AREA...]",
     "the entries whose descriptions hold TEXT (a-z\n"
     "in any case), one line each; exit 1 when none does",
-    kTakesAreas | kTakesPattern | kTakesFormat, FindTexts};
+    kTakesAreas | kTakesPattern | kTakesFormat | kReadsOnly, FindTexts};

@@ -103,8 +103,10 @@ int ReadStamped(TextReader& reader, const std::function<int()>& read,
   const std::string dos_path(reader.dos_path());
   for (int attempt = 1;; ++attempt) {
     const bool last = attempt == kReadTries;
+    // The open's status serves as the one before the read.
     ReadStamp before;
-    if (int e = StampBeforeRead(reader.fd(), before)) return DosErrorFromErrno(e);
+    if (!reader.TakeOpenedStamp(before))
+      if (int e = StampBeforeRead(reader.fd(), before)) return DosErrorFromErrno(e);
     // The file is read up to the length it has now: what the host appends
     // meanwhile follows the stamped bytes and is carried over by the
     // rewrite. On the last try a line still being written is left out too.

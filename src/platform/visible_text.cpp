@@ -55,7 +55,11 @@ std::size_t WriteVisibleText(std::string_view bytes, TextOrigin origin, bool utf
     std::size_t length = 1;
     bool fits;
     if (Printable(c)) {
-      fits = put(bytes.substr(i, 1));
+      // A run of printable bytes at once, as much of it as there is room for.
+      while (i + length < bytes.size() && Printable(static_cast<unsigned char>(bytes[i + length])))
+        ++length;
+      if (written + length > room) length = room - written;
+      fits = length > 0 && put(bytes.substr(i, length));
     } else if (!utf8) {
       char shown = origin == TextOrigin::kDos && c >= 0x80 ? Cp437ToAscii(c) : '?';
       fits = put(std::string_view(&shown, 1));
@@ -71,9 +75,15 @@ std::size_t WriteVisibleText(std::string_view bytes, TextOrigin origin, bool utf
   return written;
 }
 
-std::string VisibleText(std::string_view bytes, TextOrigin origin, bool utf8) {
+void AppendVisibleText(std::string& out, std::string_view bytes, TextOrigin origin, bool utf8) {
   // Each byte becomes at most three bytes of a glyph.
-  std::string text(bytes.size() * 3, '\0');
-  text.resize(WriteVisibleText(bytes, origin, utf8, text.data(), text.size()));
+  const std::size_t at = out.size();
+  out.resize(at + bytes.size() * 3);
+  out.resize(at + WriteVisibleText(bytes, origin, utf8, out.data() + at, bytes.size() * 3));
+}
+
+std::string VisibleText(std::string_view bytes, TextOrigin origin, bool utf8) {
+  std::string text;
+  AppendVisibleText(text, bytes, origin, utf8);
   return text;
 }

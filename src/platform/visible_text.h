@@ -20,6 +20,9 @@ enum class TextOrigin {
 // host text become '?', a DOS text's bytes 128-255 their ASCII look-alike.
 std::string VisibleText(std::string_view bytes, TextOrigin origin, bool utf8);
 
+// The same appended to out.
+void AppendVisibleText(std::string& out, std::string_view bytes, TextOrigin origin, bool utf8);
+
 // The same into out, at most room bytes, never cutting a character in two;
 // the bytes written. Allocates nothing, for the run-time stop's sake.
 std::size_t WriteVisibleText(std::string_view bytes, TextOrigin origin, bool utf8, char* out,

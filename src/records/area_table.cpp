@@ -23,21 +23,27 @@ constexpr std::size_t kAreaTextWidth = 60;
 
 }  // namespace
 
-void LoadAreaTable() {
+void LoadAreaTable(PreferenceReading preferences) {
   RecordFile file;
   if (int e = file.OpenForReading("SFFAREA.DAT", kHostRecordSize)) file.Stop(e, "cannot open");
   uint64_t count = 0;
   if (int e = file.RecordCount(count)) file.Stop(e, "cannot read");
   if (count > static_cast<uint64_t>(kMaxAreas))
     file.Stop(dos_error::kOutOfMemory, "too many file areas in");
+  // The records in one read; the first is read even from a file too short
+  // to hold it, whose read then fails.
+  const uint64_t wanted = count == 0 ? 1 : count;
+  std::vector<uint8_t> records(static_cast<std::size_t>(wanted) * kHostRecordSize);
+  uint64_t got = 0;
+  if (int e = file.ReadRecords(0, wanted, records.data(), got)) file.Stop(e, "cannot read");
+  if (got < wanted) file.Stop(dos_error::kReadPastEnd, "cannot read");
+  const std::vector<SortKind> kinds = ReadSortKinds(static_cast<int>(count), preferences);
   AreaTable.clear();
   AreaNameTable.clear();
   AreaTable.reserve(count);
   AreaNameTable.reserve(count);
-  uint64_t i = 0;
-  do {
-    uint8_t record[kHostRecordSize];
-    if (int e = file.Read(i, record)) file.Stop(e, "cannot read");
+  for (uint64_t i = 0; i < count; ++i) {
+    const uint8_t* record = records.data() + i * kHostRecordSize;
     Text name = RecordText(record, kAreaNameOffset, kAreaTextWidth);
     if (record[kAreaFreeSlotOffset] != 0) {
       name += " <FREE>";
@@ -46,14 +52,13 @@ void LoadAreaTable() {
     FileArea area;
     area.path = RecordText(record, kAreaDirectoryOffset, kAreaTextWidth);
     area.cd_rom = record[kAreaCdRomOffset];
-    area.sort_kind = ReadSortKind(static_cast<int>(i));
+    area.sort_kind = kinds[static_cast<std::size_t>(i)];
     if (area.cd_rom != 0) area.path = CdRomListDirectory;
     AreaNameTable.push_back(name);
     AreaTable.push_back(area);
-    ++i;
-  } while (i < count);
+  }
   if (int e = file.Close()) file.Stop(e, "cannot close");
-  LastAreaIndex = static_cast<int16_t>(i - 1);
+  LastAreaIndex = static_cast<int16_t>(count - 1);
 }
 
 void FreeAreaTable() {

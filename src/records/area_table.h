@@ -26,9 +26,10 @@ extern std::vector<Text> AreaNameTable;
 extern int16_t LastAreaIndex;
 
 // Builds both tables from SFFAREA.DAT in the current directory, with each
-// area's sort kind from CONFS.DAT. Every failure is the run-time stop, and
-// so is a file with more areas than kMaxAreas (nothing is loaded then).
-void LoadAreaTable();
+// area's sort kind from CONFS.DAT (read as preferences says). Every failure
+// is the run-time stop, and so is a file with more areas than kMaxAreas
+// (nothing is loaded then).
+void LoadAreaTable(PreferenceReading preferences = PreferenceReading::kGrowToCover);
 // Releases both tables.
 void FreeAreaTable();
 // The area's listing: path + "SFFILES.BBS", or for a CD-ROM area path +

@@ -5,10 +5,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "cli/area_scan.h"
+#include "cli/content_check.h"
+#include "platform/files/file_ops.h"
 #include "support/host_builder.h"
 #include "support/run_binary.h"
 
@@ -103,4 +107,35 @@ TEST_F(ContentCheck, ASecondRunTakesTheHashesOfUnchangedFilesFromTheCacheUnlessI
   EXPECT_EQ(damaged.err, "");
   EXPECT_NE(host.ReadFile(CachePath()), cache);
   EXPECT_EQ(Check().out, two_copies);
+}
+
+// A file the cache knows as the directory scan saw it is not even opened:
+// the second run opens the cache and nothing else.
+TEST(ContentCache, ACachedRunOpensNoneOfTheFilesItHashedBefore) {
+  HostBuilder host;
+  host.MapDrive('C');
+  const std::string same = Bytes(3000, 5);
+  for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP"}) host.WriteFile(std::string("C:\\D\\") + name, same);
+  const std::string dir = host.HostPath("C:\\D\\");
+  const char* old = std::getenv("XDG_CACHE_HOME");
+  const std::string saved = old ? old : "";
+  setenv("XDG_CACHE_HOME", (host.root() + "/cache").c_str(), 1);
+  std::vector<ContentCandidate> files;
+  for (const DosDirEntry& file : ScanDirectory(dir).files)
+    files.push_back({1, file.name, file.size, dir + "/" + file.host_name, file.status});
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_EQ(FindSameContent(files, true).size(), 2u);
+  std::vector<FileOp> trace;
+  file_faults::FailNth(0, Errno());
+  file_faults::Trace(&trace);
+  const std::vector<SameContent> again = FindSameContent(files, true);
+  file_faults::Trace(nullptr);
+  file_faults::Reset();
+  if (old)
+    setenv("XDG_CACHE_HOME", saved.c_str(), 1);
+  else
+    unsetenv("XDG_CACHE_HOME");
+  ASSERT_EQ(again.size(), 2u);
+  EXPECT_EQ(again[0].first_name, "A.ZIP");
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), FileOp::kOpen), 1);
 }

@@ -259,6 +259,19 @@ TEST_F(FileLists, OutputReplacesTheFileWholeAndLeavesNothingBesideIt) {
   EXPECT_FALSE(host.Exists("nowhere"));
 }
 
+// The commands that change nothing never write a host's file: a CONFS.DAT
+// shorter than the areas stays as it is (the screens would grow it).
+TEST_F(FileLists, TheReadOnlyCommandsLeaveAShortConfsAsItIs) {
+  host.WriteConfs({2});
+  const std::vector<std::vector<std::string>> commands = {
+      {"--list"}, {"--find", "*"}, {"--find-text", "dos"}, {"--check"}, {"--check", "--content"}};
+  for (const auto& args : commands) {
+    BinaryOutcome o = Run(args);
+    EXPECT_LE(o.status, 1) << args[0] << "\n" << o.err;
+    EXPECT_EQ(host.ReadFile("CONFS.DAT"), std::string("\2", 1)) << args[0];
+  }
+}
+
 // Another ORVANTO rewriting an area holds its lock: the lists neither wait
 // for it nor take one of their own.
 TEST_F(FileLists, TheListsTakeNoLockAndWaitForNone) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "platform/files/file_ops.h"
+
 #include "records/area_table.h"
 #include "records/current_area.h"
 #include "records/node_record.h"
@@ -144,6 +148,58 @@ TEST(SortPreferences, ShortFileGrowsLongFileKeepsItsExtraBytes) {
   host.WriteConfs({1, 2, 1, 0, 0, 0, 0, 0, 9, 9});
   LoadAreaTable();
   EXPECT_EQ(host.ReadFile("CONFS.DAT"), std::string("\1\2\1\0\0\0\0\0\x9\x9", 10));
+}
+
+// However many areas there are, the table takes one read of each file:
+// SFFAREA.DAT, and CONFS.DAT with one write where it must grow.
+TEST(SortPreferences, TheWholeTableTakesOneReadOfEachFile) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> confs;  // empty: no CONFS.DAT
+    std::string after;
+  } const cases[] = {
+      {"missing", {}, ""},
+      {"covering", std::vector<uint8_t>(300, 1), std::string(300, '\1')},
+      {"short", {2, 1}, std::string("\2\1") + std::string(298, '\0')},
+  };
+  for (const Case& c : cases) {
+    HostBuilder host;
+    host.WriteAreas(std::vector<HostArea>(300, {"A", "C:\\F\\"}));
+    if (!c.confs.empty()) host.WriteConfs(c.confs);
+    host.Enter();
+    std::vector<FileOp> trace;
+    file_faults::FailNth(0, Errno());
+    file_faults::Trace(&trace);
+    LoadAreaTable();
+    file_faults::Trace(nullptr);
+    file_faults::Reset();
+    auto count = [&](FileOp op) { return std::count(trace.begin(), trace.end(), op); };
+    EXPECT_LE(count(FileOp::kOpen), 3) << c.what;
+    EXPECT_LE(count(FileOp::kRead), 4) << c.what;
+    EXPECT_LE(count(FileOp::kWrite), 1) << c.what;
+    EXPECT_LE(trace.size(), 16u) << c.what;
+    ASSERT_EQ(LastAreaIndex, 299) << c.what;
+    EXPECT_EQ(AreaTable[0].sort_kind, c.confs.empty() ? 0 : c.confs[0]) << c.what;
+    EXPECT_EQ(AreaTable[299].sort_kind, c.confs.size() == 300 ? 1 : 0) << c.what;
+    if (c.confs.empty())
+      EXPECT_FALSE(host.Exists("CONFS.DAT")) << c.what;
+    else
+      EXPECT_EQ(host.ReadFile("CONFS.DAT"), c.after) << c.what;
+  }
+}
+
+// The commands that change nothing read the kinds and leave the file as
+// it is.
+TEST(SortPreferences, AReadOnlyLoadNeverGrowsTheFile) {
+  HostBuilder host;
+  host.WriteAreas(std::vector<HostArea>(5, {"A", "C:\\F\\"}));
+  host.WriteConfs({2, 1});
+  host.Enter();
+  LoadAreaTable(PreferenceReading::kReadOnly);
+  std::vector<int> kinds;
+  for (const FileArea& area : AreaTable) kinds.push_back(area.sort_kind);
+  EXPECT_EQ(kinds, (std::vector<int>{2, 1, 0, 0, 0}));
+  EXPECT_EQ(host.ReadFile("CONFS.DAT"), std::string("\2\1", 2));
 }
 
 TEST(SystemRecord, FieldsAndDefaults) {

@@ -4,6 +4,7 @@
 #include "support/screen_harness.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -167,6 +168,20 @@ std::string HostBuilder::ReadFile(const std::string& path) const {
 bool HostBuilder::Exists(const std::string& path) const {
   struct stat st;
   return lstat(HostPath(path).c_str(), &st) == 0;
+}
+
+void HostBuilder::WaitForTheClockToPass(const std::string& path) const {
+  struct stat st;
+  if (stat(HostPath(path).c_str(), &st) != 0)
+    throw std::runtime_error("HostBuilder: cannot look at " + path);
+  auto ns = [](const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; };
+  for (long tries = 0; tries < 100000000; ++tries) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    if (ns(now) > ns(st.st_ctim)) return;
+    sched_yield();
+  }
+  throw std::runtime_error("HostBuilder: the clock does not move");
 }
 
 void HostBuilder::Remove(const std::string& path) {

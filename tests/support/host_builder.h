@@ -68,6 +68,11 @@ class HostBuilder {
   std::string ReadFile(const std::string& path) const;
   bool Exists(const std::string& path) const;
   void Remove(const std::string& path);
+  // Waits (a clock tick at most) until the file system's coarse clock has
+  // left the tick of the file's or directory's last change: from then on
+  // its times show every further change, and a program that stamps it
+  // takes the same steps however soon it runs.
+  void WaitForTheClockToPass(const std::string& path) const;
 
   // SFFAREA.DAT (or another name) in the root: one 256-byte record per area;
   // extra_bytes are appended after the last record (a short trailing part).

@@ -4,6 +4,7 @@
 // an earlier run is not read again.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -25,6 +26,9 @@ struct ContentHashResult {
 // The hash of the file at host_path: the cache's, when it holds one for the
 // file as it is now, otherwise read (read_bytes told each block read, for
 // a progress line) and put into the cache. A file whose size changed while
-// it was read gives EAGAIN. cache may be null.
+// it was read gives EAGAIN. cache may be null. seen (when given) is the
+// status a scan of the file's directory has just taken, under the same
+// link rule: a file the cache knows as seen is not opened at all.
 ContentHashResult HashFileContent(const std::string& host_path, ResultCache* cache,
-                                  const std::function<void(uint64_t)>& read_bytes);
+                                  const std::function<void(uint64_t)>& read_bytes,
+                                  const struct stat* seen = nullptr);

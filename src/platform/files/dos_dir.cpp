@@ -120,7 +120,7 @@ int ScanDosDirectory(const std::string& host_dir, const DosScanWants& wants, Dos
         view.not_regular.push_back(up);
       continue;
     }
-    view.files.push_back({up, static_cast<uint64_t>(st.st_size), host_name});
+    view.files.push_back({up, static_cast<uint64_t>(st.st_size), host_name, st});
   }
   if (wants.hidden && !failed)
     for (const std::string& name : names.OtherNames()) {

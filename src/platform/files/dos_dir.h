@@ -5,6 +5,8 @@
 // whether two paths lie on the same drive.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -50,6 +52,8 @@ struct DosDirEntry {
   std::string name;   // upper case 8.3 name
   uint64_t size = 0;  // in bytes
   std::string host_name;  // its spelling in the directory (ScanDosDirectory's)
+  // The status the scan took of the file (of the one its links lead to).
+  struct stat status {};
 };
 
 // What ScanDosDirectory gathers besides the files.

@@ -80,28 +80,33 @@ void DosFile::Stop(int code, std::string_view what) const {
   RunTimeStop(code, what, dos_path_, AbsoluteHostPath(host_path_));
 }
 
-int DosFile::OpenHost(std::string_view dos_path, int flags, bool area_file) {
+int DosFile::OpenHost(std::string_view dos_path, int flags, bool area_file, ReadStamp* opened) {
   MappedPath mapped = MapDosPath(dos_path);
   if (mapped.error) {
     dos_path_ = dos_path;
     host_path_ = mapped.host;
     return mapped.error.value;
   }
-  return OpenMapped(dos_path, mapped.host, flags, area_file);
+  return OpenMapped(dos_path, mapped.host, flags, area_file, mapped.no_link, opened);
 }
 
 int DosFile::OpenMapped(std::string_view dos_path, const std::string& host_path, int flags,
-                        bool area_file) {
+                        bool area_file, bool seen_no_link, ReadStamp* opened) {
   dos_path_ = dos_path;
   host_path_ = host_path;
   not_regular_ = false;
-  int fd = area_file ? file_ops::OpenAreaFile(host_path_.c_str(), flags)
-                     : file_ops::OpenRegular(host_path_.c_str(), flags);
+  // Read before the open's status is taken, as a stamp needs it.
+  const int64_t clock = opened ? CoarseClockNs() : 0;
+  struct stat st;
+  struct stat* status = opened ? &st : nullptr;
+  int fd = area_file ? file_ops::OpenAreaFile(host_path_.c_str(), flags, seen_no_link, status)
+                     : file_ops::OpenRegular(host_path_.c_str(), flags, 0666, status);
   if (fd < 0) {
     not_regular_ = errno == file_ops::kNotRegularErrno;
     return DosErrorFromErrno(errno);
   }
   fd_ = fd;
+  if (opened) StampFromStatus(st, clock, *opened);
   return 0;
 }
 
@@ -145,6 +150,24 @@ int RecordFile::Read(uint64_t index, void* record) {
   return 0;
 }
 
+int RecordFile::ReadRecords(uint64_t first, uint64_t count, void* records, uint64_t& read) {
+  read = 0;
+  if (fd_ < 0) return dos_error::kInvalidHandle;
+  char* p = static_cast<char*>(records);
+  const std::size_t total = static_cast<std::size_t>(count * record_size_);
+  const off_t offset = static_cast<off_t>(first * record_size_);
+  std::size_t done = 0;
+  int result = 0;
+  while (done < total) {
+    ssize_t n = file_ops::PRead(fd_, p + done, total - done, offset + static_cast<off_t>(done));
+    if (n < 0) result = DosErrorFromErrno(errno);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  read = done / record_size_;
+  return result;
+}
+
 int RecordFile::Write(uint64_t index, const void* record) {
   if (fd_ < 0) return dos_error::kInvalidHandle;
   if (file_ops::PWrite(fd_, record, record_size_, static_cast<off_t>(index * record_size_)) < 0)
@@ -184,13 +207,25 @@ void TextReader::Reset() {
 // leads to.
 int TextReader::Open(std::string_view dos_path) {
   Reset();
-  return OpenHost(dos_path, O_RDONLY, /*area_file=*/true);
+  const int e = OpenHost(dos_path, O_RDONLY, /*area_file=*/true, &opened_);
+  if (e != 0) opened_.taken = false;
+  return e;
 }
 
 int TextReader::Open(std::string_view dos_path, const std::string& host_path, int extra_flags) {
   Reset();
-  return OpenMapped(dos_path, host_path, O_RDONLY | extra_flags,
-                    /*area_file=*/(extra_flags & O_NOFOLLOW) == 0);
+  const int e = OpenMapped(dos_path, host_path, O_RDONLY | extra_flags,
+                           /*area_file=*/(extra_flags & O_NOFOLLOW) == 0,
+                           /*seen_no_link=*/false, &opened_);
+  if (e != 0) opened_.taken = false;
+  return e;
+}
+
+bool TextReader::TakeOpenedStamp(ReadStamp& stamp) {
+  if (!opened_.taken || fd_ < 0 || consumed_ != 0) return false;
+  stamp = opened_;
+  opened_.taken = false;
+  return true;
 }
 
 int TextReader::LearnLineEnd() {

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "platform/files/dos_errors.h"
+#include "platform/files/read_stamp.h"
 
 // What every open file knows about itself, for the run-time report.
 class DosFile {
@@ -49,10 +50,15 @@ class DosFile {
   // blocking; 0 or a DOS code (5 for anything but a regular file).
   // area_file: a file that is only read, opened under the rule for an
   // area's files (a link planted by someone else is refused with 5).
-  int OpenHost(std::string_view dos_path, int flags, bool area_file = false);
+  int OpenHost(std::string_view dos_path, int flags, bool area_file = false,
+               ReadStamp* opened = nullptr);
   // The same for a path the caller has mapped already.
+  // seen_no_link: the mapping has just seen that host_path is no link
+  // (file_ops::OpenAreaFile). opened (when given) receives the stamp of the
+  // file as it was opened (StampFromStatus).
   int OpenMapped(std::string_view dos_path, const std::string& host_path, int flags,
-                 bool area_file = false);
+                 bool area_file = false, bool seen_no_link = false,
+                 ReadStamp* opened = nullptr);
   int CloseHost();
 
   int fd_ = -1;
@@ -71,6 +77,11 @@ class RecordFile : public DosFile {
   int Create(std::string_view dos_path, std::size_t record_size);
   // Reads record index; 100 when the file ends before the record does.
   int Read(uint64_t index, void* record);
+  // Reads up to count records from record first on in as few reads as the
+  // system allows; read tells how many whole records arrived before the
+  // file ended or a read failed. 0 (also at the end of the file) or the
+  // DOS code of the failed read.
+  int ReadRecords(uint64_t first, uint64_t count, void* records, uint64_t& read);
   int Write(uint64_t index, const void* record);
   // Whole records in the file; a shorter trailing part is not counted.
   int RecordCount(uint64_t& count);
@@ -80,7 +91,6 @@ class RecordFile : public DosFile {
   std::size_t record_size_ = 1;
 };
 
-class ContentHash;
 
 class TextReader : public DosFile {
  public:
@@ -97,6 +107,10 @@ class TextReader : public DosFile {
   // Ctrl-Z.
   int ReadLine(std::string& line, bool& at_end);
   int Close();
+  // The stamp of the file as the open found it, before anything was read
+  // (StampBeforeRead's, without asking again); once per open, false after
+  // the first read or when the open took none.
+  bool TakeOpenedStamp(ReadStamp& stamp);
   // From the next read of the file on, adds every byte read to hash (null
   // stops it) and counts them.
   void HashWhatIsRead(ContentHash* hash) {
@@ -129,6 +143,7 @@ class TextReader : public DosFile {
   off_t hashed_ = 0;
   off_t limit_ = -1;   // -1: none
   off_t consumed_ = 0;  // bytes read from the file so far
+  ReadStamp opened_;  // the open's stamp, until taken
 };
 
 class TextWriter : public DosFile {

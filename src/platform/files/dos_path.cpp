@@ -1,10 +1,12 @@
 #include "platform/files/dos_path.h"
 
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <unordered_map>
 #include <vector>
@@ -34,6 +36,73 @@ std::string Join(const std::string& dir, std::string_view name) {
 // failure leaves it unknown whether the name is there.
 bool NothingThere(int err) { return err == ENOENT || err == ENOTDIR; }
 
+int64_t Nanoseconds(const timespec& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// A directory's names by their upper-case form, as they were read, and the
+// status that tells whether they still are its names.
+struct DirectoryView {
+  dev_t device = 0;
+  ino_t inode = 0;
+  int64_t modified_ns = 0, changed_ns = 0;
+  std::unordered_map<std::string, std::vector<std::string>> names;
+};
+
+int g_view_users = 0;
+std::unordered_map<std::string, DirectoryView>& Views() {
+  static std::unordered_map<std::string, DirectoryView> views;
+  return views;
+}
+
+// The names in dir that spell name without regard to case: 0, ENOENT when
+// the directory is not there (or no directory) to be read, or the errno of
+// a look that failed.
+int SpellingsIn(const std::string& dir, std::string_view name, std::vector<std::string>& spellings) {
+  spellings.clear();
+  if (g_view_users == 0) {
+    std::vector<std::string> names;
+    if (file_ops::ListDirectory(dir.c_str(), names) != 0) return NothingThere(errno) ? ENOENT : errno;
+    for (std::string& n : names)
+      if (SameNameIgnoringCase(n, name)) spellings.push_back(std::move(n));
+    return 0;
+  }
+  // The clock before the status: a change after the status lands in a
+  // later tick than the clock, so the times show it.
+  timespec clock{};
+  clock_gettime(CLOCK_REALTIME_COARSE, &clock);
+  struct stat st;
+  if (file_ops::Stat(dir.c_str(), &st) != 0) return NothingThere(errno) ? ENOENT : errno;
+  if (!S_ISDIR(st.st_mode)) return ENOENT;
+  auto kept = Views().find(dir);
+  const bool fresh = kept != Views().end() && kept->second.device == st.st_dev &&
+                     kept->second.inode == st.st_ino &&
+                     kept->second.modified_ns == Nanoseconds(st.st_mtim) &&
+                     kept->second.changed_ns == Nanoseconds(st.st_ctim);
+  if (!fresh) {
+    if (kept != Views().end()) Views().erase(kept);
+    std::vector<std::string> names;
+    if (file_ops::ListDirectory(dir.c_str(), names) != 0) return NothingThere(errno) ? ENOENT : errno;
+    DirectoryView view;
+    for (std::string& n : names) view.names[UpperDosName(n)].push_back(std::move(n));
+    // Read within the tick of the directory's last change, the names may
+    // miss one its times cannot show: they serve this lookup only.
+    if (Nanoseconds(clock) <= Nanoseconds(st.st_ctim)) {
+      if (auto it = view.names.find(UpperDosName(name)); it != view.names.end())
+        spellings = std::move(it->second);
+      return 0;
+    }
+    view.device = st.st_dev;
+    view.inode = st.st_ino;
+    view.modified_ns = Nanoseconds(st.st_mtim);
+    view.changed_ns = Nanoseconds(st.st_ctim);
+    kept = Views().emplace(dir, std::move(view)).first;
+  }
+  if (auto it = kept->second.names.find(UpperDosName(name)); it != kept->second.names.end())
+    spellings = it->second;
+  return 0;
+}
+
 // The directory's entry that names `name` without regard to case, as
 // PickSpelling picks it; the exact spelling is looked for first, and only
 // without one is the directory read. 0 when found, ENOENT when there is
@@ -55,15 +124,12 @@ int FindIgnoringCase(const std::string& dir, std::string_view name, std::string&
     return 0;
   }
   if (!NothingThere(errno)) return errno;
-  std::vector<std::string> names;
-  if (file_ops::ListDirectory(dir.empty() ? "." : dir.c_str(), names) != 0) {
-    if (!NothingThere(errno)) return errno;
+  std::vector<std::string> spellings;
+  if (int e = SpellingsIn(dir.empty() ? "." : dir, name, spellings)) {
+    if (e != ENOENT) return e;
     if (dir_gone) *dir_gone = true;
     return ENOENT;
   }
-  std::vector<std::string> spellings;
-  for (std::string& n : names)
-    if (SameNameIgnoringCase(n, name)) spellings.push_back(std::move(n));
   const std::string* picked = PickSpelling(spellings, name);
   if (!picked) return ENOENT;
   found = *picked;
@@ -84,6 +150,12 @@ std::unordered_map<std::string, std::string>& DirectoryCache() {
 }
 
 }  // namespace
+
+DirectoryViews::DirectoryViews() { ++g_view_users; }
+
+DirectoryViews::~DirectoryViews() {
+  if (--g_view_users == 0) Views().clear();
+}
 
 MappedDirectoryCache::MappedDirectoryCache() { ++g_cache_users; }
 

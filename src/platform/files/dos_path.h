@@ -55,6 +55,22 @@ class MappedDirectoryCache {
   MappedDirectoryCache& operator=(const MappedDirectoryCache&) = delete;
 };
 
+// While one lives, a lookup that must search a directory for a name in
+// another letter case (MapDosPath, MapNameIn) reads that directory's names
+// once and keeps them: a command's run maps the areas through the drive's
+// folder of a thousand names without reading it per area. Never stale:
+// each use of the kept names first takes the directory's status (one stat),
+// and they are read again when the directory is another one, or its times
+// show a change since they were read, or they were read within the clock
+// tick of its last change (when its times could not show a later one).
+class DirectoryViews {
+ public:
+  DirectoryViews();
+  ~DirectoryViews();
+  DirectoryViews(const DirectoryViews&) = delete;
+  DirectoryViews& operator=(const DirectoryViews&) = delete;
+};
+
 // The host spelling MapDosPath gives a last component `name` in a directory
 // holding `names`: the one PickSpelling picks, else the spelling DOS
 // creates it with. For a caller that has just listed the directory.

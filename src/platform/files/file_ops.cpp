@@ -152,7 +152,7 @@ int Open(const char* path, int flags, mode_t mode) {
   return fd;
 }
 
-int OpenRegular(const char* path, int flags, mode_t mode) {
+int OpenRegular(const char* path, int flags, mode_t mode, struct stat* status) {
   int fd = Open(path, flags | O_NONBLOCK, mode);
   if (fd < 0) {
     // A FIFO without a reader, a socket, a device without its driver: all
@@ -166,6 +166,7 @@ int OpenRegular(const char* path, int flags, mode_t mode) {
     errno = kNotRegularErrno;
     return -1;
   }
+  if (status) *status = st;
   if ((flags & O_NONBLOCK) == 0) {
     // The status flags the file was opened with, less the non-blocking one.
     constexpr int kStatusFlags = O_APPEND | O_ASYNC | O_DIRECT | O_NOATIME;
@@ -179,13 +180,17 @@ int OpenRegular(const char* path, int flags, mode_t mode) {
   return fd;
 }
 
-int OpenAreaFile(const char* path, int flags) {
+int OpenAreaFile(const char* path, int flags, bool seen_no_link, struct stat* status) {
+  if (seen_no_link) {
+    int fd = OpenRegular(path, flags | O_NOFOLLOW, 0666, status);
+    if (fd >= 0 || errno != ELOOP) return fd;
+  }
   std::string final_path;
   if (int err = WalkLinks(path, &final_path)) {
     errno = err;
     return -1;
   }
-  int fd = OpenRegular(final_path.c_str(), flags | O_NOFOLLOW);
+  int fd = OpenRegular(final_path.c_str(), flags | O_NOFOLLOW, 0666, status);
   if (fd < 0 && errno == ELOOP) errno = EACCES;
   return fd;
 }

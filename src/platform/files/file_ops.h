@@ -34,7 +34,8 @@ int Open(const char* path, int flags, mode_t mode = 0666);
 // device); the non-blocking flag is cleared once the file is known to be
 // regular. Anything else (a directory, FIFO, device, socket) is closed again
 // and answered -1 with errno kNotRegularErrno.
-int OpenRegular(const char* path, int flags, mode_t mode = 0666);
+// status (when given) receives the status the check took of the file opened.
+int OpenRegular(const char* path, int flags, mode_t mode = 0666, struct stat* status = nullptr);
 // The errno OpenRegular gives for a file that is not a regular file.
 constexpr int kNotRegularErrno = ENXIO;
 // Open for a file an area holds (one its listing names or its directory
@@ -43,7 +44,11 @@ constexpr int kNotRegularErrno = ENXIO;
 // otherwise), so that a link planted by someone else never makes the
 // program copy, measure or search the file it leads to. The name the links
 // end at is opened without following a link put there meanwhile (EACCES).
-int OpenAreaFile(const char* path, int flags);
+// seen_no_link: the caller has just seen that path itself is no link (its
+// lstat), so there is no walk to make; should a link be there by now, the
+// walk is made after all. status as for OpenRegular.
+int OpenAreaFile(const char* path, int flags, bool seen_no_link = false,
+                 struct stat* status = nullptr);
 // The status of the file name in the directory open as dir_fd (whose path
 // is dir) under the same rule: name itself when it is no link, otherwise
 // the file its links lead to, each of them one that may be followed

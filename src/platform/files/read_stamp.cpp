@@ -50,8 +50,8 @@ int HashPrefix(int fd, off_t size, uint64_t& prefix_hash, std::string* tail = nu
   return 0;
 }
 
-// Called right after the fstat that gave st.
-void FillStamp(const struct stat& st, ReadStamp& stamp) {
+// clock_ns: the coarse clock read before the fstat that gave st.
+void FillStamp(const struct stat& st, int64_t clock_ns, ReadStamp& stamp) {
   stamp.taken = true;
   stamp.device = st.st_dev;
   stamp.inode = st.st_ino;
@@ -63,10 +63,9 @@ void FillStamp(const struct stat& st, ReadStamp& stamp) {
   stamp.mode = st.st_mode & 07777;
   // File times come from the kernel's coarse clock: a write within the
   // tick of the last change leaves them as they are. Once that clock has
-  // passed the change time, every later write shows.
-  timespec clock{};
-  clock_gettime(CLOCK_REALTIME_COARSE, &clock);
-  stamp.times_tell = Nanoseconds(clock) > stamp.changed_ns;
+  // passed the change time, every later write shows; a clock read before
+  // the status was taken can only say so later than the truth.
+  stamp.times_tell = clock_ns > stamp.changed_ns;
 }
 
 bool SameTimesAndSize(const struct stat& st, const ReadStamp& stamp) {
@@ -75,6 +74,18 @@ bool SameTimesAndSize(const struct stat& st, const ReadStamp& stamp) {
 }
 
 }  // namespace
+
+int64_t CoarseClockNs() {
+  timespec clock{};
+  clock_gettime(CLOCK_REALTIME_COARSE, &clock);
+  return Nanoseconds(clock);
+}
+
+void StampFromStatus(const struct stat& st, int64_t clock_ns, ReadStamp& stamp) {
+  ReadStamp s;
+  FillStamp(st, clock_ns, s);
+  stamp = s;
+}
 
 // ---- Content hashes
 
@@ -111,9 +122,10 @@ void ContentHash::Mix(const char* p) {
 
 int StampOpenFile(int fd, ReadStamp& stamp) {
   struct stat st;
+  const int64_t clock = CoarseClockNs();
   if (file_ops::Fstat(fd, &st) != 0) return errno;
   ReadStamp s;
-  FillStamp(st, s);
+  FillStamp(st, clock, s);
   if (int err = HashPrefix(fd, s.size, s.hash, nullptr)) return err;
   stamp = s;
   return 0;
@@ -121,10 +133,9 @@ int StampOpenFile(int fd, ReadStamp& stamp) {
 
 int StampBeforeRead(int fd, ReadStamp& stamp) {
   struct stat st;
+  const int64_t clock = CoarseClockNs();
   if (file_ops::Fstat(fd, &st) != 0) return errno;
-  ReadStamp s;
-  FillStamp(st, s);
-  stamp = s;
+  StampFromStatus(st, clock, stamp);
   return 0;
 }
 
@@ -155,8 +166,9 @@ int CompareWithStamp(int fd, const ReadStamp& stamp, SinceRead& since, std::stri
                      ReadStamp& now) {
   appended.clear();
   struct stat st;
+  const int64_t clock = CoarseClockNs();
   if (file_ops::Fstat(fd, &st) != 0) return errno;
-  FillStamp(st, now);
+  FillStamp(st, clock, now);
   if (stamp.taken && stamp.times_tell && SameTimesAndSize(st, stamp)) {
     now.hash = stamp.hash;
     since = SinceRead::kSame;

@@ -5,6 +5,7 @@
 // Every system call goes through file_ops, so the fault seam sees them all.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -57,6 +58,11 @@ int StampOpenFile(int fd, ReadStamp& stamp);
 // stamp.size bytes were read: the file grew meanwhile, and the stamp is not
 // to be used. 0 or an errno.
 int StampBeforeRead(int fd, ReadStamp& stamp);
+// The file system's coarse clock, which file times come from, in ns.
+int64_t CoarseClockNs();
+// StampBeforeRead's stamp from a status the caller took of the file
+// (st, taken after the clock read clock_ns), e.g. the one its open took.
+void StampFromStatus(const struct stat& st, int64_t clock_ns, ReadStamp& stamp);
 int FinishStamp(int fd, ContentHash read, off_t read_count, ReadStamp& stamp, bool& complete);
 enum class SinceRead { kSame, kAppended, kChanged };
 // Compares the open file with the stamp. kAppended: it grew and its first

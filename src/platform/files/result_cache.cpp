@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "platform/files/file_ops.h"
@@ -80,6 +81,21 @@ int ReadWholeFile(const std::string& path, std::string& bytes) {
   return err;
 }
 
+// Exactly 16 hex digits (either case), as a record's checksum is written.
+bool ParseHex64(std::string_view digits, uint64_t& value) {
+  if (digits.size() != 16) return false;
+  value = 0;
+  for (char c : digits) {
+    int v;
+    if (c >= '0' && c <= '9') v = c - '0';
+    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+    else return false;
+    value = value << 4 | static_cast<uint64_t>(v);
+  }
+  return true;
+}
+
 // A decimal number ending at a space; advances pos past the space.
 bool ParseNumber(std::string_view s, std::size_t& pos, uint64_t& value, bool may_be_negative) {
   bool negative = false;
@@ -142,11 +158,8 @@ void ResultCache::Load() {
   while (pos < s.size()) {
     // The checksum and the space after it.
     if (s.size() - pos < 17 || s[pos + 16] != ' ') return;
-    char digits[17] = {};
-    s.copy(digits, 16, pos);
-    char* end = nullptr;
-    const uint64_t sum = std::strtoull(digits, &end, 16);
-    if (end != digits + 16) return;
+    uint64_t sum = 0;
+    if (!ParseHex64(s.substr(pos, 16), sum)) return;
     const std::size_t body = pos + 17;
     std::size_t at = body;
     uint64_t dev, ino, size, modified, key_length, value_length;
@@ -162,8 +175,15 @@ void ResultCache::Load() {
     entry.size = static_cast<off_t>(size);
     entry.modified_ns = static_cast<int64_t>(modified);
     entry.value.assign(s.substr(at + key_length, value_length));
-    read[FileKey(static_cast<dev_t>(dev), static_cast<ino_t>(ino),
-                 std::string(s.substr(at, key_length)))] = std::move(entry);
+    // Saved in the map's own order: each record goes at the end, found
+    // there without a search; one out of order (a file edited by hand)
+    // still lands in its place, a later one of the same file replacing it.
+    FileKey file(static_cast<dev_t>(dev), static_cast<ino_t>(ino),
+                 std::string(s.substr(at, key_length)));
+    if (read.empty() || std::prev(read.end())->first < file)
+      read.emplace_hint(read.end(), std::move(file), std::move(entry));
+    else
+      read[std::move(file)] = std::move(entry);
     pos = end_of_body + 1;
   }
   entries_ = std::move(read);

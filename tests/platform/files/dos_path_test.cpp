@@ -1,9 +1,16 @@
 #include "platform/files/dos_path.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "platform/files/dos_dir.h"
 #include "platform/files/dos_errors.h"
+#include "platform/files/file_ops.h"
 #include "platform/terminal/runtime_stop.h"
 #include "support/host_builder.h"
 
@@ -100,4 +107,31 @@ TEST(DosErrors, EveryErrnoBecomesADosCode) {
                {EPERM, 5},  {EROFS, 5},   {EBADF, 6},  {EXDEV, 17}, {ENOSPC, 101},
                {EIO, 101},  {EDQUOT, 101}, {ENOMEM, 203}, {EPROTO, 5}};
   for (const Case& c : cases) EXPECT_EQ(DosErrorFromErrno(c.err), c.code) << "errno " << c.err;
+}
+
+
+// A run maps many areas through one folder whose names differ in case
+// from the DOS paths: the folder is read once, and again once it changes.
+TEST(DosPath, DirectoryViewsReadAFolderOnceAndAgainWhenItChanges) {
+  HostBuilder host;
+  const std::string c = host.MapDrive('C');
+  for (int n = 1; n <= 40; ++n) host.MakeDir(c + "/a" + std::to_string(n));
+  host.WaitForTheClockToPass(c);
+  DirectoryViews views;
+  std::vector<FileOp> trace;
+  file_faults::FailNth(0, Errno());
+  file_faults::Trace(&trace);
+  for (int n = 1; n <= 40; ++n) {
+    const std::string n_text = std::to_string(n);
+    EXPECT_EQ(MapDosPath("C:\\A" + n_text + "\\").host, c + "/a" + n_text);
+  }
+  file_faults::Trace(nullptr);
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), FileOp::kRead), 1);
+  // A folder renamed and one made since: the kept names are not used.
+  ASSERT_EQ(rename((c + "/a7").c_str(), (c + "/a7old").c_str()), 0);
+  host.MakeDir(c + "/a41");
+  EXPECT_EQ(MapDosPath("C:\\A41\\").host, c + "/a41");
+  EXPECT_EQ(MapDosPath("C:\\A7\\X").error.value, dos_error::kPathNotFound);
+  EXPECT_EQ(MapDosPath("C:\\A7OLD\\").host, c + "/a7old");
+  file_faults::Reset();
 }
