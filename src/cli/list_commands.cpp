@@ -40,7 +40,7 @@ std::string Shown(const std::string& host_path) {
 // failed write (a closed pipe, a full disk). CP437 text bound for a
 // terminal has its control bytes made visible, line by line, as every
 // report of the program does.
-int WriteOut(const std::string& bytes, bool cp437_lines) {
+DosCode WriteOut(const std::string& bytes, bool cp437_lines) {
   if (cp437_lines && isatty(STDOUT_FILENO) == 1) {
     std::string shown;
     for (std::size_t start = 0; start < bytes.size();) {
@@ -57,7 +57,7 @@ int WriteOut(const std::string& bytes, bool cp437_lines) {
     std::fprintf(stderr, "orvanto: cannot write the list: %s\n", std::strerror(errno));
     return dos_error::kWriteFailure;
   }
-  return 0;
+  return {};
 }
 
 int ListAreas(const Options& options, const AreaChoice& choice) {
@@ -66,7 +66,7 @@ int ListAreas(const Options& options, const AreaChoice& choice) {
   const int skipped = ReadListedAreas(choice.areas, [&](const ListedArea& area) { list.Add(area); });
   const std::string bytes = list.Finish();
   if (options.output.empty()) {
-    if (int e = WriteOut(bytes, form == ListForm::kText)) return e;
+    if (DosCode e = WriteOut(bytes, form == ListForm::kText)) return ExitStatus(e);
   } else {
     // A board that serves the list never sends half of one: the whole
     // list goes in place of the old one at once.
@@ -77,11 +77,11 @@ int ListAreas(const Options& options, const AreaChoice& choice) {
                    Shown(replaced.target.empty() ? options.output : replaced.target).c_str(),
                    std::strerror(err));
       if (replaced.failed == ReplaceFailure::kWrite || replaced.failed == ReplaceFailure::kFlush)
-        return dos_error::kWriteFailure;
+        return ExitStatus(dos_error::kWriteFailure);
       // The temporary file goes beside FILE: a folder that is not there is
       // DOS's "path not found".
-      if (err == ENOENT) return dos_error::kPathNotFound;
-      return DosErrorFromErrno(err);
+      if (err == ENOENT) return ExitStatus(dos_error::kPathNotFound);
+      return ExitStatus(DosErrorFromErrno(err));
     }
   }
   return skipped ? 1 : 0;
@@ -98,7 +98,7 @@ int FindEntries(const Options& options, const AreaChoice& choice,
       if (accepts(entry)) hits.Add(area.number, entry);
   });
   const int found = hits.hits();
-  if (int e = WriteOut(hits.Finish(), false)) return e;
+  if (DosCode e = WriteOut(hits.Finish(), false)) return ExitStatus(e);
   return found > 0 ? 0 : 1;
 }
 

@@ -25,9 +25,9 @@ constexpr std::size_t kAreaTextWidth = 60;
 
 void LoadAreaTable() {
   RecordFile file;
-  if (int e = file.OpenForReading("SFFAREA.DAT", kHostRecordSize)) file.Stop(e, "cannot open");
+  if (DosCode e = file.OpenForReading("SFFAREA.DAT", kHostRecordSize)) file.Stop(e, "cannot open");
   uint64_t count = 0;
-  if (int e = file.RecordCount(count)) file.Stop(e, "cannot read");
+  if (DosCode e = file.RecordCount(count)) file.Stop(e, "cannot read");
   if (count > static_cast<uint64_t>(kMaxAreas))
     file.Stop(dos_error::kOutOfMemory, "too many file areas in");
   AreaTable.clear();
@@ -37,7 +37,7 @@ void LoadAreaTable() {
   uint64_t i = 0;
   do {
     uint8_t record[kHostRecordSize];
-    if (int e = file.Read(i, record)) file.Stop(e, "cannot read");
+    if (DosCode e = file.Read(i, record)) file.Stop(e, "cannot read");
     Text name = RecordText(record, kAreaNameOffset, kAreaTextWidth);
     if (record[kAreaFreeSlotOffset] != 0) {
       name += " <FREE>";
@@ -52,7 +52,7 @@ void LoadAreaTable() {
     AreaTable.push_back(area);
     ++i;
   } while (i < count);
-  if (int e = file.Close()) file.Stop(e, "cannot close");
+  if (DosCode e = file.Close()) file.Stop(e, "cannot close");
   LastAreaIndex = static_cast<int16_t>(i - 1);
 }
 
