@@ -36,7 +36,7 @@ std::string Shown(const std::string& host_path) {
   return VisibleText(host_path, TextOrigin::kHost, LocaleIsUtf8());
 }
 
-// Writes what a command made to standard output: 0, or the DOS code of a
+// Writes what a command made to standard output: none, or the DOS code of a
 // failed write (a closed pipe, a full disk). CP437 text bound for a
 // terminal has its control bytes made visible, line by line, as every
 // report of the program does.

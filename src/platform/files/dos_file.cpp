@@ -27,7 +27,7 @@ constexpr std::size_t kMaxLineLength = 255;
 constexpr off_t kAppendScan = 128;
 
 // A file just created takes the owners every new file of the program gets;
-// when they cannot be given it is removed again. 0 or a DOS code.
+// when they cannot be given it is removed again. None or a DOS code.
 DosCode OwnNewFile(int& fd, const std::string& host_path) {
   if (int err = GiveNewFileOwnership(fd, host_path)) {
     file_ops::Close(fd);
@@ -40,7 +40,7 @@ DosCode OwnNewFile(int& fd, const std::string& host_path) {
 }
 
 // Whether the file holds a CR anywhere from offset on (up to limit, when
-// not -1); 0 or a DOS code.
+// not -1); none or a DOS code.
 DosCode ScanForCr(int fd, off_t offset, off_t limit, bool& found) {
   found = false;
   std::vector<char> block(kBufferSize);

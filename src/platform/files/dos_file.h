@@ -46,7 +46,7 @@ class DosFile {
 
  protected:
   // Maps the path and opens it with flags, a regular file only and never
-  // blocking; 0 or a DOS code (5 for anything but a regular file).
+  // blocking; none or a DOS code (5 for anything but a regular file).
   // area_file: a file that is only read, opened under the rule for an
   // area's files (a link planted by someone else is refused with 5).
   DosCode OpenHost(std::string_view dos_path, int flags, bool area_file = false);
@@ -164,7 +164,7 @@ class TextWriter : public DosFile {
   DosCode Close();
   // After OpenAppend: takes the last line written out of the file again
   // (one that Sync could not force to disk), unless something has been
-  // appended after it. 0 or a DOS code.
+  // appended after it. None or a DOS code.
   DosCode TakeBackLastLine();
   // The errno of the last failure, 0 when it has none.
   Errno failed_errno() const { return failed_errno_; }
@@ -172,9 +172,9 @@ class TextWriter : public DosFile {
  private:
   DosCode Flush();
   // Finds where appended lines go: cuts a Ctrl-Z, waits for an unfinished
-  // line, learns the line end. 0 or a DOS code.
+  // line, learns the line end. None or a DOS code.
   DosCode PrepareAppend();
-  // Writes bytes at the end of the appended file. 0 or a DOS code.
+  // Writes bytes at the end of the appended file. None or a DOS code.
   DosCode Append(std::string_view bytes);
   void Begin();
   // Keeps err as the failure's errno and answers code.

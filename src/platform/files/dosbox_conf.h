@@ -47,7 +47,7 @@ constexpr std::size_t kDosboxConfMaxBytes = 1024 * 1024;
 // mounted drives of the DOS path mapping, in place of any mounted before;
 // a mount whose host path is not a directory now fails, as it would in
 // DOSBox started now.
-// 0 on success (also when it mounts nothing), otherwise the DOS code and
+// None on success (also when it mounts nothing), otherwise the DOS code and
 // `error` set to what failed, for a report that names the file after it:
 // 2 no such file, 3 no such directory, 5 not a regular file or not readable
 // ("cannot open DOSBox configuration", "cannot read ..."), 5 also for a
@@ -56,7 +56,7 @@ constexpr std::size_t kDosboxConfMaxBytes = 1024 * 1024;
 DosCode LoadDosboxConf(const std::string& path, std::string& error);
 
 // Maps the drives of the DOSBox configuration that ORVANTO_DOSBOX_CONF
-// names, when it is set and not empty. 0 when it is not set or was read;
+// names, when it is set and not empty. None when it is not set or was read;
 // otherwise the DOS code of LoadDosboxConf, `error` what failed and
 // `host_path` the file as an absolute path, the map left as it was.
 DosCode LoadDosboxConfOfEnvironment(std::string& error, std::string& host_path);
