@@ -70,7 +70,7 @@ void RefreshEachPathAlone(const Text& directory) {
   for (int i = 1; i <= Listing.count(); ++i) {
     Text path = directory + EntryName(Listing[i].text);
     uint64_t size = 0;
-    bool present = FileExists(path) && DosFileSize(path.view(), size) == 0;
+    bool present = FileExists(path) && !DosFileSize(path.view(), size);
     Listing[i].text = ResizedEntry(Listing[i].text, present ? std::optional<uint64_t>(size) : std::nullopt);
   }
 }

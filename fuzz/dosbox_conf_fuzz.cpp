@@ -95,12 +95,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetMountedDrives({{'Q', "/before", false}});
   Put("dosbox.conf", data, size);
   std::string error;
-  int code = LoadDosboxConf(folder + "/dosbox.conf", error);
+  DosCode code = LoadDosboxConf(folder + "/dosbox.conf", error);
   if (nul_line != 0) {
-    Check(code != 0 && !error.empty(), "a NUL line is refused");
+    Check(code && !error.empty(), "a NUL line is refused");
     Check(DriveDirectory('Q') == "/before", "a refused file keeps the map");
   } else {
-    Check(code == 0 && error.empty(), "a readable file loads");
+    Check(!code && error.empty(), "a readable file loads");
     // A file loaded now mounts only the directories that are there.
     std::vector<DriveMount> mountable =
         ParseDosboxConf(text, folder, nullptr, IsMountableDirectory);

@@ -57,12 +57,12 @@ void Put(const char* name, const uint8_t* data, size_t size) {
 
 std::vector<std::string> ReadEntries(std::vector<Text>* header) {
   TextReader reader;
-  Check(reader.Open("SFFILES.BBS") == 0, "open");
+  Check(!reader.Open("SFFILES.BBS"), "open");
   Listing.Clear();
   bool too_many = false;
   ListingTableLines read(Listing, header);
   ReadStamp stamp;
-  Check(ReadListing(reader, read, too_many, stamp) == 0, "read");
+  Check(!ReadListing(reader, read, too_many, stamp), "read");
   reader.Close();
   std::vector<std::string> lines;
   for (int i = 1; i <= Listing.count(); ++i) lines.push_back(Listing[i].text.str());

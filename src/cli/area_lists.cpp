@@ -80,10 +80,10 @@ void EntryMembers(JsonWriter& json, std::string_view entry,
   json.EndArray();
 }
 
-int DrainMade(std::string& out, std::size_t at_least,
-              const std::function<int(const std::string&)>& put) {
-  if (out.empty() || out.size() < at_least) return 0;
-  const int e = put(out);
+DosCode DrainMade(std::string& out, std::size_t at_least,
+                  const std::function<DosCode(const std::string&)>& put) {
+  if (out.empty() || out.size() < at_least) return {};
+  const DosCode e = put(out);
   out.clear();
   return e;
 }
@@ -233,8 +233,8 @@ void AreaListWriter::Add(const ListedArea& area) {
   Line("");
 }
 
-int AreaListWriter::Drain(std::size_t at_least,
-                          const std::function<int(const std::string&)>& put) {
+DosCode AreaListWriter::Drain(std::size_t at_least,
+                              const std::function<DosCode(const std::string&)>& put) {
   return DrainMade(out_, at_least, put);
 }
 
@@ -295,7 +295,8 @@ void HitWriter::Add(int area_number, std::string_view entry) {
   out_ += '\n';
 }
 
-int HitWriter::Drain(std::size_t at_least, const std::function<int(const std::string&)>& put) {
+DosCode HitWriter::Drain(std::size_t at_least,
+                         const std::function<DosCode(const std::string&)>& put) {
   return DrainMade(out_, at_least, put);
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_codes.h"
 #include "text/json_writer.h"
 
 // The forms of a list.
@@ -48,9 +49,9 @@ class AreaListWriter {
   void Add(const ListedArea& area);
   // Hands what is made so far to put once it holds at least at_least
   // bytes, and goes on in the same room: a list bound for standard output
-  // never needs room for the whole of it. put's nonzero answer is handed
+  // never needs room for the whole of it. put's code is handed
   // back.
-  int Drain(std::size_t at_least, const std::function<int(const std::string&)>& put);
+  DosCode Drain(std::size_t at_least, const std::function<DosCode(const std::string&)>& put);
   // The whole list (what Drain has not handed over), the totals written.
   std::string Finish();
 
@@ -78,9 +79,9 @@ class HitWriter {
   int hits() const { return hits_; }
   // Hands what is made so far to put once it holds at least at_least
   // bytes, and goes on in the same room: a list bound for standard output
-  // never needs room for the whole of it. put's nonzero answer is handed
+  // never needs room for the whole of it. put's code is handed
   // back.
-  int Drain(std::size_t at_least, const std::function<int(const std::string&)>& put);
+  DosCode Drain(std::size_t at_least, const std::function<DosCode(const std::string&)>& put);
   std::string Finish();
 
  private:

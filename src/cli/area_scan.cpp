@@ -17,7 +17,7 @@ AreaListingRead ReadAreaListingInto(int area_index, ListingLineSink& lines) {
   AreaListingRead read;
   Text name = ListingFileName(area_index);
   TextReader reader;
-  if (int e = reader.Open(name.view())) {
+  if (DosCode e = reader.Open(name.view())) {
     if (e == dos_error::kFileNotFound || e == dos_error::kPathNotFound) return read;
     if (reader.not_regular()) {
       read.not_regular = true;
@@ -26,9 +26,9 @@ AreaListingRead ReadAreaListingInto(int area_index, ListingLineSink& lines) {
     reader.Stop(e, "cannot open");
   }
   read.present = true;
-  if (int e = ReadListing(reader, lines, read.too_many, read.read_as))
+  if (DosCode e = ReadListing(reader, lines, read.too_many, read.read_as))
     reader.Stop(e, "cannot read");
-  if (int e = reader.Close()) reader.Stop(e, "cannot close");
+  if (DosCode e = reader.Close()) reader.Stop(e, "cannot close");
   return read;
 }
 

@@ -46,8 +46,8 @@ bool ChosenAreas(const Options& options, std::vector<int>& indexes) {
 // one line before anything else is done.
 bool DosboxConfLoaded() {
   std::string error, host_path;
-  int code = LoadDosboxConfOfEnvironment(error, host_path);
-  if (code == 0) return true;
+  DosCode code = LoadDosboxConfOfEnvironment(error, host_path);
+  if (!code) return true;
   const char* reason = code == dos_error::kFileNotFound   ? ": file not found"
                        : code == dos_error::kPathNotFound ? ": path not found"
                                                           : "";
@@ -71,7 +71,7 @@ int RunCommand(const Options& options) {
   if (!FileReadable("SFFAREA.DAT")) {
     std::fprintf(stderr, "orvanto: no SFFAREA.DAT in %s; start it from the host's directory\n",
                  VisibleText(AbsoluteHostPath("."), TextOrigin::kHost, LocaleIsUtf8()).c_str());
-    return dos_error::kFileNotFound;
+    return ExitStatus(dos_error::kFileNotFound);
   }
   // A command that changes nothing maps every area through the same few
   // directories: each is read once for the run (and again only when it

@@ -37,11 +37,11 @@ std::string Shown(const std::string& host_path) {
   return VisibleText(host_path, TextOrigin::kHost, LocaleIsUtf8());
 }
 
-// Writes what a command made to standard output: 0, or the DOS code of a
+// Writes what a command made to standard output: none, or the DOS code of a
 // failed write (a closed pipe, a full disk). CP437 text bound for a
 // terminal has its control bytes made visible, line by line, as every
 // report of the program does.
-int WriteOut(const std::string& bytes, bool cp437_lines) {
+DosCode WriteOut(const std::string& bytes, bool cp437_lines) {
   if (cp437_lines && isatty(STDOUT_FILENO) == 1) {
     std::string shown;
     for (std::size_t start = 0; start < bytes.size();) {
@@ -58,7 +58,7 @@ int WriteOut(const std::string& bytes, bool cp437_lines) {
     std::fprintf(stderr, "orvanto: cannot write the list: %s\n", std::strerror(errno));
     return dos_error::kWriteFailure;
   }
-  return 0;
+  return {};
 }
 
 // Standard output as a list goes there, a block at a time: after the first
@@ -66,18 +66,17 @@ int WriteOut(const std::string& bytes, bool cp437_lines) {
 class ListOutput {
  public:
   explicit ListOutput(bool cp437_lines) : cp437_lines_(cp437_lines) {}
-  int Put(const std::string& bytes) {
-    if (failed_ == 0) failed_ = WriteOut(bytes, cp437_lines_);
+  DosCode Put(const std::string& bytes) {
+    if (!failed_) failed_ = WriteOut(bytes, cp437_lines_);
     return failed_;
   }
-  int failed() const { return failed_; }
-  std::function<int(const std::string&)> Sink() {
+  std::function<DosCode(const std::string&)> Sink() {
     return [this](const std::string& bytes) { return Put(bytes); };
   }
 
  private:
   bool cp437_lines_;
-  int failed_ = 0;
+  DosCode failed_;
 };
 
 // What standard output is given at a time: large enough for few writes,
@@ -96,7 +95,7 @@ int ListAreas(const Options& options, const AreaChoice& choice) {
   });
   const std::string bytes = list.Finish();
   if (to_stdout) {
-    if (int e = out.Put(bytes)) return e;
+    if (DosCode e = out.Put(bytes)) return ExitStatus(e);
   } else {
     // A board that serves the list never sends half of one: the whole
     // list goes in place of the old one at once.
@@ -107,11 +106,11 @@ int ListAreas(const Options& options, const AreaChoice& choice) {
                    Shown(replaced.target.empty() ? options.output : replaced.target).c_str(),
                    std::strerror(err));
       if (replaced.failed == ReplaceFailure::kWrite || replaced.failed == ReplaceFailure::kFlush)
-        return dos_error::kWriteFailure;
+        return ExitStatus(dos_error::kWriteFailure);
       // The temporary file goes beside FILE: a folder that is not there is
       // DOS's "path not found".
-      if (err == ENOENT) return dos_error::kPathNotFound;
-      return DosErrorFromErrno(err);
+      if (err == ENOENT) return ExitStatus(dos_error::kPathNotFound);
+      return ExitStatus(DosErrorFromErrno(err));
     }
   }
   return skipped ? 1 : 0;
@@ -131,7 +130,7 @@ int FindEntries(const Options& options, const AreaChoice& choice,
     hits.Drain(kOutputBlock, sink);
   });
   const int found = hits.hits();
-  if (int e = out.Put(hits.Finish())) return e;
+  if (DosCode e = out.Put(hits.Finish())) return ExitStatus(e);
   return found > 0 ? 0 : 1;
 }
 

@@ -31,11 +31,11 @@ LoadResult LoadListing(int area_index) {
   // read-only. Only a file that is not there is created; anything else that
   // cannot be opened (not a regular file, say) is the run-time stop.
   TextReader reader;
-  int opened = reader.Open(name.view());
+  DosCode opened = reader.Open(name.view());
   if (opened == dos_error::kFileNotFound) {
     TextWriter created;
-    if (int e = created.CreateNew(name.view())) created.Stop(e, "cannot create");
-    if (int e = created.Close()) created.Stop(e, "cannot close");
+    if (DosCode e = created.CreateNew(name.view())) created.Stop(e, "cannot create");
+    if (DosCode e = created.Close()) created.Stop(e, "cannot close");
     opened = reader.Open(name.view());
   }
   if (opened) reader.Stop(opened, "cannot open");
@@ -49,9 +49,9 @@ LoadResult LoadListing(int area_index) {
   // appends while the area is open.
   ListingReadAs = ListingSource{reader.host_path(), {}};
   ListingTableLines entries(Listing);
-  if (int e = ReadListing(reader, entries, too_many, ListingReadAs.stamp))
+  if (DosCode e = ReadListing(reader, entries, too_many, ListingReadAs.stamp))
     reader.Stop(e, "cannot read");
-  if (int e = reader.Close()) reader.Stop(e, "cannot close");
+  if (DosCode e = reader.Close()) reader.Stop(e, "cannot close");
   // What a killed ORVANTO left beside the listing goes now, not only at the
   // next save.
   SweepStaleTempsIfFree(DirectoryPartOf(reader.host_path()));

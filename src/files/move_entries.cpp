@@ -194,7 +194,7 @@ MoveOutcome MoveEntry(const MoveDirs& dirs, const Text& line, int entry) {
 // file, and the new name forced to disk before the target's listing names
 // it. True when it moved.
 bool RenameInPlace(const MovedFile& file, const Text& target_dir) {
-  if (RenameFile(file.from, file.to) != 0) return false;
+  if (RenameFile(file.from, file.to)) return false;
   if (int err = SyncDirectoryOf(file.to.host))
     RunTimeStop(DosErrorFromErrno(err), "cannot write", target_dir.view(),
                 AbsoluteHostPath(DirectoryPartOf(file.to.host)));
@@ -251,16 +251,16 @@ void ReportFailedCopy(const PlaceResult& placed, const Text& source_path, const 
     case PlaceFailure::kNoSpace:
       return Notice(destination, "Disk Full - Aborting", entry);
     case PlaceFailure::kRead:
-      RunTimeStop(FromErrno(placed.err).value, "cannot read", source_path.view(),
+      RunTimeStop(FromErrno(placed.err), "cannot read", source_path.view(),
                   AbsoluteHostPath(from));
     case PlaceFailure::kWrite:
       RunTimeStop(dos_error::kWriteFailure, "cannot write", destination.view(),
                   AbsoluteHostPath(to));
     case PlaceFailure::kRename:
-      RunTimeStop(FromErrno(placed.err).value, "cannot rename", destination.view(),
+      RunTimeStop(FromErrno(placed.err), "cannot rename", destination.view(),
                   AbsoluteHostPath(to));
     case PlaceFailure::kSyncDirectory:
-      RunTimeStop(FromErrno(placed.err).value, "cannot write", destination.view(),
+      RunTimeStop(FromErrno(placed.err), "cannot write", destination.view(),
                   AbsoluteHostPath(to));
   }
 }

@@ -15,7 +15,7 @@ constexpr const char* kListName = "Tagged.lst";
 // Further description lines start in column 34, under the first.
 constexpr int kIndent = kDescriptionColumn - 1;
 
-[[noreturn]] void Stop(int code, const char* what, const std::string& host_path) {
+[[noreturn]] void Stop(DosCode code, const char* what, const std::string& host_path) {
   RunTimeStop(code, what, kListName, AbsoluteHostPath(host_path));
 }
 
@@ -52,14 +52,14 @@ void ExportTagged() {
   // The file a DOS lookup of the name finds (an existing one in any letter
   // case, else TAGGED.LST), followed through a symbolic link.
   MappedPath mapped = MapDosPath(kListName);
-  if (mapped.error) Stop(mapped.error.value, "cannot create", mapped.host);
+  if (mapped.error) Stop(mapped.error, "cannot create", mapped.host);
   ReplaceResult replaced = ReplaceFile(mapped.host, TaggedListText(), "tagged");
   switch (replaced.failed) {
     case ReplaceFailure::kNone:
       return;
     case ReplaceFailure::kLookUp:
     case ReplaceFailure::kCreate:
-      Stop(FromErrno(replaced.err).value, "cannot create", replaced.target);
+      Stop(FromErrno(replaced.err), "cannot create", replaced.target);
     case ReplaceFailure::kReadOnly:
       Stop(dos_error::kAccessDenied, "cannot create", replaced.target);
     case ReplaceFailure::kWrite:
@@ -67,8 +67,8 @@ void ExportTagged() {
     case ReplaceFailure::kSyncDirectory:
       Stop(dos_error::kWriteFailure, "cannot write", replaced.target);
     case ReplaceFailure::kOwners:
-      Stop(FromErrno(replaced.err).value, "cannot write", replaced.target);
+      Stop(FromErrno(replaced.err), "cannot write", replaced.target);
     case ReplaceFailure::kRename:
-      Stop(FromErrno(replaced.err).value, "cannot rename", replaced.target);
+      Stop(FromErrno(replaced.err), "cannot rename", replaced.target);
   }
 }

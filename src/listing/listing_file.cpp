@@ -12,13 +12,13 @@ namespace {
 // Sorts the lines as a listing file is read: header lines are the other
 // lines before the first entry line; the other lines after it are dropped.
 // header_only stops at the first entry line.
-int SortLines(TextReader& reader, ListingLineSink& lines, bool header_only, bool& too_many) {
+DosCode SortLines(TextReader& reader, ListingLineSink& lines, bool header_only, bool& too_many) {
   too_many = false;
   std::string raw;
   int entries = 0, number = 0;
   bool at_end = false;
   do {
-    if (int e = reader.ReadLine(raw, at_end)) return e;
+    if (DosCode e = reader.ReadLine(raw, at_end)) return e;
     ++number;
     if (IsEntryLine(raw)) {
       if (header_only) break;
@@ -36,7 +36,7 @@ int SortLines(TextReader& reader, ListingLineSink& lines, bool header_only, bool
       lines.Dropped(number, raw);
     }
   } while (!at_end);
-  return 0;
+  return {};
 }
 
 class HeaderLines final : public ListingLineSink {
@@ -98,8 +98,8 @@ int WholeLinesIn(int fd, off_t size, off_t& whole) {
 
 }  // namespace
 
-int ReadStamped(TextReader& reader, const std::function<int()>& read,
-                const std::function<void()>& reset, ReadStamp& stamp) {
+DosCode ReadStamped(TextReader& reader, const std::function<DosCode()>& read,
+                    const std::function<void()>& reset, ReadStamp& stamp) {
   const std::string dos_path(reader.dos_path());
   for (int attempt = 1;; ++attempt) {
     const bool last = attempt == kReadTries;
@@ -116,7 +116,7 @@ int ReadStamped(TextReader& reader, const std::function<int()>& read,
     // The bytes are hashed as they are read, not read a second time.
     ContentHash read_hash;
     reader.HashWhatIsRead(&read_hash);
-    int read_error = read();
+    DosCode read_error = read();
     const off_t bytes_read = reader.bytes_hashed();
     reader.HashWhatIsRead(nullptr);
     if (read_error) return read_error;
@@ -144,22 +144,22 @@ int ReadStamped(TextReader& reader, const std::function<int()>& read,
     // rewrite always knows what it read.
     if (since == SinceRead::kSame || (since == SinceRead::kAppended && whole_lines) || last) {
       stamp = before;
-      return 0;
+      return {};
     }
     // Rewritten while we read, or cut in the middle of a line: read again.
     reset();
-    if (int e = reader.Close()) return e;
-    if (int e = reader.Open(dos_path)) return e;
+    if (DosCode e = reader.Close()) return e;
+    if (DosCode e = reader.Open(dos_path)) return e;
   }
 }
 
-int ReadListing(TextReader& reader, ListingLineSink& lines, bool& too_many, ReadStamp& stamp) {
+DosCode ReadListing(TextReader& reader, ListingLineSink& lines, bool& too_many, ReadStamp& stamp) {
   return ReadStamped(
       reader, [&] { return SortLines(reader, lines, false, too_many); }, [&] { lines.Clear(); },
       stamp);
 }
 
-int ReadListingHeader(TextReader& reader, std::vector<Text>& header) {
+DosCode ReadListingHeader(TextReader& reader, std::vector<Text>& header) {
   HeaderLines lines(header);
   bool too_many = false;
   return SortLines(reader, lines, true, too_many);

@@ -43,20 +43,20 @@ class ListingLineSink {
 // written, is reopened, reset undoes what read gathered, and it is read
 // again; after the last try what was read is stamped as it is (its last
 // unfinished line left out). The stamp is always taken. 0 or a DOS code.
-int ReadStamped(TextReader& reader, const std::function<int()>& read,
-                const std::function<void()>& reset, ReadStamp& stamp);
+DosCode ReadStamped(TextReader& reader, const std::function<DosCode()>& read,
+                    const std::function<void()>& reset, ReadStamp& stamp);
 
 // Reads the open listing from its start into lines (an empty file gives
 // one empty header line) and stamps what was read, as ReadStamped does.
 // A file of more than ListingTable::kCapacity entry lines sets too_many
 // and leaves lines empty: worked on in part, the rest would be lost.
 // 0 or a DOS code.
-int ReadListing(TextReader& reader, ListingLineSink& lines, bool& too_many, ReadStamp& stamp);
+DosCode ReadListing(TextReader& reader, ListingLineSink& lines, bool& too_many, ReadStamp& stamp);
 
 // The header lines of the open listing alone, read up to its first entry
 // line, for a save that writes entries of its own after them. 0 or a DOS
 // code.
-int ReadListingHeader(TextReader& reader, std::vector<Text>& header);
+DosCode ReadListingHeader(TextReader& reader, std::vector<Text>& header);
 
 // The entry lines into a table (the Listing the screens load), and the
 // header lines when header is given.

@@ -30,7 +30,7 @@ constexpr std::size_t kWriteBlock = 64 * 1024;
 constexpr char kCtrlZ = 26;
 constexpr std::size_t kMaxLineLength = 255;
 
-[[noreturn]] void Stop(int code, std::string_view what, std::string_view dos_path,
+[[noreturn]] void Stop(DosCode code, std::string_view what, std::string_view dos_path,
                        const std::string& host_path) {
   StopRewrites(code, what, dos_path, host_path);
 }
@@ -117,9 +117,9 @@ void RefuseReadOnlyBackup(const Text& backup_name, const std::string& backup_hos
 }
 
 // The DOS code of a failed copy: a failed write is a write failure.
-int CopyCode(CopyFailure failure, Errno err) {
+DosCode CopyCode(CopyFailure failure, Errno err) {
   if (failure == CopyFailure::kWrite || failure == CopyFailure::kNoSpace) return dos_error::kWriteFailure;
-  return FromErrno(err).value;
+  return FromErrno(err);
 }
 
 void Sync(const std::string& host_path, const Text& name) {
@@ -189,7 +189,7 @@ NewListing WriteNewListing(const Text& listing_name, const MappedPath& listing,
   NewListing written;
   written.listing_name = listing_name;
   written.backup_name = backup_name;
-  if (listing.error) Stop(listing.error.value, "cannot open", listing_name.view(), listing.host);
+  if (listing.error) Stop(listing.error, "cannot open", listing_name.view(), listing.host);
   written.listing_host = listing.host;
   // A listing that is a symbolic link is rewritten where it leads.
   if (listing.no_link)
@@ -217,7 +217,7 @@ NewListing WriteNewListing(const Text& listing_name, const MappedPath& listing,
   } else {
     backup = MapDosPath(dos_backup);
   }
-  if (backup.error) Stop(backup.error.value, "cannot open", backup_name.view(), backup.host);
+  if (backup.error) Stop(backup.error, "cannot open", backup_name.view(), backup.host);
   written.backup_host = backup.host;
   if (!written.backup_absent) RefuseReadOnlyBackup(backup_name, backup.host);
   const std::string backup_dir = DirectoryPartOf(backup.host);
@@ -314,10 +314,10 @@ bool PutInPlace(NewListing& w, Meanwhile policy) {
   CopyFailure copy = CopyFailure::kNone;
   switch (MakeBackup(w.target_host, w.backup_host, err, copy, w.backup_absent)) {
     case BackupFailure::kNone: break;
-    case BackupFailure::kLink: Stop(FromErrno(err).value, "cannot rename", name.view(), w.backup_host);
+    case BackupFailure::kLink: Stop(FromErrno(err), "cannot rename", name.view(), w.backup_host);
     case BackupFailure::kCopy: Stop(CopyCode(copy, err), "cannot copy", name.view(), w.target_host);
     case BackupFailure::kRename:
-      Stop(FromErrno(err).value, "cannot rename", w.backup_name.view(), w.backup_host);
+      Stop(FromErrno(err), "cannot rename", w.backup_name.view(), w.backup_host);
   }
   if (int e = w.temp.RenameOver(w.target_host)) {
     // A failed close comes after the rename: the new file is in place.
@@ -416,7 +416,7 @@ std::vector<Placed> PutListingsInPlace(std::vector<NewListing>& written, Meanwhi
   return result;
 }
 
-void StopRewrites(int code, std::string_view what, std::string_view dos_path,
+void StopRewrites(DosCode code, std::string_view what, std::string_view dos_path,
                   const std::string& host_path) {
   RemoveAllTemps();
   RunTimeStop(code, what, dos_path, AbsoluteHostPath(host_path));
@@ -427,9 +427,9 @@ SaveResult SaveListing(const Text& directory, int area_number, bool cd_rom) {
   std::vector<Text> header;
   {
     TextReader reader;
-    if (int e = reader.Open(listing_name.view())) reader.Stop(e, "cannot open");
-    if (int e = ReadListingHeader(reader, header)) reader.Stop(e, "cannot read");
-    if (int e = reader.Close()) reader.Stop(e, "cannot close");
+    if (DosCode e = reader.Open(listing_name.view())) reader.Stop(e, "cannot open");
+    if (DosCode e = ReadListingHeader(reader, header)) reader.Stop(e, "cannot read");
+    if (DosCode e = reader.Close()) reader.Stop(e, "cannot close");
   }
   std::vector<NewListing> written;
   written.push_back(WriteNewListing(listing_name, directory + "SFFILES.BAK", header, ListingEmpty ? nullptr : &Listing));
@@ -451,14 +451,14 @@ AppendFailure TryAppendEntryLine(const Text& directory, const Text& line) {
 AppendFailure TryAppendEntryLine(const Text& directory, const MappedPath& mapped_dir,
                                  const Text& line) {
   Text name = directory + "SFFILES.BBS";
-  auto failure = [](int code, std::string_view what, const Text& dos_path, const std::string& host,
-                    Errno err) {
+  auto failure = [](DosCode code, std::string_view what, const Text& dos_path,
+                    const std::string& host, Errno err) {
     return AppendFailure{code, IsNoSpace(err), what, dos_path, host};
   };
   MappedPath listing = MapNameIn(mapped_dir, "SFFILES.BBS");
   // Neither opened nor created where it may be elsewhere.
   if (listing.error)
-    return failure(listing.error.value, "cannot create", name, listing.host, listing.cause);
+    return failure(listing.error, "cannot create", name, listing.host, listing.cause);
   {
     MappedPath backup = MapNameIn(mapped_dir, "SFFILES.BAK");
     // Where an interrupted rewrite left the listing and the backup as one
@@ -471,29 +471,29 @@ AppendFailure TryAppendEntryLine(const Text& directory, const MappedPath& mapped
           return failure(CopyCode(copy, err), "cannot copy", name, listing.host,
                          copy == CopyFailure::kNoSpace ? Errno(ENOSPC) : err);
         case BackupFailure::kLink:
-          return failure(FromErrno(err).value, "cannot copy", name, listing.host, err);
+          return failure(FromErrno(err), "cannot copy", name, listing.host, err);
         case BackupFailure::kRename:
-          return failure(FromErrno(err).value, "cannot rename", directory + "SFFILES.BAK",
+          return failure(FromErrno(err), "cannot rename", directory + "SFFILES.BAK",
                          backup.host, err);
       }
   }
   TextWriter writer;
-  auto failed = [&](int code, std::string_view what) {
+  auto failed = [&](DosCode code, std::string_view what) {
     return failure(code, what, name, writer.host_path(), writer.failed_errno());
   };
-  if (int e = writer.OpenAppend(name.view(), listing.host)) {
+  if (DosCode e = writer.OpenAppend(name.view(), listing.host)) {
     if (writer.is_open()) return failed(e, "cannot append to");
     // Only a file that is not there is created; an existing one is never emptied.
-    if (int c = writer.CreateNew(name.view(), listing.host)) return failed(c, "cannot create");
+    if (DosCode c = writer.CreateNew(name.view(), listing.host)) return failed(c, "cannot create");
   }
-  if (int e = writer.WriteLine(line.view())) return failed(e, "cannot write");
+  if (DosCode e = writer.WriteLine(line.view())) return failed(e, "cannot write");
   // A line that may not be on disk does not stay to name a file.
-  if (int e = writer.Sync()) {
+  if (DosCode e = writer.Sync()) {
     AppendFailure unsynced = failed(e, "cannot write");
     writer.TakeBackLastLine();
     return unsynced;
   }
-  if (int e = writer.Close()) return failed(e, "cannot close");
+  if (DosCode e = writer.Close()) return failed(e, "cannot close");
   return {};
 }
 
@@ -505,6 +505,6 @@ void AppendEntryLine(const Text& directory, const Text& line) {
 void EraseFile(const Text& path) { EraseFile(path, MapDosPath(path.view())); }
 
 void EraseFile(const Text& path, const MappedPath& mapped) {
-  if (int e = EraseHostFile(mapped))
+  if (DosCode e = EraseHostFile(mapped))
     RunTimeStop(e, "cannot erase", path.view(), AbsoluteHostPath(mapped.host));
 }

@@ -55,7 +55,7 @@ void AppendEntryLine(const Text& directory, const Text& line);
 // Why a line could not be appended: the DOS code and what the run-time
 // stop would name.
 struct AppendFailure {
-  int code = 0;            // 0: the line was appended
+  DosCode code;            // none: the line was appended
   bool disk_full = false;  // no space, the quota reached
   std::string_view what;
   Text dos_path;
@@ -141,5 +141,5 @@ std::vector<Placed> PutListingsInPlace(std::vector<NewListing>& written, Meanwhi
 
 // The run-time stop for a failure while new listings are pending: their
 // temporary files are removed first.
-[[noreturn]] void StopRewrites(int code, std::string_view what, std::string_view dos_path,
+[[noreturn]] void StopRewrites(DosCode code, std::string_view what, std::string_view dos_path,
                                const std::string& host_path);

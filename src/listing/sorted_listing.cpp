@@ -30,7 +30,7 @@ SortedWrite WriteSortedListing(int area_index, MappedPath listing, bool spelled,
   {
     TextReader reader;
     const int no_link = spelled ? O_NOFOLLOW : 0;
-    if (int e = listing.error ? listing.error.value
+    if (DosCode e = listing.error ? listing.error
                               : reader.Open(listing_name.view(), listing.host, no_link)) {
       // A free slot or a removed directory has no listing to sort; a name
       // spelled otherwise on the host, or a link, is mapped first.
@@ -46,7 +46,7 @@ SortedWrite WriteSortedListing(int area_index, MappedPath listing, bool spelled,
     }
     if (spelled) listing.no_link = true;
     bool too_many = false;
-    if (int e = ReadListing(reader, text, too_many, read_as))
+    if (DosCode e = ReadListing(reader, text, too_many, read_as))
       StopRewrites(e, "cannot read", reader.dos_path(), reader.host_path());
     // The file read is the one to watch while the new one takes its place.
     kept.Keep(reader.TakeFd());

@@ -25,9 +25,9 @@ constexpr std::size_t kAreaTextWidth = 60;
 
 void LoadAreaTable(PreferenceReading preferences) {
   RecordFile file;
-  if (int e = file.OpenForReading("SFFAREA.DAT", kHostRecordSize)) file.Stop(e, "cannot open");
+  if (DosCode e = file.OpenForReading("SFFAREA.DAT", kHostRecordSize)) file.Stop(e, "cannot open");
   uint64_t count = 0;
-  if (int e = file.RecordCount(count)) file.Stop(e, "cannot read");
+  if (DosCode e = file.RecordCount(count)) file.Stop(e, "cannot read");
   if (count > static_cast<uint64_t>(kMaxAreas))
     file.Stop(dos_error::kOutOfMemory, "too many file areas in");
   // The records in one read; the first is read even from a file too short
@@ -35,7 +35,7 @@ void LoadAreaTable(PreferenceReading preferences) {
   const uint64_t wanted = count == 0 ? 1 : count;
   std::vector<uint8_t> records(static_cast<std::size_t>(wanted) * kHostRecordSize);
   uint64_t got = 0;
-  if (int e = file.ReadRecords(0, wanted, records.data(), got)) file.Stop(e, "cannot read");
+  if (DosCode e = file.ReadRecords(0, wanted, records.data(), got)) file.Stop(e, "cannot read");
   if (got < wanted) file.Stop(dos_error::kReadPastEnd, "cannot read");
   const std::vector<SortKind> kinds = ReadSortKinds(static_cast<int>(count), preferences);
   AreaTable.clear();
@@ -57,7 +57,7 @@ void LoadAreaTable(PreferenceReading preferences) {
     AreaNameTable.push_back(name);
     AreaTable.push_back(area);
   }
-  if (int e = file.Close()) file.Stop(e, "cannot close");
+  if (DosCode e = file.Close()) file.Stop(e, "cannot close");
   LastAreaIndex = static_cast<int16_t>(count - 1);
 }
 

@@ -20,10 +20,10 @@ constexpr std::size_t kNodeDirectoryWidth = 28;
 
 void ReadNodeRecord() {
   RecordFile file;
-  if (int e = file.OpenForReading("sfnode.dat", kHostRecordSize)) file.Stop(e, "cannot open");
+  if (DosCode e = file.OpenForReading("sfnode.dat", kHostRecordSize)) file.Stop(e, "cannot open");
   uint8_t record[kHostRecordSize];
-  if (int e = file.Read(0, record)) file.Stop(e, "cannot read");
+  if (DosCode e = file.Read(0, record)) file.Stop(e, "cannot read");
   CdRomListDirectory = RecordText(record, kCdRomListDirectoryOffset, kNodeDirectoryWidth);
   SystemDirectory = RecordText(record, kSystemDirectoryOffset, kNodeDirectoryWidth);
-  if (int e = file.Close()) file.Stop(e, "cannot close");
+  if (DosCode e = file.Close()) file.Stop(e, "cannot close");
 }

@@ -25,12 +25,12 @@ void ReadKinds(int first, int count, PreferenceReading reading, SortKind* kinds)
     // Reading needs only a file that can be read: a read-only CONFS.DAT
     // still gives every kind it holds.
     RecordFile file;
-    if (file.OpenForReading(kPreferenceFile, 1) != 0) return;
-    const int read = file.ReadRecords(static_cast<uint64_t>(first), static_cast<uint64_t>(count),
-                                      kinds, covered);
-    if (int e = file.Close()) file.Stop(e, "cannot close");
+    if (file.OpenForReading(kPreferenceFile, 1)) return;
+    const DosCode read = file.ReadRecords(static_cast<uint64_t>(first),
+                                          static_cast<uint64_t>(count), kinds, covered);
+    if (DosCode e = file.Close()) file.Stop(e, "cannot close");
     // A failed read says nothing of the bytes beyond: none is overwritten.
-    if (read != 0 || covered == static_cast<uint64_t>(count)) return;
+    if (read || covered == static_cast<uint64_t>(count)) return;
     if (reading == PreferenceReading::kReadOnly) return;
   }
   // The file does not cover these areas yet: it grows as areas are read,
@@ -38,14 +38,14 @@ void ReadKinds(int first, int count, PreferenceReading reading, SortKind* kinds)
   // last byte is written; the bytes before it that the file lacked read
   // as 0, and one set meanwhile by another copy of the program stays.
   RecordFile file;
-  if (int e = file.Open(kPreferenceFile, 1)) {
+  if (DosCode e = file.Open(kPreferenceFile, 1)) {
     if (e == dos_error::kAccessDenied) return;
     file.Stop(e, "cannot open");
   }
   const uint8_t zero = 0;
-  if (int e = file.Write(static_cast<uint64_t>(first + count - 1), &zero))
+  if (DosCode e = file.Write(static_cast<uint64_t>(first + count - 1), &zero))
     file.Stop(e, "cannot write");
-  if (int e = file.Close()) file.Stop(e, "cannot close");
+  if (DosCode e = file.Close()) file.Stop(e, "cannot close");
 }
 
 }  // namespace
@@ -66,13 +66,13 @@ void WriteSortKind(int index, SortKind kind, int area_count) {
   if (!FileExists(kPreferenceFile)) {
     TextWriter created;
     // Never over a file that exists but cannot be opened for writing.
-    if (int e = created.CreateNew(kPreferenceFile)) created.Stop(e, "cannot create");
+    if (DosCode e = created.CreateNew(kPreferenceFile)) created.Stop(e, "cannot create");
     std::string zeros(static_cast<std::size_t>(area_count > 0 ? area_count : 0), '\0');
-    if (int e = created.WriteBytes(zeros)) created.Stop(e, "cannot write");
-    if (int e = created.Close()) created.Stop(e, "cannot close");
+    if (DosCode e = created.WriteBytes(zeros)) created.Stop(e, "cannot write");
+    if (DosCode e = created.Close()) created.Stop(e, "cannot close");
   }
   RecordFile file;
-  if (int e = file.Open(kPreferenceFile, 1)) file.Stop(e, "cannot open");
-  if (int e = file.Write(static_cast<uint64_t>(index), &kind)) file.Stop(e, "cannot write");
-  if (int e = file.Close()) file.Stop(e, "cannot close");
+  if (DosCode e = file.Open(kPreferenceFile, 1)) file.Stop(e, "cannot open");
+  if (DosCode e = file.Write(static_cast<uint64_t>(index), &kind)) file.Stop(e, "cannot write");
+  if (DosCode e = file.Close()) file.Stop(e, "cannot close");
 }

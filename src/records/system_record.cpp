@@ -19,9 +19,9 @@ bool ReadSystemRecord(uint8_t* record) {
   Text name = SystemDirectory + "SFSYSTEM.DAT";
   // Only read, so a file that can be read is enough, read-only or not.
   RecordFile file;
-  if (file.OpenForReading(name.view(), kHostRecordSize) != 0) return false;
-  if (int e = file.Read(0, record)) file.Stop(e, "cannot read");
-  if (int e = file.Close()) file.Stop(e, "cannot close");
+  if (file.OpenForReading(name.view(), kHostRecordSize)) return false;
+  if (DosCode e = file.Read(0, record)) file.Stop(e, "cannot read");
+  if (DosCode e = file.Close()) file.Stop(e, "cannot close");
   return true;
 }
 

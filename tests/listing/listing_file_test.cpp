@@ -26,11 +26,11 @@ TEST(ListingFile, TheBatchKeepsAnEmptyFirstLine) {
   for (const Case& c : cases) {
     host.WriteFile("C:\\FILES\\SFFILES.BBS", c.bytes);
     TextReader reader;
-    ASSERT_EQ(reader.Open("C:\\FILES\\SFFILES.BBS"), 0);
+    ASSERT_EQ(reader.Open("C:\\FILES\\SFFILES.BBS"), DosCode());
     ListingText text;
     bool too_many = true;
     ReadStamp stamp;
-    ASSERT_EQ(ReadListing(reader, text, too_many, stamp), 0);
+    ASSERT_EQ(ReadListing(reader, text, too_many, stamp), DosCode());
     EXPECT_FALSE(too_many);
     EXPECT_EQ(std::vector<std::string>(text.header.begin(), text.header.end()), c.header)
         << c.bytes;

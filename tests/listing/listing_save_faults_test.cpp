@@ -64,9 +64,9 @@ int ExpectedCode(FileOp op, int err) {
     case FileOp::kWrite:
     case FileOp::kFlush:
     case FileOp::kClose:
-      return dos_error::kWriteFailure;
+      return ExitStatus(dos_error::kWriteFailure);
     default:
-      return DosErrorFromErrno(err);
+      return ExitStatus(DosErrorFromErrno(err));
   }
 }
 

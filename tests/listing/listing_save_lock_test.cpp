@@ -52,12 +52,12 @@ TEST_F(RewriteLock, ASaveWritesNothingWhileAnotherProcessRewritesThere) {
   host.WriteFile("C:\\ONE\\SFFILES.BBS", before);
   // Read as opening the area reads it, so the save knows what it holds.
   TextReader reader;
-  ASSERT_EQ(reader.Open("C:\\ONE\\SFFILES.BBS"), 0);
+  ASSERT_EQ(reader.Open("C:\\ONE\\SFFILES.BBS"), DosCode());
   ListingTable read;
   bool too_many = false;
   ListingReadAs = ListingSource{reader.host_path(), {}};
   ListingTableLines lines(read);
-  ASSERT_EQ(ReadListing(reader, lines, too_many, ListingReadAs.stamp), 0);
+  ASSERT_EQ(ReadListing(reader, lines, too_many, ListingReadAs.stamp), DosCode());
   reader.Close();
   Listing.Clear();
   Listing.Append(kA);

@@ -306,13 +306,13 @@ TEST_F(ListingSave, TheStampOfAReadIsTheStampOfTheFileAsItLies) {
   for (const auto& c : cases) {
     host.WriteFile("C:\\FILES\\SFFILES.BBS", c.bytes);
     TextReader reader;
-    ASSERT_EQ(reader.Open("C:\\FILES\\SFFILES.BBS"), 0) << c.what;
+    ASSERT_EQ(reader.Open("C:\\FILES\\SFFILES.BBS"), DosCode()) << c.what;
     std::vector<Text> header;
     ListingTable entries;
     bool too_many = false;
     ReadStamp read_as;
     ListingTableLines lines(entries, &header);
-    ASSERT_EQ(ReadListing(reader, lines, too_many, read_as), 0) << c.what;
+    ASSERT_EQ(ReadListing(reader, lines, too_many, read_as), DosCode()) << c.what;
     ReadStamp afresh;
     ASSERT_EQ(StampOpenFile(reader.fd(), afresh), 0) << c.what;
     EXPECT_TRUE(read_as.taken) << c.what;
@@ -342,7 +342,7 @@ TEST_F(ListingSave, AReadThatNeverSettlesIsStampedAtItsLengthAndNothingIsLost) {
     host.WriteFile("C:\\FILES\\SFFILES.BBS", c.file);
     std::string appended;
     TextReader reader;
-    ASSERT_EQ(reader.Open("C:\\FILES\\SFFILES.BBS"), 0);
+    ASSERT_EQ(reader.Open("C:\\FILES\\SFFILES.BBS"), DosCode());
     ListingReadAs = ListingSource{reader.host_path(), {}};
     bool too_many = false;
     Listing.Clear();
@@ -366,7 +366,7 @@ TEST_F(ListingSave, AReadThatNeverSettlesIsStampedAtItsLengthAndNothingIsLost) {
       close(fd);
       appended += piece;
     };
-    ASSERT_EQ(ReadListing(reader, lines, too_many, ListingReadAs.stamp), 0) << c.what;
+    ASSERT_EQ(ReadListing(reader, lines, too_many, ListingReadAs.stamp), DosCode()) << c.what;
     reader.Close();
     EXPECT_TRUE(ListingReadAs.stamp.taken) << c.what;
     // The host finishes the line it was writing.
@@ -390,7 +390,7 @@ TEST_F(ListingSave, AReadThatNeverSettlesIsStampedAtItsLengthAndNothingIsLost) {
 TEST_F(ListingSave, AStampIsNotFinishedFromMoreBytesThanItsFileHeld) {
   host.WriteFile("C:\\FILES\\SFFILES.BBS", kA + "\r\n");
   TextReader reader;
-  ASSERT_EQ(reader.Open("C:\\FILES\\SFFILES.BBS"), 0);
+  ASSERT_EQ(reader.Open("C:\\FILES\\SFFILES.BBS"), DosCode());
   ReadStamp stamp;
   ASSERT_EQ(StampBeforeRead(reader.fd(), stamp), 0);
   ContentHash hash;
@@ -417,21 +417,21 @@ TEST_F(ListingSave, TheBatchReadsTheLinesTheTableReads) {
   for (const std::string& bytes : cases) {
     host.WriteFile("C:\\FILES\\SFFILES.BBS", bytes);
     TextReader table_reader, text_reader;
-    ASSERT_EQ(table_reader.Open("C:\\FILES\\SFFILES.BBS"), 0);
-    ASSERT_EQ(text_reader.Open("C:\\FILES\\SFFILES.BBS"), 0);
+    ASSERT_EQ(table_reader.Open("C:\\FILES\\SFFILES.BBS"), DosCode());
+    ASSERT_EQ(text_reader.Open("C:\\FILES\\SFFILES.BBS"), DosCode());
     std::vector<Text> header;
     ListingTable entries;
     ListingText text;
     bool too_many = false;
     ReadStamp table_stamp, text_stamp;
     ListingTableLines table_lines(entries, &header);
-    ASSERT_EQ(ReadListing(table_reader, table_lines, too_many, table_stamp), 0);
-    ASSERT_EQ(ReadListing(text_reader, text, too_many, text_stamp), 0);
+    ASSERT_EQ(ReadListing(table_reader, table_lines, too_many, table_stamp), DosCode());
+    ASSERT_EQ(ReadListing(text_reader, text, too_many, text_stamp), DosCode());
     TextReader lines_reader;
-    ASSERT_EQ(lines_reader.Open("C:\\FILES\\SFFILES.BBS"), 0);
+    ASSERT_EQ(lines_reader.Open("C:\\FILES\\SFFILES.BBS"), DosCode());
     ListingLines lines;
     ReadStamp lines_stamp;
-    ASSERT_EQ(ReadListing(lines_reader, lines, too_many, lines_stamp), 0);
+    ASSERT_EQ(ReadListing(lines_reader, lines, too_many, lines_stamp), DosCode());
     std::vector<std::string> want, got;
     for (const Text& line : header) want.push_back("header " + line.str());
     for (int i = 1; i <= entries.count(); ++i) want.push_back("entry " + entries[i].text.str());

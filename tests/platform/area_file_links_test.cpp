@@ -61,7 +61,7 @@ TEST_F(AreaFileLinks, OnlyALinkOfTheDirectorysOwnerOrOursIsFollowed) {
   const uint64_t secret_size = host.ReadFile(secret).size();
   DirIndex index("C:\\A\\");
   std::vector<DosDirEntry> shown;
-  ASSERT_EQ(ReadDosDirectory("C:\\A\\", shown), 0);
+  ASSERT_EQ(ReadDosDirectory("C:\\A\\", shown), DosCode());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string copy = host.HostPath("C:\\OUT\\") + "/" + c.name;

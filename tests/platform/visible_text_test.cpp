@@ -91,7 +91,7 @@ TEST(VisibleText, TheRunTimeStopsLineShowsAHostilePath) {
     static std::string dos_path, host_path;
     dos_path = kHostile + "SFFILES.BBS";
     host_path = "/srv/bbs/E\x1b]52;c;SGk=\x07\x1b[2J/SFFILES.BBS";
-    auto end = CatchProgramEnd([] { RunTimeStop(5, "cannot open", dos_path, host_path); });
+    auto end = CatchProgramEnd([] { RunTimeStop(DosCode(5), "cannot open", dos_path, host_path); });
     ASSERT_TRUE(end);
     EXPECT_EQ(end->code, 5);
     std::string glyphs = utf8 ? "E\u2190]52;c;SGk=\u2022\u2190[2J" : "E?]52;c;SGk=??[2J";
@@ -105,7 +105,7 @@ TEST(VisibleText, TheRunTimeStopsLineShowsAHostilePath) {
 TEST(VisibleText, ALongPathIsCutButTheLineStaysWhole) {
   static std::string dos_path;
   dos_path = std::string(2000, '\x1b');
-  auto end = CatchProgramEnd([] { RunTimeStop(5, "cannot open", dos_path, "/x"); });
+  auto end = CatchProgramEnd([] { RunTimeStop(DosCode(5), "cannot open", dos_path, "/x"); });
   ASSERT_TRUE(end);
   EXPECT_LE(end->report.size(), 1022u);
   EXPECT_EQ(end->report.substr(0, 29), "Runtime error 5: cannot open ");

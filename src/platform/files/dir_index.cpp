@@ -55,7 +55,7 @@ DirIndex::~DirIndex() {
 bool DirIndex::AskTheFile(std::string_view name, uint64_t& size, std::string* host_path) const {
   Text path = dos_dir_ + name;
   if (!FileExists(path)) return false;
-  if (DosFileSize(path.view(), size) != 0) return false;
+  if (DosFileSize(path.view(), size)) return false;
   if (host_path) *host_path = MapDosPath(path.view()).host;
   return true;
 }

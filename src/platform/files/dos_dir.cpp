@@ -138,16 +138,16 @@ int ScanDosDirectory(const std::string& host_dir, const DosScanWants& wants, Dos
   return failed;
 }
 
-int ReadDosDirectory(std::string_view dos_dir, std::vector<DosDirEntry>& files) {
+DosCode ReadDosDirectory(std::string_view dos_dir, std::vector<DosDirEntry>& files) {
   return ReadDosDirectory(dos_dir, files, nullptr);
 }
 
-int ReadDosDirectory(std::string_view dos_dir, std::vector<DosDirEntry>& files,
+DosCode ReadDosDirectory(std::string_view dos_dir, std::vector<DosDirEntry>& files,
                      const std::function<bool(std::string_view name)>& wanted,
                      WorkProgress* progress) {
   files.clear();
   MappedPath mapped = MapDosPath(dos_dir);
-  if (mapped.error) return mapped.error.value;
+  if (mapped.error) return mapped.error;
   DosScanWants wants;
   wants.wanted = wanted;
   wants.progress = progress;
@@ -155,18 +155,18 @@ int ReadDosDirectory(std::string_view dos_dir, std::vector<DosDirEntry>& files,
   if (int e = ScanDosDirectory(mapped.host, wants, view))
     return e == ENOENT ? dos_error::kPathNotFound : DosErrorFromErrno(e);
   files = std::move(view.files);
-  return 0;
+  return {};
 }
 
-int RenameFile(std::string_view from, std::string_view to) {
+DosCode RenameFile(std::string_view from, std::string_view to) {
   MappedPath a = MapDosPath(from);
-  if (a.error) return a.error.value;
+  if (a.error) return a.error;
   return RenameFile(a, MapDosPath(to));
 }
 
-int RenameFile(const MappedPath& a, const MappedPath& b) {
-  if (a.error) return a.error.value;
-  if (b.error) return b.error.value;
+DosCode RenameFile(const MappedPath& a, const MappedPath& b) {
+  if (a.error) return a.error;
+  if (b.error) return b.error;
   struct stat st;
   if (file_ops::Lstat(a.host.c_str(), &st) != 0) return DosErrorFromErrno(errno);
   // The target name may exist under another spelling of its case.
@@ -174,15 +174,15 @@ int RenameFile(const MappedPath& a, const MappedPath& b) {
   if (errno != ENOENT) return DosErrorFromErrno(errno);
   if (file_ops::Rename(a.host.c_str(), b.host.c_str(), false) != 0)
     return DosErrorFromErrno(errno);
-  return 0;
+  return {};
 }
 
-int EraseHostFile(std::string_view path) { return EraseHostFile(MapDosPath(path)); }
+DosCode EraseHostFile(std::string_view path) { return EraseHostFile(MapDosPath(path)); }
 
-int EraseHostFile(const MappedPath& mapped) {
-  if (mapped.error) return mapped.error.value;
+DosCode EraseHostFile(const MappedPath& mapped) {
+  if (mapped.error) return mapped.error;
   if (file_ops::Unlink(mapped.host.c_str()) != 0) return DosErrorFromErrno(errno);
-  return 0;
+  return {};
 }
 
 bool SameDrive(std::string_view a, std::string_view b) {
@@ -197,11 +197,11 @@ bool SameDrive(const MappedPath& ma, const MappedPath& mb) {
   return sa.st_dev == sb.st_dev;
 }
 
-int DosFileSize(std::string_view path, uint64_t& size) {
+DosCode DosFileSize(std::string_view path, uint64_t& size) {
   MappedPath mapped = MapDosPath(path);
-  if (mapped.error) return mapped.error.value;
+  if (mapped.error) return mapped.error;
   struct stat st;
   if (file_ops::Stat(mapped.host.c_str(), &st) != 0) return DosErrorFromErrno(errno);
   size = static_cast<uint64_t>(st.st_size);
-  return 0;
+  return {};
 }

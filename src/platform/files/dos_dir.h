@@ -91,24 +91,24 @@ struct DosDirectory {
 int ScanDosDirectory(const std::string& host_dir, const DosScanWants& wants, DosDirectory& view);
 
 // The files of the directory named by a DOS path that DOS would show
-// (ScanDosDirectory). Answers 0 or a DOS code (3 for a missing directory).
-int ReadDosDirectory(std::string_view dos_dir, std::vector<DosDirEntry>& files);
+// (ScanDosDirectory). Answers none or a DOS code (3 for a missing directory).
+DosCode ReadDosDirectory(std::string_view dos_dir, std::vector<DosDirEntry>& files);
 // The same, giving only the files whose upper-case name `wanted` accepts.
-int ReadDosDirectory(std::string_view dos_dir, std::vector<DosDirEntry>& files,
+DosCode ReadDosDirectory(std::string_view dos_dir, std::vector<DosDirEntry>& files,
                      const std::function<bool(std::string_view name)>& wanted,
                      WorkProgress* progress = nullptr);
 
 // Renames a file, also into another directory of the same drive; an
 // existing target is never replaced (5), another drive gives 17.
-int RenameFile(std::string_view from, std::string_view to);
+DosCode RenameFile(std::string_view from, std::string_view to);
 // The same for paths the caller has mapped already (an error of either is
 // the answer).
-int RenameFile(const MappedPath& from, const MappedPath& to);
-// Deletes a file; 0 or a DOS code.
-int EraseHostFile(std::string_view path);
-int EraseHostFile(const MappedPath& path);
+DosCode RenameFile(const MappedPath& from, const MappedPath& to);
+// Deletes a file; none or a DOS code.
+DosCode EraseHostFile(std::string_view path);
+DosCode EraseHostFile(const MappedPath& path);
 // True when both paths exist and lie on one file system.
 bool SameDrive(std::string_view a, std::string_view b);
 bool SameDrive(const MappedPath& a, const MappedPath& b);
-// The size of a file in bytes; 0 or a DOS code.
-int DosFileSize(std::string_view path, uint64_t& size);
+// The size of a file in bytes; none or a DOS code.
+DosCode DosFileSize(std::string_view path, uint64_t& size);

@@ -8,7 +8,7 @@ namespace {
 
 struct ErrnoCode {
   int err;
-  int code;
+  DosCode code;
 };
 
 constexpr ErrnoCode kErrnoCodes[] = {
@@ -39,11 +39,11 @@ constexpr ErrnoCode kErrnoCodes[] = {
 
 DosCode FromErrno(Errno err) {
   for (const ErrnoCode& entry : kErrnoCodes)
-    if (entry.err == err.value) return DosCode(entry.code);
-  return DosCode(dos_error::kAccessDenied);
+    if (entry.err == err.value) return entry.code;
+  return dos_error::kAccessDenied;
 }
 
-int DosErrorFromErrno(int err) { return FromErrno(Errno(err)).value; }
+DosCode DosErrorFromErrno(int err) { return FromErrno(Errno(err)); }
 
 bool IsNoSpace(Errno err) {
   return err.value == ENOSPC || err.value == EDQUOT || err.value == EFBIG;

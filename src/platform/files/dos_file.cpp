@@ -27,8 +27,8 @@ constexpr std::size_t kMaxLineLength = 255;
 constexpr off_t kAppendScan = 128;
 
 // A file just created takes the owners every new file of the program gets;
-// when they cannot be given it is removed again. 0 or a DOS code.
-int OwnNewFile(int& fd, const std::string& host_path) {
+// when they cannot be given it is removed again. None or a DOS code.
+DosCode OwnNewFile(int& fd, const std::string& host_path) {
   if (int err = GiveNewFileOwnership(fd, host_path)) {
     file_ops::Close(fd);
     fd = -1;
@@ -36,26 +36,26 @@ int OwnNewFile(int& fd, const std::string& host_path) {
     errno = err;
     return DosErrorFromErrno(err);
   }
-  return 0;
+  return {};
 }
 
 // Whether the file holds a CR anywhere from offset on (up to limit, when
-// not -1); 0 or a DOS code.
-int ScanForCr(int fd, off_t offset, off_t limit, bool& found) {
+// not -1); none or a DOS code.
+DosCode ScanForCr(int fd, off_t offset, off_t limit, bool& found) {
   found = false;
   std::vector<char> block(kBufferSize);
   for (;;) {
     std::size_t want = block.size();
     if (limit >= 0) {
-      if (offset >= limit) return 0;
+      if (offset >= limit) return {};
       want = static_cast<std::size_t>(std::min<off_t>(limit - offset, static_cast<off_t>(want)));
     }
     ssize_t n = file_ops::PRead(fd, block.data(), want, offset);
     if (n < 0) return DosErrorFromErrno(errno);
-    if (n == 0) return 0;
+    if (n == 0) return {};
     if (std::memchr(block.data(), '\r', static_cast<std::size_t>(n))) {
       found = true;
-      return 0;
+      return {};
     }
     offset += n;
   }
@@ -76,22 +76,22 @@ DosFile::~DosFile() {
   if (fd_ >= 0) close(fd_);
 }
 
-void DosFile::Stop(int code, std::string_view what) const {
+void DosFile::Stop(DosCode code, std::string_view what) const {
   RunTimeStop(code, what, dos_path_, AbsoluteHostPath(host_path_));
 }
 
-int DosFile::OpenHost(std::string_view dos_path, int flags, bool area_file, ReadStamp* opened) {
+DosCode DosFile::OpenHost(std::string_view dos_path, int flags, bool area_file, ReadStamp* opened) {
   MappedPath mapped = MapDosPath(dos_path);
   if (mapped.error) {
     dos_path_ = dos_path;
     host_path_ = mapped.host;
-    return mapped.error.value;
+    return mapped.error;
   }
   return OpenMapped(dos_path, mapped.host, flags, area_file, mapped.no_link, opened);
 }
 
-int DosFile::OpenMapped(std::string_view dos_path, const std::string& host_path, int flags,
-                        bool area_file, bool seen_no_link, ReadStamp* opened) {
+DosCode DosFile::OpenMapped(std::string_view dos_path, const std::string& host_path, int flags,
+                            bool area_file, bool seen_no_link, ReadStamp* opened) {
   dos_path_ = dos_path;
   host_path_ = host_path;
   not_regular_ = false;
@@ -107,35 +107,35 @@ int DosFile::OpenMapped(std::string_view dos_path, const std::string& host_path,
   }
   fd_ = fd;
   if (opened) StampFromStatus(st, clock, *opened);
-  return 0;
+  return {};
 }
 
-int DosFile::CloseHost() {
+DosCode DosFile::CloseHost() {
   if (fd_ < 0) return dos_error::kInvalidHandle;
   int fd = fd_;
   fd_ = -1;
   if (file_ops::Close(fd) != 0) return dos_error::kWriteFailure;
-  return 0;
+  return {};
 }
 
 // ---- RecordFile
 
-int RecordFile::Open(std::string_view dos_path, std::size_t record_size) {
+DosCode RecordFile::Open(std::string_view dos_path, std::size_t record_size) {
   record_size_ = record_size;
   return OpenHost(dos_path, O_RDWR);
 }
 
-int RecordFile::OpenForReading(std::string_view dos_path, std::size_t record_size) {
+DosCode RecordFile::OpenForReading(std::string_view dos_path, std::size_t record_size) {
   record_size_ = record_size;
   return OpenHost(dos_path, O_RDONLY);
 }
 
-int RecordFile::Create(std::string_view dos_path, std::size_t record_size) {
+DosCode RecordFile::Create(std::string_view dos_path, std::size_t record_size) {
   record_size_ = record_size;
   return OpenHost(dos_path, O_RDWR | O_CREAT | O_TRUNC);
 }
 
-int RecordFile::Read(uint64_t index, void* record) {
+DosCode RecordFile::Read(uint64_t index, void* record) {
   if (fd_ < 0) return dos_error::kInvalidHandle;
   char* p = static_cast<char*>(record);
   std::size_t done = 0;
@@ -147,17 +147,17 @@ int RecordFile::Read(uint64_t index, void* record) {
     if (n == 0) return dos_error::kReadPastEnd;
     done += static_cast<std::size_t>(n);
   }
-  return 0;
+  return {};
 }
 
-int RecordFile::ReadRecords(uint64_t first, uint64_t count, void* records, uint64_t& read) {
+DosCode RecordFile::ReadRecords(uint64_t first, uint64_t count, void* records, uint64_t& read) {
   read = 0;
   if (fd_ < 0) return dos_error::kInvalidHandle;
   char* p = static_cast<char*>(records);
   const std::size_t total = static_cast<std::size_t>(count * record_size_);
   const off_t offset = static_cast<off_t>(first * record_size_);
   std::size_t done = 0;
-  int result = 0;
+  DosCode result;
   while (done < total) {
     ssize_t n = file_ops::PRead(fd_, p + done, total - done, offset + static_cast<off_t>(done));
     if (n < 0) result = DosErrorFromErrno(errno);
@@ -168,22 +168,22 @@ int RecordFile::ReadRecords(uint64_t first, uint64_t count, void* records, uint6
   return result;
 }
 
-int RecordFile::Write(uint64_t index, const void* record) {
+DosCode RecordFile::Write(uint64_t index, const void* record) {
   if (fd_ < 0) return dos_error::kInvalidHandle;
   if (file_ops::PWrite(fd_, record, record_size_, static_cast<off_t>(index * record_size_)) < 0)
     return dos_error::kWriteFailure;
-  return 0;
+  return {};
 }
 
-int RecordFile::RecordCount(uint64_t& count) {
+DosCode RecordFile::RecordCount(uint64_t& count) {
   struct stat st;
   if (fd_ < 0) return dos_error::kInvalidHandle;
   if (file_ops::Fstat(fd_, &st) != 0) return DosErrorFromErrno(errno);
   count = static_cast<uint64_t>(st.st_size) / record_size_;
-  return 0;
+  return {};
 }
 
-int RecordFile::Close() { return CloseHost(); }
+DosCode RecordFile::Close() { return CloseHost(); }
 
 // ---- TextReader
 
@@ -205,19 +205,19 @@ void TextReader::Reset() {
 // area's files lets it be followed: what a listing shows, the command line
 // prints and a rewrite carries over is never a file someone else's link
 // leads to.
-int TextReader::Open(std::string_view dos_path) {
+DosCode TextReader::Open(std::string_view dos_path) {
   Reset();
-  const int e = OpenHost(dos_path, O_RDONLY, /*area_file=*/true, &opened_);
-  if (e != 0) opened_.taken = false;
+  const DosCode e = OpenHost(dos_path, O_RDONLY, /*area_file=*/true, &opened_);
+  if (e) opened_.taken = false;
   return e;
 }
 
-int TextReader::Open(std::string_view dos_path, const std::string& host_path, int extra_flags) {
+DosCode TextReader::Open(std::string_view dos_path, const std::string& host_path, int extra_flags) {
   Reset();
-  const int e = OpenMapped(dos_path, host_path, O_RDONLY | extra_flags,
+  const DosCode e = OpenMapped(dos_path, host_path, O_RDONLY | extra_flags,
                            /*area_file=*/(extra_flags & O_NOFOLLOW) == 0,
                            /*seen_no_link=*/false, &opened_);
-  if (e != 0) opened_.taken = false;
+  if (e) opened_.taken = false;
   return e;
 }
 
@@ -228,23 +228,23 @@ bool TextReader::TakeOpenedStamp(ReadStamp& stamp) {
   return true;
 }
 
-int TextReader::LearnLineEnd() {
+DosCode TextReader::LearnLineEnd() {
   line_end_known_ = true;
   bool have = false;
-  if (int e = Fill(have)) return e;
+  if (DosCode e = Fill(have)) return e;
   // Most files show a CR in their first block; only a file without one in
   // it is read on to its end.
-  if (std::memchr(buffer_.get() + pos_, '\r', end_ - pos_)) return 0;
+  if (std::memchr(buffer_.get() + pos_, '\r', end_ - pos_)) return {};
   bool found = false;
   if (!eof_)
-    if (int e = ScanForCr(fd_, consumed_, limit_, found)) return e;
+    if (DosCode e = ScanForCr(fd_, consumed_, limit_, found)) return e;
   if (!found) line_end_ = '\n';
-  return 0;
+  return {};
 }
 
-int TextReader::Fill(bool& have) {
+DosCode TextReader::Fill(bool& have) {
   have = pos_ < end_;
-  if (have || eof_) return 0;
+  if (have || eof_) return {};
   std::size_t want = kBufferSize;
   if (limit_ >= 0)
     want = static_cast<std::size_t>(std::clamp<off_t>(limit_ - consumed_, 0, static_cast<off_t>(want)));
@@ -259,19 +259,19 @@ int TextReader::Fill(bool& have) {
   end_ = static_cast<std::size_t>(n);
   if (n == 0) eof_ = true;
   have = n > 0;
-  return 0;
+  return {};
 }
 
-int TextReader::ReadLine(std::string& line, bool& at_end) {
+DosCode TextReader::ReadLine(std::string& line, bool& at_end) {
   if (fd_ < 0) return dos_error::kInvalidHandle;
   if (!line_end_known_)
-    if (int e = LearnLineEnd()) return e;
+    if (DosCode e = LearnLineEnd()) return e;
   // Built in the caller's string, whose room is kept from line to line.
   std::string& text = line;
   text.clear();
   bool have = false;
   for (;;) {
-    if (int e = Fill(have)) return e;
+    if (DosCode e = Fill(have)) return e;
     if (!have) break;
     const char* start = buffer_.get() + pos_;
     std::size_t avail = end_ - pos_;
@@ -290,16 +290,16 @@ int TextReader::ReadLine(std::string& line, bool& at_end) {
   if (have && buffer_[pos_] == line_end_) {
     ++pos_;
     if (line_end_ == '\r') {
-      if (int e = Fill(have)) return e;
+      if (DosCode e = Fill(have)) return e;
       if (have && buffer_[pos_] == '\n') ++pos_;
     }
   }
-  if (int e = Fill(have)) return e;
+  if (DosCode e = Fill(have)) return e;
   at_end = !have || buffer_[pos_] == kCtrlZ;
-  return 0;
+  return {};
 }
 
-int TextReader::Close() { return CloseHost(); }
+DosCode TextReader::Close() { return CloseHost(); }
 
 // ---- TextWriter
 
@@ -313,64 +313,65 @@ void TextWriter::Begin() {
   failed_errno_ = Errno();
 }
 
-int TextWriter::Failed(Errno err, int code) {
+DosCode TextWriter::Failed(Errno err, DosCode code) {
   failed_errno_ = err;
   return code;
 }
 
-int TextWriter::Create(std::string_view dos_path) {
+DosCode TextWriter::Create(std::string_view dos_path) {
   Begin();
-  if (int e = OpenHost(dos_path, O_WRONLY | O_CREAT | O_TRUNC)) return Failed(Errno(errno), e);
-  return 0;
+  if (DosCode e = OpenHost(dos_path, O_WRONLY | O_CREAT | O_TRUNC)) return Failed(Errno(errno), e);
+  return {};
 }
 
-int TextWriter::CreateNew(std::string_view dos_path) {
+DosCode TextWriter::CreateNew(std::string_view dos_path) {
   MappedPath mapped = MapDosPath(dos_path);
   if (!mapped.error) return CreateNew(dos_path, mapped.host);
   Begin();
   dos_path_ = dos_path;
   host_path_ = mapped.host;
-  return Failed(mapped.cause, mapped.error.value);
+  return Failed(mapped.cause, mapped.error);
 }
 
-int TextWriter::CreateNew(std::string_view dos_path, const std::string& host_path) {
+DosCode TextWriter::CreateNew(std::string_view dos_path, const std::string& host_path) {
   Begin();
-  if (int e = OpenMapped(dos_path, host_path, O_WRONLY | O_CREAT | O_EXCL))
+  if (DosCode e = OpenMapped(dos_path, host_path, O_WRONLY | O_CREAT | O_EXCL))
     return Failed(Errno(errno), e);
-  if (int e = OwnNewFile(fd_, host_path_)) return Failed(Errno(errno), e);
-  return 0;
+  if (DosCode e = OwnNewFile(fd_, host_path_)) return Failed(Errno(errno), e);
+  return {};
 }
 
-int TextWriter::CreateNewHost(const std::string& host_path, std::string_view shown_as) {
+DosCode TextWriter::CreateNewHost(const std::string& host_path, std::string_view shown_as) {
   Begin();
   dos_path_ = shown_as;
   host_path_ = host_path;
   int fd = file_ops::Open(host_path.c_str(), O_WRONLY | O_CREAT | O_EXCL);
   if (fd < 0) return Failed(Errno(errno), DosErrorFromErrno(errno));
   fd_ = fd;
-  if (int e = OwnNewFile(fd_, host_path_)) return Failed(Errno(errno), e);
-  return 0;
+  if (DosCode e = OwnNewFile(fd_, host_path_)) return Failed(Errno(errno), e);
+  return {};
 }
 
-int TextWriter::OpenAppend(std::string_view dos_path) {
+DosCode TextWriter::OpenAppend(std::string_view dos_path) {
   MappedPath mapped = MapDosPath(dos_path);
   if (!mapped.error) return OpenAppend(dos_path, mapped.host);
   Begin();
   dos_path_ = dos_path;
   host_path_ = mapped.host;
-  return Failed(mapped.cause, mapped.error.value);
+  return Failed(mapped.cause, mapped.error);
 }
 
-int TextWriter::OpenAppend(std::string_view dos_path, const std::string& host_path) {
+DosCode TextWriter::OpenAppend(std::string_view dos_path, const std::string& host_path) {
   Begin();
   // O_APPEND: each write lands at the end as it is then, also when the
   // host has appended since we looked.
-  if (int e = OpenMapped(dos_path, host_path, O_RDWR | O_APPEND)) return Failed(Errno(errno), e);
+  if (DosCode e = OpenMapped(dos_path, host_path, O_RDWR | O_APPEND))
+    return Failed(Errno(errno), e);
   append_ = true;
   return PrepareAppend();
 }
 
-int TextWriter::PrepareAppend() {
+DosCode TextWriter::PrepareAppend() {
   off_t end = 0;
   char last = '\n';  // the byte before end; an empty file has nothing to finish
   bool cr = false;
@@ -415,16 +416,16 @@ int TextWriter::PrepareAppend() {
   if (!cr) {
     cr = end == 0;
     if (!cr)
-      if (int e = ScanForCr(fd_, 0, -1, cr)) return Failed(Errno(errno), e);
+      if (DosCode e = ScanForCr(fd_, 0, -1, cr)) return Failed(Errno(errno), e);
   }
   line_end_ = cr ? "\r\n" : "\n";
   // A line its writer left unfinished is ended before ours begins (a CR
   // alone lacks only its LF).
   if (last != '\n') line_start_ = last == '\r' ? "\n" : line_end_;
-  return 0;
+  return {};
 }
 
-int TextWriter::Append(std::string_view bytes) {
+DosCode TextWriter::Append(std::string_view bytes) {
   std::size_t done = 0;
   int err = 0;
   // A short write (the disk filling up, a signal) is followed by another
@@ -445,61 +446,61 @@ int TextWriter::Append(std::string_view bytes) {
   }
   if (err == 0) {
     line_start_ = {};
-    return 0;
+    return {};
   }
   // A part of a line is no line: it goes again where it can.
   TakeBackLastLine();
   return Failed(Errno(err), dos_error::kWriteFailure);
 }
 
-int TextWriter::TakeBackLastLine() {
+DosCode TextWriter::TakeBackLastLine() {
   if (fd_ < 0 || !append_) return dos_error::kInvalidHandle;
-  if (last_size_ == 0) return 0;
+  if (last_size_ == 0) return {};
   struct stat st;
   if (file_ops::Fstat(fd_, &st) != 0) return Failed(Errno(errno), dos_error::kInvalidHandle);
   // A line appended after ours is the host's: it stays, and so does ours.
-  if (st.st_size != last_end_ || last_end_ < static_cast<off_t>(last_size_)) return 0;
+  if (st.st_size != last_end_ || last_end_ < static_cast<off_t>(last_size_)) return {};
   if (file_ops::Ftruncate(fd_, last_end_ - static_cast<off_t>(last_size_)) != 0)
     return Failed(Errno(errno), dos_error::kWriteFailure);
   last_size_ = 0;
-  return 0;
+  return {};
 }
 
-int TextWriter::Flush() {
+DosCode TextWriter::Flush() {
   if (fd_ < 0) return dos_error::kInvalidHandle;
-  if (buffer_.empty()) return 0;
+  if (buffer_.empty()) return {};
   ssize_t n = file_ops::Write(fd_, buffer_.data(), buffer_.size());
   buffer_.clear();
-  return n < 0 ? Failed(Errno(errno), dos_error::kWriteFailure) : 0;
+  return n < 0 ? Failed(Errno(errno), dos_error::kWriteFailure) : DosCode();
 }
 
-int TextWriter::WriteBytes(std::string_view bytes) {
+DosCode TextWriter::WriteBytes(std::string_view bytes) {
   if (fd_ < 0) return dos_error::kInvalidHandle;
   if (append_) return Append(std::string(line_start_).append(bytes));
   buffer_.append(bytes);
   if (buffer_.size() >= kBufferSize) return Flush();
-  return 0;
+  return {};
 }
 
-int TextWriter::WriteLine(std::string_view line) {
+DosCode TextWriter::WriteLine(std::string_view line) {
   if (fd_ < 0) return dos_error::kInvalidHandle;
   if (append_) return Append(std::string(line_start_).append(line).append(line_end_));
   buffer_.append(line);
   buffer_.append(line_end_);
   if (buffer_.size() >= kBufferSize) return Flush();
-  return 0;
+  return {};
 }
 
-int TextWriter::Sync() {
-  if (int e = Flush()) return e;
+DosCode TextWriter::Sync() {
+  if (DosCode e = Flush()) return e;
   if (file_ops::Fsync(fd_) != 0) return Failed(Errno(errno), dos_error::kWriteFailure);
-  return 0;
+  return {};
 }
 
-int TextWriter::Close() {
-  int flushed = fd_ >= 0 ? Flush() : dos_error::kInvalidHandle;
+DosCode TextWriter::Close() {
+  DosCode flushed = fd_ >= 0 ? Flush() : dos_error::kInvalidHandle;
   if (fd_ < 0) return flushed;
-  int closed = CloseHost();
+  DosCode closed = CloseHost();
   if (closed && !flushed) Failed(Errno(errno), closed);
   return flushed ? flushed : closed;
 }

@@ -1,8 +1,8 @@
 // Files as the program uses them: record files of fixed-size records
 // (always opened for reading and writing), the text line reader and the
-// buffered CR LF text writer. Every operation answers 0 or a DOS error
-// code; Stop() turns an unchecked failure into the run-time stop, naming the
-// DOS path and the host path.
+// buffered CR LF text writer. Every operation answers a DOS error code,
+// none (false) on success; Stop() turns an unchecked failure into the
+// run-time stop, naming the DOS path and the host path.
 #pragma once
 
 #include <cstddef>
@@ -43,23 +43,23 @@ class DosFile {
   }
 
   // "Runtime error <code>: <what> <dos path> (<host path>)", then exit.
-  [[noreturn]] void Stop(int code, std::string_view what) const;
+  [[noreturn]] void Stop(DosCode code, std::string_view what) const;
 
  protected:
   // Maps the path and opens it with flags, a regular file only and never
-  // blocking; 0 or a DOS code (5 for anything but a regular file).
+  // blocking; none or a DOS code (5 for anything but a regular file).
   // area_file: a file that is only read, opened under the rule for an
   // area's files (a link planted by someone else is refused with 5).
-  int OpenHost(std::string_view dos_path, int flags, bool area_file = false,
-               ReadStamp* opened = nullptr);
+  DosCode OpenHost(std::string_view dos_path, int flags, bool area_file = false,
+                   ReadStamp* opened = nullptr);
   // The same for a path the caller has mapped already.
   // seen_no_link: the mapping has just seen that host_path is no link
   // (file_ops::OpenAreaFile). opened (when given) receives the stamp of the
   // file as it was opened (StampFromStatus).
-  int OpenMapped(std::string_view dos_path, const std::string& host_path, int flags,
-                 bool area_file = false, bool seen_no_link = false,
-                 ReadStamp* opened = nullptr);
-  int CloseHost();
+  DosCode OpenMapped(std::string_view dos_path, const std::string& host_path, int flags,
+                     bool area_file = false, bool seen_no_link = false,
+                     ReadStamp* opened = nullptr);
+  DosCode CloseHost();
 
   int fd_ = -1;
   bool not_regular_ = false;
@@ -70,22 +70,22 @@ class DosFile {
 class RecordFile : public DosFile {
  public:
   // Opens an existing file for reading and writing.
-  int Open(std::string_view dos_path, std::size_t record_size);
+  DosCode Open(std::string_view dos_path, std::size_t record_size);
   // Opens an existing file for reading only (a file the program never writes).
-  int OpenForReading(std::string_view dos_path, std::size_t record_size);
+  DosCode OpenForReading(std::string_view dos_path, std::size_t record_size);
   // Creates (or empties) the file, opened for reading and writing.
-  int Create(std::string_view dos_path, std::size_t record_size);
+  DosCode Create(std::string_view dos_path, std::size_t record_size);
   // Reads record index; 100 when the file ends before the record does.
-  int Read(uint64_t index, void* record);
+  DosCode Read(uint64_t index, void* record);
   // Reads up to count records from record first on in as few reads as the
   // system allows; read tells how many whole records arrived before the
-  // file ended or a read failed. 0 (also at the end of the file) or the
+  // file ended or a read failed. None (also at the end of the file) or the
   // DOS code of the failed read.
-  int ReadRecords(uint64_t first, uint64_t count, void* records, uint64_t& read);
-  int Write(uint64_t index, const void* record);
+  DosCode ReadRecords(uint64_t first, uint64_t count, void* records, uint64_t& read);
+  DosCode Write(uint64_t index, const void* record);
   // Whole records in the file; a shorter trailing part is not counted.
-  int RecordCount(uint64_t& count);
-  int Close();
+  DosCode RecordCount(uint64_t& count);
+  DosCode Close();
 
  private:
   std::size_t record_size_ = 1;
@@ -95,18 +95,18 @@ class RecordFile : public DosFile {
 class TextReader : public DosFile {
  public:
   // Opens for reading only, as text files are.
-  int Open(std::string_view dos_path);
+  DosCode Open(std::string_view dos_path);
   // The same where the caller has mapped dos_path to host_path already;
   // extra_flags may add O_NOFOLLOW.
-  int Open(std::string_view dos_path, const std::string& host_path, int extra_flags = 0);
+  DosCode Open(std::string_view dos_path, const std::string& host_path, int extra_flags = 0);
   // Reads the next line (CR ends it, an LF right after the CR is skipped,
   // an LF alone is an ordinary character; at most 255 characters are kept,
   // the rest of the line is skipped). A file that holds no CR at all was
   // written by a Unix tool: there an LF ends a line. at_end tells
   // whether the file ends after this line: at the physical end or at a
   // Ctrl-Z.
-  int ReadLine(std::string& line, bool& at_end);
-  int Close();
+  DosCode ReadLine(std::string& line, bool& at_end);
+  DosCode Close();
   // The stamp of the file as the open found it, before anything was read
   // (StampBeforeRead's, without asking again); once per open, false after
   // the first read or when the open took none.
@@ -125,9 +125,9 @@ class TextReader : public DosFile {
  private:
   void Reset();
   // Makes at least one unread byte available; false at the physical end.
-  int Fill(bool& have);
+  DosCode Fill(bool& have);
   // Decides, before the first line, which byte ends this file's lines.
-  int LearnLineEnd();
+  DosCode LearnLineEnd();
 
   // A reader's buffer goes back to a one-place store for the next reader
   // (a batch opens one per area).
@@ -149,13 +149,13 @@ class TextReader : public DosFile {
 class TextWriter : public DosFile {
  public:
   // Creates the file anew, empty.
-  int Create(std::string_view dos_path);
+  DosCode Create(std::string_view dos_path);
   // Creates a file that must not exist yet.
-  int CreateNew(std::string_view dos_path);
+  DosCode CreateNew(std::string_view dos_path);
   // The same where the caller has mapped dos_path to host_path already.
-  int CreateNew(std::string_view dos_path, const std::string& host_path);
+  DosCode CreateNew(std::string_view dos_path, const std::string& host_path);
   // Creates a file that must not exist yet (a host path, not mapped).
-  int CreateNewHost(const std::string& host_path, std::string_view shown_as);
+  DosCode CreateNewHost(const std::string& host_path, std::string_view shown_as);
   // Opens an existing file for appending, as another writer (the host) may
   // be appending to it at the same time: every line goes to the end of the
   // file as it is when that line is written, in one write. A Ctrl-Z among
@@ -165,35 +165,35 @@ class TextWriter : public DosFile {
   // a line end where it still has none. Lines written end in LF alone when
   // the file holds no CR at all (a Unix tool's file) and is not empty,
   // otherwise in CR LF. is_open() tells a failed open from a failure after it.
-  int OpenAppend(std::string_view dos_path);
+  DosCode OpenAppend(std::string_view dos_path);
   // The same where the caller has mapped dos_path to host_path already.
-  int OpenAppend(std::string_view dos_path, const std::string& host_path);
+  DosCode OpenAppend(std::string_view dos_path, const std::string& host_path);
   // Writes the text followed by CR LF (or the appended file's own LF). A
   // line that cannot be appended whole is taken out again where nothing
   // follows it.
-  int WriteLine(std::string_view line);
-  int WriteBytes(std::string_view bytes);
+  DosCode WriteLine(std::string_view line);
+  DosCode WriteBytes(std::string_view bytes);
   // Writes out the buffer and forces the file to the disk.
-  int Sync();
+  DosCode Sync();
   // Writes out the buffer and closes; 101 when either fails.
-  int Close();
+  DosCode Close();
   // After OpenAppend: takes the last line written out of the file again
   // (one that Sync could not force to disk), unless something has been
-  // appended after it. 0 or a DOS code.
-  int TakeBackLastLine();
+  // appended after it. None or a DOS code.
+  DosCode TakeBackLastLine();
   // The errno of the last failure, 0 when it has none.
   Errno failed_errno() const { return failed_errno_; }
 
  private:
-  int Flush();
+  DosCode Flush();
   // Finds where appended lines go: cuts a Ctrl-Z, waits for an unfinished
-  // line, learns the line end. 0 or a DOS code.
-  int PrepareAppend();
-  // Writes bytes at the end of the appended file. 0 or a DOS code.
-  int Append(std::string_view bytes);
+  // line, learns the line end. None or a DOS code.
+  DosCode PrepareAppend();
+  // Writes bytes at the end of the appended file. None or a DOS code.
+  DosCode Append(std::string_view bytes);
   void Begin();
   // Keeps err as the failure's errno and answers code.
-  int Failed(Errno err, int code);
+  DosCode Failed(Errno err, DosCode code);
 
   std::string buffer_;
   std::string_view line_end_ = "\r\n";

@@ -214,7 +214,7 @@ DosPathParts SplitDosPath(std::string_view dos_path, std::string& rest) {
   if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
     split.base = DriveDirectory(rest[0]);
     if (split.base.empty()) {
-      split.error = DosCode(dos_error::kPathNotFound);
+      split.error = dos_error::kPathNotFound;
       return split;
     }
     rest.erase(0, 2);
@@ -304,7 +304,7 @@ MappedPath MapDosPath(std::string_view dos_path) {
         const bool looked_at = file_ops::Stat(dir.c_str(), &st) == 0;
         if (!looked_at || !S_ISDIR(st.st_mode)) {
           if (!looked_at && !NothingThere(errno) && errno != ELOOP) mapped.cause = Errno(errno);
-          mapped.error = mapped.cause ? FromErrno(mapped.cause) : DosCode(dos_error::kPathNotFound);
+          mapped.error = mapped.cause ? FromErrno(mapped.cause) : dos_error::kPathNotFound;
           mapped.host = dir;
           return mapped;
         }
@@ -321,7 +321,7 @@ MappedPath MapDosPath(std::string_view dos_path) {
       // A file DOS creates is named in upper case; a Unix path is kept as given.
       dir = Join(dir, unix_path ? part : CreatedSpelling(part));
     } else {
-      mapped.error = DosCode(dos_error::kPathNotFound);
+      mapped.error = dos_error::kPathNotFound;
       mapped.host = Join(dir, part);
       return mapped;
     }
@@ -350,7 +350,7 @@ MappedPath MapNameIn(const MappedPath& dir, std::string_view name) {
     mapped.host = Join(dir.host, name);
   } else if (gone) {
     // As for a directory missing on the way: the host path names it.
-    mapped.error = DosCode(dos_error::kPathNotFound);
+    mapped.error = dos_error::kPathNotFound;
     mapped.host = dir.host;
   } else {
     mapped.host = Join(dir.host, dir.unix_path ? std::string(name) : CreatedSpelling(name));

@@ -198,7 +198,7 @@ std::vector<DriveMount> ParseDosboxConf(std::string_view text, const std::string
   return drives;
 }
 
-int LoadDosboxConf(const std::string& path, std::string& error) {
+DosCode LoadDosboxConf(const std::string& path, std::string& error) {
   int fd = file_ops::Open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     error = "cannot open DOSBox configuration";
@@ -206,7 +206,7 @@ int LoadDosboxConf(const std::string& path, std::string& error) {
   }
   struct stat st;
   if (file_ops::Fstat(fd, &st) != 0) {
-    const int code = DosErrorFromErrno(errno);
+    const DosCode code = DosErrorFromErrno(errno);
     file_ops::Close(fd);
     error = "cannot open DOSBox configuration";
     return code;
@@ -230,7 +230,7 @@ int LoadDosboxConf(const std::string& path, std::string& error) {
   while (text.size() <= kDosboxConfMaxBytes) {
     ssize_t n = file_ops::Read(fd, block, sizeof block);
     if (n < 0) {
-      int code = DosErrorFromErrno(errno);
+      DosCode code = DosErrorFromErrno(errno);
       file_ops::Close(fd);
       error = "cannot read DOSBox configuration";
       return code;
@@ -254,19 +254,19 @@ int LoadDosboxConf(const std::string& path, std::string& error) {
   }
   SetMountedDrives(drives);
   error.clear();
-  return 0;
+  return {};
 }
 
-int LoadDosboxConfOfEnvironment(std::string& error, std::string& host_path) {
+DosCode LoadDosboxConfOfEnvironment(std::string& error, std::string& host_path) {
   const char* conf = std::getenv("ORVANTO_DOSBOX_CONF");
-  if (!conf || !*conf) return 0;
-  int code = LoadDosboxConf(conf, error);
+  if (!conf || !*conf) return {};
+  DosCode code = LoadDosboxConf(conf, error);
   if (code) host_path = AbsoluteHostPath(conf);
   return code;
 }
 
 void LoadDosboxConfFromEnvironment() {
   std::string error, host_path;
-  if (int code = LoadDosboxConfOfEnvironment(error, host_path))
+  if (DosCode code = LoadDosboxConfOfEnvironment(error, host_path))
     RunTimeStop(code, error, {}, host_path);
 }

@@ -4,11 +4,14 @@
 // them and handed to the DOS path mapping (ORVANTO_DRIVE_<letter> still wins).
 #pragma once
 
+#include "platform/dos_codes.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_codes.h"
 #include "platform/files/dos_path.h"
 
 // Whether a mount's host directory can be mounted; DOSBox mounts only a
@@ -44,19 +47,19 @@ constexpr std::size_t kDosboxConfMaxBytes = 1024 * 1024;
 // mounted drives of the DOS path mapping, in place of any mounted before;
 // a mount whose host path is not a directory now fails, as it would in
 // DOSBox started now.
-// 0 on success (also when it mounts nothing), otherwise the DOS code and
+// None on success (also when it mounts nothing), otherwise the DOS code and
 // `error` set to what failed, for a report that names the file after it:
 // 2 no such file, 3 no such directory, 5 not a regular file or not readable
 // ("cannot open DOSBox configuration", "cannot read ..."), 5 also for a
 // file refused ("DOSBox configuration larger than 1 MB", "NUL byte in mount
 // line <n> of DOSBox configuration"). The map is then left as it was.
-int LoadDosboxConf(const std::string& path, std::string& error);
+DosCode LoadDosboxConf(const std::string& path, std::string& error);
 
 // Maps the drives of the DOSBox configuration that ORVANTO_DOSBOX_CONF
-// names, when it is set and not empty. 0 when it is not set or was read;
+// names, when it is set and not empty. None when it is not set or was read;
 // otherwise the DOS code of LoadDosboxConf, `error` what failed and
 // `host_path` the file as an absolute path, the map left as it was.
-int LoadDosboxConfOfEnvironment(std::string& error, std::string& host_path);
+DosCode LoadDosboxConfOfEnvironment(std::string& error, std::string& host_path);
 
 // The same for the DOS program's start: a configuration that cannot be
 // read is the run-time stop, before anything is drawn.

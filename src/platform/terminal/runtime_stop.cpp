@@ -58,7 +58,7 @@ void EndProgram(int code, std::string_view report) {
   std::exit(code);
 }
 
-void RunTimeStop(int code, std::string_view what, std::string_view dos_path,
+void RunTimeStop(DosCode code, std::string_view what, std::string_view dos_path,
                  std::string_view host_path) {
   // Built on the stack: the out-of-memory stop comes here too. The paths
   // come from the host's files and are shown with their control bytes made
@@ -66,7 +66,8 @@ void RunTimeStop(int code, std::string_view what, std::string_view dos_path,
   char line[1024];
   const std::size_t room = sizeof line - 2;  // ")" and the terminating zero
   const bool utf8 = LocaleIsUtf8();
-  std::size_t n = static_cast<std::size_t>(std::snprintf(line, room, "Runtime error %d: ", code));
+  std::size_t n =
+      static_cast<std::size_t>(std::snprintf(line, room, "Runtime error %d: ", code.value));
   n += WriteVisibleText(what, TextOrigin::kDos, utf8, line + n, room - n);
   if (!dos_path.empty() && n + 1 < room) {
     line[n++] = ' ';
@@ -79,13 +80,13 @@ void RunTimeStop(int code, std::string_view what, std::string_view dos_path,
     line[n++] = ')';
   }
   line[n] = '\0';
-  if (g_hook) g_hook(code, std::string(line, n));
+  if (g_hook) g_hook(ExitStatus(code), std::string(line, n));
   GiveBackTerminal();
   MoveBelowTheScreen();
   std::fprintf(stderr, "%s\n", line);
   std::fflush(stderr);
   // The code is a DOS error number and always fits an exit status.
-  _exit(code & 0xFF);
+  _exit(ExitStatus(code) & 0xFF);
 }
 
 void InstallOutOfMemoryStop() { std::set_new_handler(OutOfMemory); }

@@ -6,18 +6,7 @@
 #include <string>
 #include <string_view>
 
-// DOS run-time error codes the program reports.
-namespace dos_error {
-constexpr int kFileNotFound = 2;
-constexpr int kPathNotFound = 3;
-constexpr int kTooManyOpenFiles = 4;
-constexpr int kAccessDenied = 5;
-constexpr int kInvalidHandle = 6;
-constexpr int kNotSameDevice = 17;
-constexpr int kReadPastEnd = 100;
-constexpr int kWriteFailure = 101;
-constexpr int kOutOfMemory = 203;
-}  // namespace dos_error
+#include "platform/dos_codes.h"
 
 // Restores the terminal and exits with the code. A report (DOS text, one
 // or more lines each ended by '\n') goes to standard error first, below the
@@ -26,8 +15,8 @@ constexpr int kOutOfMemory = 203;
 
 // Restores the terminal, prints "Runtime error <code>: <what> <dos_path>
 // (<host_path>)" (the parts in brackets only when given; control bytes of
-// the paths made visible, see visible_text.h) and exits with code.
-[[noreturn]] void RunTimeStop(int code, std::string_view what, std::string_view dos_path = {},
+// the paths made visible, see visible_text.h) and exits with the code.
+[[noreturn]] void RunTimeStop(DosCode code, std::string_view what, std::string_view dos_path = {},
                               std::string_view host_path = {});
 
 // Installs the out-of-memory handler (run-time stop 203).

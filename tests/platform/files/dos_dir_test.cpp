@@ -48,13 +48,13 @@ TEST(DosDir, DirectoryViewShowsOrdinary83FilesOnceInUpperCase) {
   host.MakeSizedFile("C:\\A\\BIG.BIN", 5'000'000'000ull);
   host.MakeDir("C:\\A\\SUBDIR");
   std::vector<DosDirEntry> files;
-  ASSERT_EQ(ReadDosDirectory("C:\\A\\", files), 0);
+  ASSERT_EQ(ReadDosDirectory("C:\\A\\", files), DosCode());
   ASSERT_EQ(files.size(), 2u);
   EXPECT_EQ(files[0].name, "BIG.BIN");
   EXPECT_EQ(files[0].size, 5'000'000'000ull);
   EXPECT_EQ(files[1].name, "FILE.ZIP");
   EXPECT_EQ(files[1].size, 20u);
-  EXPECT_EQ(ReadDosDirectory("C:\\NONE\\", files), 3);
+  EXPECT_EQ(ReadDosDirectory("C:\\NONE\\", files), DosCode(3));
 }
 
 TEST(DosDir, AFilteredSearchGivesOnlyTheWantedNames) {
@@ -71,7 +71,7 @@ TEST(DosDir, AFilteredSearchGivesOnlyTheWantedNames) {
                                asked.emplace_back(name);
                                return name != "TWO.ZIP";
                              }),
-            0);
+            DosCode());
   // Asked in name order, upper case; a directory is never a file.
   EXPECT_EQ(asked, (std::vector<std::string>{"FOUR.ZIP", "ONE.ZIP", "THREE.ZIP", "TWO.ZIP"}));
   ASSERT_EQ(files.size(), 2u);
@@ -79,7 +79,8 @@ TEST(DosDir, AFilteredSearchGivesOnlyTheWantedNames) {
   EXPECT_EQ(files[0].size, 1u);
   EXPECT_EQ(files[1].name, "THREE.ZIP");
   EXPECT_EQ(files[1].size, 3u);
-  EXPECT_EQ(ReadDosDirectory("C:\\NONE\\", files, [](std::string_view) { return true; }), 3);
+  EXPECT_EQ(ReadDosDirectory("C:\\NONE\\", files, [](std::string_view) { return true; }),
+            DosCode(3));
 }
 
 // The names are read through the fault seam: a directory whose names
@@ -96,7 +97,7 @@ TEST(DosDir, ADirectoryWhoseNamesCannotBeReadIsAnError) {
   EXPECT_EQ(file_faults::LastOp(), FileOp::kRead);
   file_faults::Reset();
   EXPECT_TRUE(files.empty());
-  ASSERT_EQ(ReadDosDirectory("C:\\A\\", files), 0);
+  ASSERT_EQ(ReadDosDirectory("C:\\A\\", files), DosCode());
   EXPECT_EQ(files.size(), 2u);
 }
 
@@ -111,7 +112,7 @@ TEST(DosDir, EachFailedLookOfTheDosViewIsAnErrorNotAMissingFile) {
   const std::string drive = host.MapDrive('C');
   // Spelled otherwise than asked for, so that every lookup reads names.
   host.MakeSizedFile("C:\\Area\\file.zip", 10);
-  const int kFailed = DosErrorFromErrno(EIO);
+  const int kFailed = DosErrorFromErrno(EIO).value;
   struct Case {
     const char* reader;
     std::function<std::string()> run;
@@ -121,7 +122,7 @@ TEST(DosDir, EachFailedLookOfTheDosViewIsAnErrorNotAMissingFile) {
       {"ReadDosDirectory",
        [] {
          std::vector<DosDirEntry> files;
-         std::string said = std::to_string(ReadDosDirectory("C:\\AREA\\", files));
+         std::string said = std::to_string(ReadDosDirectory("C:\\AREA\\", files).value);
          for (const DosDirEntry& f : files) said += " " + f.name + ":" + std::to_string(f.size);
          return said;
        },
@@ -176,13 +177,13 @@ TEST(DosDir, RenameNeverReplacesAndMovesWithinTheDrive) {
   host.WriteFile("C:\\A\\ONE.TXT", "one");
   host.WriteFile("C:\\A\\TWO.TXT", "two");
   host.MakeDir("C:\\B");
-  EXPECT_EQ(RenameFile("C:\\A\\ONE.TXT", "C:\\A\\TWO.TXT"), 5);
-  EXPECT_EQ(RenameFile("C:\\A\\ONE.TXT", "C:\\A\\two.txt"), 5);
+  EXPECT_EQ(RenameFile("C:\\A\\ONE.TXT", "C:\\A\\TWO.TXT"), DosCode(5));
+  EXPECT_EQ(RenameFile("C:\\A\\ONE.TXT", "C:\\A\\two.txt"), DosCode(5));
   EXPECT_EQ(host.ReadFile("C:\\A\\TWO.TXT"), "two");
-  EXPECT_EQ(RenameFile("C:\\A\\ONE.TXT", "C:\\B\\ONE.TXT"), 0);
+  EXPECT_EQ(RenameFile("C:\\A\\ONE.TXT", "C:\\B\\ONE.TXT"), DosCode());
   EXPECT_EQ(host.ReadFile("C:\\B\\ONE.TXT"), "one");
   EXPECT_FALSE(host.Exists("C:\\A\\ONE.TXT"));
-  EXPECT_EQ(RenameFile("C:\\A\\ONE.TXT", "C:\\B\\X.TXT"), 2);
+  EXPECT_EQ(RenameFile("C:\\A\\ONE.TXT", "C:\\B\\X.TXT"), DosCode(2));
   EXPECT_TRUE(SameDrive("C:\\A\\", "C:\\B\\"));
 }
 
@@ -191,10 +192,10 @@ TEST(DosDir, EraseAndSize) {
   host.MapDrive('C');
   host.MakeSizedFile("C:\\A\\X.BIN", 3'000'000'000ull);
   uint64_t size = 0;
-  EXPECT_EQ(DosFileSize("C:\\A\\x.bin", size), 0);
+  EXPECT_EQ(DosFileSize("C:\\A\\x.bin", size), DosCode());
   EXPECT_EQ(size, 3'000'000'000ull);
-  EXPECT_EQ(EraseHostFile("C:\\A\\X.BIN"), 0);
-  EXPECT_EQ(EraseHostFile("C:\\A\\X.BIN"), 2);
+  EXPECT_EQ(EraseHostFile("C:\\A\\X.BIN"), DosCode());
+  EXPECT_EQ(EraseHostFile("C:\\A\\X.BIN"), DosCode(2));
 }
 
 TEST(DosDir, RenameToAnotherFileSystemIsNotSameDevice) {
@@ -210,7 +211,7 @@ TEST(DosDir, RenameToAnotherFileSystemIsNotSameDevice) {
   host.UnmapDrive('E');  // the old value comes back with the builder
   setenv("ORVANTO_DRIVE_E", pattern, 1);
   EXPECT_FALSE(SameDrive("C:\\", "E:\\"));
-  EXPECT_EQ(RenameFile("C:\\ONE.TXT", "E:\\ONE.TXT"), 17);
+  EXPECT_EQ(RenameFile("C:\\ONE.TXT", "E:\\ONE.TXT"), DosCode(17));
   EXPECT_EQ(host.ReadFile("C:\\ONE.TXT"), "one");
   rmdir(pattern);
 }

@@ -13,15 +13,15 @@ namespace {
 
 std::vector<std::string> ReadAllLines(const std::string& path) {
   TextReader reader;
-  EXPECT_EQ(reader.Open(path), 0);
+  EXPECT_EQ(reader.Open(path), DosCode());
   std::vector<std::string> lines;
   bool end = false;
   do {
     std::string line;
-    EXPECT_EQ(reader.ReadLine(line, end), 0);
+    EXPECT_EQ(reader.ReadLine(line, end), DosCode());
     lines.push_back(line);
   } while (!end);
-  EXPECT_EQ(reader.Close(), 0);
+  EXPECT_EQ(reader.Close(), DosCode());
   return lines;
 }
 
@@ -92,8 +92,8 @@ TEST(TextReader, LongLinesAcrossTheBuffer) {
 TEST(TextReader, MissingFileIsFileNotFound) {
   HostBuilder host;
   TextReader reader;
-  EXPECT_EQ(reader.Open(host.HostPath("NONE.TXT")), 2);
-  EXPECT_EQ(reader.Open(host.HostPath("NODIR/NONE.TXT")), 3);
+  EXPECT_EQ(reader.Open(host.HostPath("NONE.TXT")), DosCode(2));
+  EXPECT_EQ(reader.Open(host.HostPath("NODIR/NONE.TXT")), DosCode(3));
 }
 
 TEST(TextWriter, WritesCrLfAndAppendsOverACtrlZ) {
@@ -101,18 +101,18 @@ TEST(TextWriter, WritesCrLfAndAppendsOverACtrlZ) {
   std::string path = host.HostPath("T.TXT");
   {
     TextWriter writer;
-    ASSERT_EQ(writer.Create(path), 0);
-    EXPECT_EQ(writer.WriteLine("one"), 0);
-    EXPECT_EQ(writer.WriteLine(""), 0);
-    EXPECT_EQ(writer.Close(), 0);
+    ASSERT_EQ(writer.Create(path), DosCode());
+    EXPECT_EQ(writer.WriteLine("one"), DosCode());
+    EXPECT_EQ(writer.WriteLine(""), DosCode());
+    EXPECT_EQ(writer.Close(), DosCode());
   }
   EXPECT_EQ(host.ReadFile("T.TXT"), "one\r\n\r\n");
   host.WriteFile("T.TXT", "one\r\n\x1a\x1a");
   {
     TextWriter writer;
-    ASSERT_EQ(writer.OpenAppend(path), 0);
-    EXPECT_EQ(writer.WriteLine("two"), 0);
-    EXPECT_EQ(writer.Close(), 0);
+    ASSERT_EQ(writer.OpenAppend(path), DosCode());
+    EXPECT_EQ(writer.WriteLine("two"), DosCode());
+    EXPECT_EQ(writer.Close(), DosCode());
   }
   EXPECT_EQ(host.ReadFile("T.TXT"), "one\r\ntwo\r\n");
   // A Ctrl-Z further back than 128 bytes from the end is left alone (and
@@ -120,9 +120,9 @@ TEST(TextWriter, WritesCrLfAndAppendsOverACtrlZ) {
   host.WriteFile("T.TXT", "a\r\n\x1a" + std::string(200, 'b'));
   {
     TextWriter writer;
-    ASSERT_EQ(writer.OpenAppend(path), 0);
-    EXPECT_EQ(writer.WriteLine("c"), 0);
-    EXPECT_EQ(writer.Close(), 0);
+    ASSERT_EQ(writer.OpenAppend(path), DosCode());
+    EXPECT_EQ(writer.WriteLine("c"), DosCode());
+    EXPECT_EQ(writer.Close(), DosCode());
   }
   EXPECT_EQ(host.ReadFile("T.TXT"), "a\r\n\x1a" + std::string(200, 'b') + "\r\nc\r\n");
 }
@@ -131,15 +131,15 @@ TEST(TextWriter, FailedWriteAndCloseAreWriteFailures) {
   HostBuilder host;
   std::string path = host.HostPath("T.TXT");
   TextWriter writer;
-  ASSERT_EQ(writer.Create(path), 0);
-  EXPECT_EQ(writer.WriteLine("one"), 0);
+  ASSERT_EQ(writer.Create(path), DosCode());
+  EXPECT_EQ(writer.WriteLine("one"), DosCode());
   file_faults::FailNth(1, Errno(ENOSPC));
-  EXPECT_EQ(writer.Close(), 101);
+  EXPECT_EQ(writer.Close(), DosCode(101));
   file_faults::Reset();
   TextWriter second;
-  ASSERT_EQ(second.Create(path), 0);
+  ASSERT_EQ(second.Create(path), DosCode());
   file_faults::FailNth(1, Errno(EIO));
-  EXPECT_EQ(second.Close(), 101);
+  EXPECT_EQ(second.Close(), DosCode(101));
   EXPECT_EQ(file_faults::LastOp(), FileOp::kClose);
   file_faults::Reset();
 }
@@ -148,15 +148,15 @@ TEST(RecordFile, ReadsWholeRecordsAndReportsReadPastEnd) {
   HostBuilder host;
   host.WriteFile("R.DAT", std::string(256, 'a') + std::string(100, 'b'));
   RecordFile file;
-  ASSERT_EQ(file.Open(host.HostPath("R.DAT"), 256), 0);
+  ASSERT_EQ(file.Open(host.HostPath("R.DAT"), 256), DosCode());
   uint64_t count = 0;
-  EXPECT_EQ(file.RecordCount(count), 0);
+  EXPECT_EQ(file.RecordCount(count), DosCode());
   EXPECT_EQ(count, 1u);
   char record[256];
-  EXPECT_EQ(file.Read(0, record), 0);
+  EXPECT_EQ(file.Read(0, record), DosCode());
   EXPECT_EQ(record[255], 'a');
-  EXPECT_EQ(file.Read(1, record), 100);
-  EXPECT_EQ(file.Close(), 0);
+  EXPECT_EQ(file.Read(1, record), DosCode(100));
+  EXPECT_EQ(file.Close(), DosCode());
 }
 
 TEST(RecordFile, OpensForWritingEvenToRead) {
@@ -164,8 +164,8 @@ TEST(RecordFile, OpensForWritingEvenToRead) {
   host.WriteFile("R.DAT", std::string(256, 'a'));
   chmod(host.HostPath("R.DAT").c_str(), 0444);
   RecordFile file;
-  EXPECT_EQ(file.Open(host.HostPath("R.DAT"), 256), 5);  // for root too
-  EXPECT_EQ(RecordFile().Open(host.HostPath("NONE.DAT"), 256), 2);
+  EXPECT_EQ(file.Open(host.HostPath("R.DAT"), 256), DosCode(5));  // for root too
+  EXPECT_EQ(RecordFile().Open(host.HostPath("NONE.DAT"), 256), DosCode(2));
 }
 
 TEST(FileFaults, CountsOperationsAndFailsTheChosenOne) {
@@ -176,19 +176,19 @@ TEST(FileFaults, CountsOperationsAndFailsTheChosenOne) {
   file_faults::FailNth(0, Errno());
   {
     RecordFile file;
-    ASSERT_EQ(file.Open("R.DAT", 256), 0);
+    ASSERT_EQ(file.Open("R.DAT", 256), DosCode());
     char record[256];
-    EXPECT_EQ(file.Read(0, record), 0);
-    EXPECT_EQ(file.Close(), 0);
+    EXPECT_EQ(file.Read(0, record), DosCode());
+    EXPECT_EQ(file.Close(), DosCode());
   }
   EXPECT_EQ(file_faults::Count(), 4);
   file_faults::FailNth(3, Errno(EIO));
   {
     RecordFile file;
-    ASSERT_EQ(file.Open("R.DAT", 256), 0);
+    ASSERT_EQ(file.Open("R.DAT", 256), DosCode());
     char record[256];
-    EXPECT_EQ(file.Read(0, record), 101);
-    EXPECT_EQ(file.Close(), 0);
+    EXPECT_EQ(file.Read(0, record), DosCode(101));
+    EXPECT_EQ(file.Close(), DosCode());
   }
   file_faults::Reset();
 }
@@ -199,8 +199,8 @@ TEST(TextWriter, AReadOnlyFileIsNeitherOpenedForWritingNorEmptied) {
   chmod(host.HostPath("RO.TXT").c_str(), 0444);
   host.Enter();
   TextWriter create, append;
-  EXPECT_EQ(create.Create("RO.TXT"), 5);
-  EXPECT_EQ(append.OpenAppend("RO.TXT"), 5);
+  EXPECT_EQ(create.Create("RO.TXT"), DosCode(5));
+  EXPECT_EQ(append.OpenAppend("RO.TXT"), DosCode(5));
   EXPECT_EQ(host.ReadFile("RO.TXT"), "keep me");
 }
 
@@ -215,26 +215,26 @@ TEST(DosFile, OnlyRegularFilesAreOpenedAndNoOpenWaits) {
   for (const char* name : {"FIFO", "ZERO", "SOCKET", "DIR"}) {
     std::string path = host.HostPath(name);
     TextReader reader;
-    EXPECT_EQ(reader.Open(path), 5) << name;
+    EXPECT_EQ(reader.Open(path), DosCode(5)) << name;
     EXPECT_TRUE(reader.not_regular()) << name;
     EXPECT_FALSE(reader.is_open()) << name;
     RecordFile record, readonly;
-    EXPECT_EQ(record.Open(path, 256), 5) << name;
-    EXPECT_EQ(readonly.OpenForReading(path, 256), 5) << name;
+    EXPECT_EQ(record.Open(path, 256), DosCode(5)) << name;
+    EXPECT_EQ(readonly.OpenForReading(path, 256), DosCode(5)) << name;
     TextWriter append;
-    EXPECT_EQ(append.OpenAppend(path), 5) << name;
+    EXPECT_EQ(append.OpenAppend(path), DosCode(5)) << name;
     EXPECT_TRUE(append.not_regular()) << name;
   }
   TextReader missing;
-  EXPECT_EQ(missing.Open(host.HostPath("NONE")), 2);
+  EXPECT_EQ(missing.Open(host.HostPath("NONE")), DosCode(2));
   EXPECT_FALSE(missing.not_regular());
   // A link to a regular file is that file, opened as usual and blocking.
   RecordFile linked;
-  ASSERT_EQ(linked.OpenForReading(host.HostPath("LINK"), 256), 0);
+  ASSERT_EQ(linked.OpenForReading(host.HostPath("LINK"), 256), DosCode());
   EXPECT_EQ(fcntl(linked.fd(), F_GETFL) & O_NONBLOCK, 0);
   char record[256];
-  EXPECT_EQ(linked.Read(0, record), 0);
-  EXPECT_EQ(linked.Close(), 0);
+  EXPECT_EQ(linked.Read(0, record), DosCode());
+  EXPECT_EQ(linked.Close(), DosCode());
 }
 
 TEST(RecordFile, OpensForReadingAFileThatCannotBeWritten) {
@@ -242,11 +242,11 @@ TEST(RecordFile, OpensForReadingAFileThatCannotBeWritten) {
   host.WriteFile("R.DAT", std::string(256, 'a'));
   chmod(host.HostPath("R.DAT").c_str(), 0444);
   RecordFile file;
-  ASSERT_EQ(file.OpenForReading(host.HostPath("R.DAT"), 256), 0);
+  ASSERT_EQ(file.OpenForReading(host.HostPath("R.DAT"), 256), DosCode());
   char record[256];
-  EXPECT_EQ(file.Read(0, record), 0);
-  EXPECT_EQ(file.Write(0, record), 101);
-  EXPECT_EQ(file.Close(), 0);
+  EXPECT_EQ(file.Read(0, record), DosCode());
+  EXPECT_EQ(file.Write(0, record), DosCode(101));
+  EXPECT_EQ(file.Close(), DosCode());
 }
 
 TEST(TextReader, ACrFarIntoTheFileKeepsLfOrdinary) {
@@ -282,9 +282,9 @@ TEST(TextWriter, AppendsWithTheFilesOwnLineEnd) {
     HostBuilder host;
     host.WriteFile("T.TXT", c.before);
     TextWriter writer;
-    ASSERT_EQ(writer.OpenAppend(host.HostPath("T.TXT")), 0);
-    EXPECT_EQ(writer.WriteLine("new"), 0);
-    EXPECT_EQ(writer.Close(), 0);
+    ASSERT_EQ(writer.OpenAppend(host.HostPath("T.TXT")), DosCode());
+    EXPECT_EQ(writer.WriteLine("new"), DosCode());
+    EXPECT_EQ(writer.Close(), DosCode());
     EXPECT_EQ(host.ReadFile("T.TXT"), c.after) << c.before;
   }
 }
@@ -314,9 +314,9 @@ TEST(TextWriter, AnAppendGoesAfterWhatTheHostAppendedMeanwhile) {
     g_host_bytes = c.host;
     auto append = [&] {
       TextWriter writer;
-      ASSERT_EQ(writer.OpenAppend(g_host_file), 0);
-      EXPECT_EQ(writer.WriteLine("new"), 0);
-      EXPECT_EQ(writer.Close(), 0);
+      ASSERT_EQ(writer.OpenAppend(g_host_file), DosCode());
+      EXPECT_EQ(writer.WriteLine("new"), DosCode());
+      EXPECT_EQ(writer.Close(), DosCode());
     };
     std::vector<FileOp> trace;
     host.WriteFile("T.TXT", c.before);

@@ -31,15 +31,15 @@ TEST(DosPath, UnmappedDriveIsPathNotFound) {
   HostBuilder host;
   host.UnmapDrive('M');
   MappedPath mapped = MapDosPath("M:\\FILES\\SFFILES.BBS");
-  EXPECT_EQ(mapped.error.value, dos_error::kPathNotFound);
+  EXPECT_EQ(mapped.error, dos_error::kPathNotFound);
 }
 
 TEST(DosPath, MissingDirectoryOnTheWayIsPathNotFound) {
   HostBuilder host;
   host.MapDrive('C');
-  EXPECT_EQ(MapDosPath("C:\\NOPE\\SFFILES.BBS").error.value, dos_error::kPathNotFound);
+  EXPECT_EQ(MapDosPath("C:\\NOPE\\SFFILES.BBS").error, dos_error::kPathNotFound);
   host.WriteFile("C:\\AFILE", "x");
-  EXPECT_EQ(MapDosPath("C:\\AFILE\\SFFILES.BBS").error.value, dos_error::kPathNotFound);
+  EXPECT_EQ(MapDosPath("C:\\AFILE\\SFFILES.BBS").error, dos_error::kPathNotFound);
   // A missing last component is no error: it may be about to be created.
   EXPECT_EQ(MapDosPath("C:\\NEW.TXT").error.value, 0);
 }
@@ -106,7 +106,8 @@ TEST(DosErrors, EveryErrnoBecomesADosCode) {
   } cases[] = {{ENOENT, 2}, {ENOTDIR, 3}, {EMFILE, 4}, {ENFILE, 4}, {EACCES, 5},
                {EPERM, 5},  {EROFS, 5},   {EBADF, 6},  {EXDEV, 17}, {ENOSPC, 101},
                {EIO, 101},  {EDQUOT, 101}, {ENOMEM, 203}, {EPROTO, 5}};
-  for (const Case& c : cases) EXPECT_EQ(DosErrorFromErrno(c.err), c.code) << "errno " << c.err;
+  for (const Case& c : cases)
+    EXPECT_EQ(DosErrorFromErrno(c.err), DosCode(c.code)) << "errno " << c.err;
 }
 
 
@@ -131,7 +132,7 @@ TEST(DosPath, DirectoryViewsReadAFolderOnceAndAgainWhenItChanges) {
   ASSERT_EQ(rename((c + "/a7").c_str(), (c + "/a7old").c_str()), 0);
   host.MakeDir(c + "/a41");
   EXPECT_EQ(MapDosPath("C:\\A41\\").host, c + "/a41");
-  EXPECT_EQ(MapDosPath("C:\\A7\\X").error.value, dos_error::kPathNotFound);
+  EXPECT_EQ(MapDosPath("C:\\A7\\X").error, dos_error::kPathNotFound);
   EXPECT_EQ(MapDosPath("C:\\A7OLD\\").host, c + "/a7old");
   file_faults::Reset();
 }

@@ -150,7 +150,7 @@ TEST_F(DosboxConf, AMountOfNoDirectoryFailsAndALaterOneTakesTheLetter) {
   for (const Case& c : cases) {
     host_.WriteFile("dosbox.conf", "[autoexec]\n" + c.conf);
     std::string error;
-    ASSERT_EQ(LoadDosboxConf(host_.HostPath("dosbox.conf"), error), 0) << error;
+    ASSERT_EQ(LoadDosboxConf(host_.HostPath("dosbox.conf"), error), DosCode()) << error;
     EXPECT_EQ(DriveDirectory('C'), c.c) << c.conf;
     EXPECT_EQ(DriveDirectory('D'), c.d) << c.conf;
     EXPECT_FALSE(IsCdRomDrive('D')) << c.conf;
@@ -168,7 +168,7 @@ TEST_F(DosboxConf, ItsDrivesMapDosPathsAndTheEnvironmentWins) {
                   "[sdl]\nfullscreen=false\n[autoexec]\nmount c ../bbs\nmount d " + host_.root() +
                       "/cdrom -t cdrom\nc:\ncd \\SF\nspitfire\n");
   std::string error = "stale";
-  EXPECT_EQ(LoadDosboxConf(host_.root() + "/conf/dosbox.conf", error), 0);
+  EXPECT_EQ(LoadDosboxConf(host_.root() + "/conf/dosbox.conf", error), DosCode());
   EXPECT_EQ(error, "");
   EXPECT_EQ(MapDosPath("c:\\sf\\files\\").host, host_.root() + "/conf/../bbs/SF/FILES");
   EXPECT_EQ(MapDosPath("D:\\DISC1\\X.ZIP").host, host_.root() + "/cdrom/DISC1/X.ZIP");
@@ -176,7 +176,7 @@ TEST_F(DosboxConf, ItsDrivesMapDosPathsAndTheEnvironmentWins) {
   EXPECT_TRUE(IsOnCdRomDrive("D:\\DISC1\\"));
   EXPECT_FALSE(IsCdRomDrive('C'));
   EXPECT_FALSE(IsOnCdRomDrive("C:\\SF\\"));
-  EXPECT_EQ(MapDosPath("E:\\X").error.value, dos_error::kPathNotFound);
+  EXPECT_EQ(MapDosPath("E:\\X").error, dos_error::kPathNotFound);
 
   // ORVANTO_DRIVE_<L> still wins, and a drive it maps is no CD-ROM drive.
   std::string elsewhere = host_.MapDrive('D', "copy");
@@ -188,7 +188,7 @@ TEST_F(DosboxConf, ItsDrivesMapDosPathsAndTheEnvironmentWins) {
   // A relative configuration path is taken from the current directory.
   host_.WriteFile("conf/other.conf", "[autoexec]\nmount c .\n");
   host_.Enter("conf");
-  EXPECT_EQ(LoadDosboxConf("other.conf", error), 0);
+  EXPECT_EQ(LoadDosboxConf("other.conf", error), DosCode());
   EXPECT_EQ(DriveDirectory('C'), host_.root() + "/conf");
   EXPECT_EQ(DriveDirectory('D'), "") << "a new configuration replaces the old map";
 }
@@ -199,13 +199,13 @@ TEST_F(DosboxConf, AConfigurationThatCannotBeReadLeavesTheMapAsItWas) {
   const std::string bbs = host_.root() + "/bbs";
   host_.WriteFile("good.conf", "[autoexec]\nmount c bbs\n");
   std::string error;
-  ASSERT_EQ(LoadDosboxConf(host_.root() + "/good.conf", error), 0);
+  ASSERT_EQ(LoadDosboxConf(host_.root() + "/good.conf", error), DosCode());
   host_.MakeDir("folder.conf");
   host_.WriteFile("secret.conf", "[autoexec]\nmount c /elsewhere\n");
   chmod(host_.HostPath("secret.conf").c_str(), 0);
   struct Case {
     std::string path;
-    int code;
+    DosCode code;
     std::string error;
   } cases[] = {
       {host_.root() + "/missing.conf", dos_error::kFileNotFound,
@@ -233,7 +233,7 @@ TEST_F(DosboxConf, AnOversizedOrNulConfigurationIsRefusedAndTheMapKept) {
   const std::string bbs = host_.root() + "/bbs";
   std::string error;
   host_.WriteFile("good.conf", "[autoexec]\nmount c bbs\n");
-  ASSERT_EQ(LoadDosboxConf(host_.HostPath("good.conf"), error), 0);
+  ASSERT_EQ(LoadDosboxConf(host_.HostPath("good.conf"), error), DosCode());
   // A mount line and a comment to the size.
   auto sized = [](std::size_t size) {
     std::string text = "[autoexec]\nmount c other\n";
@@ -245,7 +245,7 @@ TEST_F(DosboxConf, AnOversizedOrNulConfigurationIsRefusedAndTheMapKept) {
   host_.WriteFile("nul.conf", std::string("[autoexec]\nmount c /srv/other\0/x\n", 33));
   struct Case {
     const char* file;
-    int code;
+    DosCode code;
     std::string error;
   } cases[] = {
       {"over.conf", dos_error::kAccessDenied, "DOSBox configuration larger than 1 MB"},
@@ -256,6 +256,6 @@ TEST_F(DosboxConf, AnOversizedOrNulConfigurationIsRefusedAndTheMapKept) {
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(DriveDirectory('C'), bbs) << c.file;
   }
-  EXPECT_EQ(LoadDosboxConf(host_.HostPath("limit.conf"), error), 0) << error;
+  EXPECT_EQ(LoadDosboxConf(host_.HostPath("limit.conf"), error), DosCode()) << error;
   EXPECT_EQ(DriveDirectory('C'), host_.root() + "/other");
 }
