@@ -1,7 +1,6 @@
 #include "describe/outside_readers.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -12,6 +11,7 @@
 #include <cerrno>
 
 #include "platform/files/file_ops.h"
+#include "platform/files/pipe_reading.h"
 
 namespace {
 
@@ -75,30 +75,10 @@ ToolRun RunTool(const std::string& program, const std::vector<std::string>& args
     return run;
   }
   run.started = true;
-  bool ended = false;
-  while (!ended) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - ReaderClock::now());
-    if (left.count() < 0) {
-      run.in_time = false;
-      break;
-    }
-    struct pollfd p = {out[0], POLLIN, 0};
-    int ready = poll(&p, 1, static_cast<int>(std::min<long long>(left.count() + 1, 60000)));
-    if (ready < 0 && errno != EINTR) break;
-    if (ready <= 0) continue;
-    char block[16384];
-    ssize_t n = read(out[0], block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ended = true;
-      break;
-    }
-    if (run.output.size() + static_cast<std::size_t>(n) > max_output) {
-      run.overflowed = true;
-      break;
-    }
-    run.output.append(block, static_cast<std::size_t>(n));
-  }
+  const PipeEnd end = ReadPipeUntil(out[0], deadline, max_output, true, run.output);
+  const bool ended = end == PipeEnd::kClosed;
+  run.in_time = end != PipeEnd::kTimedOut;
+  run.overflowed = end == PipeEnd::kFull;
   close(out[0]);
   if (!ended) kill(child, SIGKILL);
   int status = 0;

@@ -1,7 +1,6 @@
 #include "platform/files/file_scanner.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -11,6 +10,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <string>
+
+#include "platform/files/pipe_reading.h"
 
 namespace {
 
@@ -128,27 +130,10 @@ ScanOutcome ScanFile(const std::vector<std::string>& words, const std::string& h
 
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(0L, timeout_ms));
   std::string output;
-  bool ended = false, in_time = true;
-  while (!ended) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() < 0) {
-      in_time = false;
-      break;
-    }
-    struct pollfd p = {out[0], POLLIN, 0};
-    int ready = poll(&p, 1, static_cast<int>(std::min<long long>(left.count() + 1, 60000)));
-    if (ready < 0 && errno != EINTR) break;
-    if (ready <= 0) continue;
-    char block[16384];
-    ssize_t n = read(out[0], block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ended = true;  // every process of the command has closed its output
-      break;
-    }
-    std::size_t room = kKeptOutput - std::min(kKeptOutput, output.size());
-    output.append(block, std::min(room, static_cast<std::size_t>(n)));
-  }
+  // The first kKeptOutput bytes are kept; the rest is read until every
+  // process of the command has closed its output.
+  const PipeEnd end = ReadPipeUntil(out[0], deadline, kKeptOutput, false, output);
+  const bool in_time = end != PipeEnd::kTimedOut;
   close(out[0]);
   if (!in_time) kill(-child, SIGKILL);
   int status = 0;

@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "platform/files/file_ops.h"
+#include "platform/files/pipe_reading.h"
 #include "platform/sanitizer.h"
 
 #ifndef ORVANTO_LIBEXEC_DIR
@@ -161,26 +162,9 @@ ReaderAnswer RunReaderJob(const std::string& host_path, const std::vector<std::s
   }
 
   std::string message;
-  bool complete = false, in_time = true;
-  while (!complete && in_time && message.size() <= max_answer + 4) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() < 0) {
-      in_time = false;
-      break;
-    }
-    struct pollfd p = {pipe_fds[0], POLLIN, 0};
-    int ready = poll(&p, 1, static_cast<int>(std::min<long long>(left.count() + 1, 60000)));
-    if (ready < 0 && errno != EINTR) break;
-    if (ready <= 0) continue;
-    char block[16384];
-    ssize_t n = read(pipe_fds[0], block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      complete = true;  // the reader has closed its end
-      break;
-    }
-    message.append(block, static_cast<std::size_t>(n));
-  }
+  const PipeEnd end = ReadPipeUntil(pipe_fds[0], deadline, max_answer + 4, true, message);
+  const bool complete = end == PipeEnd::kClosed;  // the reader has closed its end
+  const bool in_time = end != PipeEnd::kTimedOut;
   close(pipe_fds[0]);
   if (!complete) {
     // The reader, and the tools it may have started in its group.
