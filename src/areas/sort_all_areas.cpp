@@ -58,10 +58,6 @@ std::size_t AreasPerSync() {
   std::size_t fit = files > kSpare ? (files - kSpare) / 3 : 0;
   return std::clamp(fit, kLeast, kMost);
 }
-// Times an area whose listing the host keeps changing is read and sorted
-// again; the last time what the host appended goes at the end unsorted.
-constexpr int kSortRounds = 8;
-
 // The areas the run in progress has skipped with a reason to report.
 std::vector<SkippedArea> g_skipped;
 
@@ -122,19 +118,29 @@ struct Pending {
   }
 };
 
-// Puts the pending listings in place. One the host changed while its new
+// Puts the pending listings in place. One the host wrote to while its new
 // file waited is read and sorted again, and so is one the host appended
 // to while it was put in place, so that what the host added is sorted in.
+// In the last round what the host appended goes at the end unsorted, and
+// a listing it rewrote is left as the host left it.
 void PutAllInPlace(Pending& pending, int round = 1) {
   if (pending.listings.empty()) return;
-  const Meanwhile policy = round < kSortRounds ? Meanwhile::kReadAgain : Meanwhile::kCarryOver;
+  const bool last = round >= kRewriteRounds;
+  const Meanwhile policy = last ? Meanwhile::kCarryAppends : Meanwhile::kReadAgain;
   const std::vector<Placed> placed = PutListingsInPlace(pending.listings, policy);
-  // Sorted again: what the host rewrote meanwhile, and what it appended
-  // after the rename (carried at the end, unsorted).
   std::vector<int> again;
-  for (std::size_t i = 0; i < placed.size(); ++i)
-    if (!placed[i].placed || (placed[i].carried_late && round < kSortRounds))
-      again.push_back(pending.areas[i]);
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    const int area = pending.areas[i];
+    if (!placed[i].placed && last) {
+      Skip(area, ListingFileName(area), SkippedArea::Reason::kKeptChanging);
+      continue;
+    }
+    if (placed[i].placed && pending.listings[i].changed_meanwhile) {
+      Skip(area, ListingFileName(area), SkippedArea::Reason::kRewrittenAfter);
+      continue;
+    }
+    if (!placed[i].placed || (placed[i].carried_late && !last)) again.push_back(area);
+  }
   pending.Clear();
   for (int area : again) {
     NewListing next;
@@ -213,6 +219,11 @@ std::vector<SkippedArea> SortAllAreas() {
   RestoreConsoleState(state);
   std::vector<SkippedArea> skipped;
   skipped.swap(g_skipped);
+  // A listing passed over only once it was put in place comes among the
+  // others in area order.
+  std::stable_sort(skipped.begin(), skipped.end(), [](const SkippedArea& a, const SkippedArea& b) {
+    return a.area_number < b.area_number;
+  });
   return skipped;
 }
 
@@ -234,6 +245,12 @@ std::string SkippedAreasReport(const std::vector<SkippedArea>& skipped) {
         break;
       case SkippedArea::Reason::kBusy:
         report += " is being rewritten by another ORVANTO\n";
+        break;
+      case SkippedArea::Reason::kKeptChanging:
+        report += " was rewritten by another program each time it was sorted; left as it was\n";
+        break;
+      case SkippedArea::Reason::kRewrittenAfter:
+        report += " was rewritten by another program as it was sorted; SFFILES.BAK holds that version\n";
         break;
       case SkippedArea::Reason::kUnreachable:
         break;

@@ -15,6 +15,9 @@ struct SkippedArea {
     kTooManyEntries,  // more entries than the Listing holds
     kBusy,            // another ORVANTO kept rewriting in its directory
     kUnreachable,     // its directory cannot be reached on the host
+    kKeptChanging,    // the host rewrote it each time it was read: left as the host left it
+    kRewrittenAfter,  // the host rewrote the old file after the new one took its
+                      // name, where names cannot be swapped: the backup holds it
   };
   int area_number;    // index + 1, as the operator counts areas
   Text listing_name;  // the listing's DOS path
@@ -29,7 +32,9 @@ struct SkippedArea {
 // holds more entries than the Listing, or lies in a directory another
 // ORVANTO keeps rewriting in is passed over too and answered among the
 // skipped areas, in area order, and so is every other area whose directory
-// cannot be reached. Every other file failure
+// cannot be reached. A listing the host changes otherwise than by
+// appending while it is sorted is read and sorted again, and left as the
+// host left it (among the skipped areas) when that keeps happening. Every other file failure
 // is the run-time stop. Screen, window, cursor and colours are as before
 // when it returns.
 std::vector<SkippedArea> SortAllAreas();

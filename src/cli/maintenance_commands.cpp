@@ -55,10 +55,11 @@ struct Tally {
 };
 
 // Puts the new entries in place of the area's listing, keeping its header.
-// False when the host wrote to the listing after it was read; on the last
-// attempt what it appended goes at the end instead. What it appends while
-// the new file goes in place is carried over at the end.
-enum class Rewritten { kDone, kReadAgain, kBusy, kTooMany };
+// kReadAgain when the host wrote to the listing after it was read, or
+// appended to it while the new file went in place; in the last round what
+// it appended goes at the end instead, and a listing it changed otherwise
+// is left as the host left it (kChanged).
+enum class Rewritten { kDone, kReadAgain, kChanged, kRewrittenAfter, kBusy, kTooMany };
 
 Rewritten Rewrite(int area_index, const AreaListing& lines, const std::vector<Text>& entries,
                   bool last_attempt) {
@@ -71,8 +72,11 @@ Rewritten Rewrite(int area_index, const AreaListing& lines, const std::vector<Te
       WriteNewListing(ListingFileName(area_index), area.path + "SFFILES.BAK", lines.header, &table));
   if (written.front().busy) return Rewritten::kBusy;
   written.front().read_as = lines.read_as;
-  const Meanwhile policy = last_attempt ? Meanwhile::kCarryOver : Meanwhile::kReadAgain;
-  if (!PutListingsInPlace(written, policy).front().placed) return Rewritten::kReadAgain;
+  const Meanwhile policy = last_attempt ? Meanwhile::kCarryAppends : Meanwhile::kReadAgain;
+  const Placed placed = PutListingsInPlace(written, policy).front();
+  if (!placed.placed) return last_attempt ? Rewritten::kChanged : Rewritten::kReadAgain;
+  if (written.front().changed_meanwhile) return Rewritten::kRewrittenAfter;
+  if (placed.carried_late && !last_attempt) return Rewritten::kReadAgain;
   return Rewritten::kDone;
 }
 
@@ -137,8 +141,23 @@ int RunOnAreas(const char* command, const AreaChoice& choice, bool refuse_cd_rom
       }
       if (!usable || changes.empty()) break;
       if (!dry_run) {
-        Rewritten done = Rewrite(index, lines, entries, attempt == 10);
+        Rewritten done = Rewrite(index, lines, entries, attempt + 1 >= kRewriteRounds);
         if (done == Rewritten::kReadAgain) continue;
+        if (done == Rewritten::kChanged) {
+          std::fprintf(stderr,
+                       "orvanto: area %d skipped: %s was rewritten by another program each time "
+                       "it was read; left as it was\n",
+                       number, VisibleText(ListingFileName(index).view()).c_str());
+          ++tally.left_alone;
+          break;
+        }
+        if (done == Rewritten::kRewrittenAfter) {
+          std::fprintf(stderr,
+                       "orvanto: area %d: %s was rewritten by another program as it was "
+                       "changed; SFFILES.BAK holds that version\n",
+                       number, VisibleText(ListingFileName(index).view()).c_str());
+          ++tally.left_alone;
+        }
         if (done == Rewritten::kTooMany) {
           std::fprintf(stderr, "orvanto: area %d: %s would hold more than %d entries; left as it is\n",
                        number, VisibleText(ListingFileName(index).view()).c_str(),

@@ -35,10 +35,11 @@ constexpr std::size_t kMaxLineLength = 255;
   StopRewrites(code, what, dos_path, host_path);
 }
 
-// Lines collected in memory and written to fd in large blocks.
+// Lines collected in memory and written to fd in large blocks, each block
+// hashed (into hash, when given) as it goes.
 class LineSink {
  public:
-  explicit LineSink(int fd) : fd_(fd) {}
+  explicit LineSink(int fd, ContentHash* hash = nullptr) : fd_(fd), hash_(hash) {}
   void Reserve(std::size_t bytes) {
     buffer_.reserve(std::min(bytes, kWriteBlock + kMaxLineLength + 2));
   }
@@ -51,12 +52,14 @@ class LineSink {
   int Flush() {
     if (buffer_.empty()) return 0;
     ssize_t n = file_ops::Write(fd_, buffer_.data(), buffer_.size());
+    if (n >= 0 && hash_) hash_->Add(buffer_.data(), buffer_.size());
     buffer_.clear();
     return n < 0 ? errno : 0;
   }
 
  private:
   int fd_;
+  ContentHash* hash_;
   std::string buffer_;
 };
 
@@ -75,7 +78,7 @@ void Compare(const NewListing& w, const ReadStamp& stamp, SinceRead& since,
 // name, and forces it to disk again.
 void CarryIntoNewFile(NewListing& w, const std::vector<Text>& lines) {
   if (lines.empty()) return;
-  LineSink sink(w.temp.fd());
+  LineSink sink(w.temp.fd(), &w.written_hash);
   for (const Text& line : lines)
     if (sink.Line(line.view()) != 0) Stop(dos_error::kWriteFailure, "cannot write", w.listing_name.view(), w.temp.path());
   if (sink.Flush() != 0 || file_ops::Fsync(w.temp.fd()) != 0)
@@ -232,7 +235,7 @@ NewListing WriteNewListing(const Text& listing_name, const MappedPath& listing,
   if (int e = written.temp.Create(dir, "new", /*dir_locked=*/true))
     Stop(DosErrorFromErrno(e), "cannot create", listing_name.view(), dir);
   const std::string& temp = written.temp.path();
-  LineSink sink(written.temp.fd());
+  LineSink sink(written.temp.fd(), &written.written_hash);
   std::size_t bytes = 0;
   for (std::string_view line : lines) bytes += line.size() + 2;
   sink.Reserve(bytes);
@@ -274,6 +277,126 @@ void ForceToDisk(std::vector<NewListing>& written) {
   }
 }
 
+// A stop once the new file is swapped in: what temp.path() names, unless
+// it is the new file, is a file of the host's, kept as the backup rather
+// than removed with the temporary files.
+[[noreturn]] void StopSwapped(NewListing& w, DosCode code, std::string_view what,
+                              const std::string& host_path) {
+  struct stat at, mine;
+  const bool ours = file_ops::Lstat(w.temp.path().c_str(), &at) == 0 &&
+                    file_ops::Fstat(w.temp.fd(), &mine) == 0 && at.st_dev == mine.st_dev &&
+                    at.st_ino == mine.st_ino;
+  if (!ours) w.temp.GiveNameTo(w.backup_host);
+  Stop(code, what, w.listing_name.view(), host_path);
+}
+
+// Swaps temp.path() and the name once more; a failure stops.
+void Swap(NewListing& w) {
+  if (int e = w.temp.ExchangeWith(w.target_host))
+    StopSwapped(w, DosErrorFromErrno(e), "cannot rename", w.target_host);
+}
+
+// Whether temp.path() names the new file (temp.fd()).
+bool PathHoldsNewFile(NewListing& w) {
+  struct stat at, mine;
+  if (file_ops::Lstat(w.temp.path().c_str(), &at) != 0 || file_ops::Fstat(w.temp.fd(), &mine) != 0)
+    StopSwapped(w, DosErrorFromErrno(errno), "cannot open", w.temp.path());
+  return at.st_dev == mine.st_dev && at.st_ino == mine.st_ino;
+}
+
+// Gives the name back what temp.path() holds (the file the swap took from
+// it) and discards the new file, which the name held. Where the host put
+// another file at the name meanwhile, that one goes back there, and the
+// one the swap took becomes the backup. Nothing but the new file is ever
+// removed.
+void SwapBack(NewListing& w) {
+  Swap(w);
+  if (!PathHoldsNewFile(w)) {
+    Swap(w);
+    if (int e = w.temp.GiveNameTo(w.backup_host))
+      StopSwapped(w, DosErrorFromErrno(e), "cannot rename", w.backup_host);
+  }
+  w.temp.Discard();
+  w.swapped = false;
+  Sync(w.target_host, w.listing_name);
+}
+
+// The entries in `lines` less one of each line in `ours`.
+std::vector<Text> LinesNotAmong(std::vector<Text> lines, const std::vector<Text>& ours) {
+  for (const Text& line : ours) {
+    auto at = std::find(lines.begin(), lines.end(), line);
+    if (at != lines.end()) lines.erase(at);
+  }
+  return lines;
+}
+
+// Undoes a swap after the host rewrote the old file in place: the name
+// gets the old file back, with the lines the host appended to the new file
+// meanwhile (not those carried from the old file, which it holds). A new
+// file the host rewrote in place, or replaced, is the host's latest and
+// stays; the old file is then the backup.
+void UndoSwap(NewListing& w) {
+  // Writers of the new file that opened it by name finish their lines.
+  PauseMs(kWriterGraceMs);
+  Swap(w);
+  if (!PathHoldsNewFile(w)) {
+    // The host replaced the new file: its file goes back to the name.
+    Swap(w);
+    if (int e = w.temp.GiveNameTo(w.backup_host))
+      StopSwapped(w, DosErrorFromErrno(e), "cannot rename", w.backup_host);
+    w.temp.Discard();
+    w.swapped = false;
+    Sync(w.target_host, w.listing_name);
+    return;
+  }
+  SinceRead since;
+  std::string appended;
+  ReadStamp now;
+  if (int e = CompareWithStamp(w.temp.fd(), w.placed_as, since, appended, now))
+    StopSwapped(w, DosErrorFromErrno(e), "cannot read", w.temp.path());
+  if (since == SinceRead::kChanged) {
+    // Rewritten by the host after the swap: that is the host's version.
+    Swap(w);
+    if (int e = w.temp.GiveNameTo(w.backup_host))
+      StopSwapped(w, DosErrorFromErrno(e), "cannot rename", w.backup_host);
+    w.temp.Discard();
+    w.swapped = false;
+    Sync(w.target_host, w.listing_name);
+    return;
+  }
+  if (since == SinceRead::kAppended) {
+    std::vector<Text> lines = LinesNotAmong(EntryLinesIn(appended), w.carried);
+    AppendToPlacedListing(w, lines);
+  }
+  w.temp.Discard();
+  w.swapped = false;
+  Sync(w.target_host, w.listing_name);
+}
+
+// Where the file system cannot swap names: the new file is renamed over
+// the old one after a last look that the name still holds the file
+// compared (a host's rename in the instant between stays possible).
+bool RenameIntoPlace(NewListing& w, Meanwhile policy) {
+  const Text& name = w.listing_name;
+  struct stat st;
+  if (file_ops::Lstat(w.target_host.c_str(), &st) != 0)
+    Stop(DosErrorFromErrno(errno), "cannot open", name.view(), w.target_host);
+  if (!(st.st_dev == w.expect.device && st.st_ino == w.expect.inode)) {
+    if (policy != Meanwhile::kCarryOver) {
+      CloseWatch(w);
+      w.temp.Discard();
+      return false;
+    }
+    w.changed_meanwhile = true;
+  }
+  if (int e = w.temp.RenameOver(w.target_host)) {
+    // A failed close comes after the rename: the new file is in place.
+    if (w.temp.is_open()) Stop(DosErrorFromErrno(e), "cannot rename", name.view(), w.target_host);
+    Stop(dos_error::kWriteFailure, "cannot close", name.view(), w.target_host);
+  }
+  return true;
+}
+
 bool PutInPlace(NewListing& w, Meanwhile policy) {
   const Text& name = w.listing_name;
   // Held open (and, where the system grants it, leased) from here until
@@ -298,7 +421,9 @@ bool PutInPlace(NewListing& w, Meanwhile policy) {
       PauseMs(kWriterGraceMs);
       Compare(w, w.read_as, since, appended, now);
     }
-    if (since != SinceRead::kSame && policy == Meanwhile::kReadAgain) {
+    const bool keep = since == SinceRead::kSame || policy == Meanwhile::kCarryOver ||
+                      (policy == Meanwhile::kCarryAppends && since == SinceRead::kAppended);
+    if (!keep) {
       CloseWatch(w);
       w.temp.Discard();
       return false;
@@ -319,11 +444,40 @@ bool PutInPlace(NewListing& w, Meanwhile policy) {
     case BackupFailure::kRename:
       Stop(FromErrno(err), "cannot rename", w.backup_name.view(), w.backup_host);
   }
-  if (int e = w.temp.RenameOver(w.target_host)) {
-    // A failed close comes after the rename: the new file is in place.
-    if (w.temp.is_open()) Stop(DosErrorFromErrno(e), "cannot rename", name.view(), w.target_host);
-    Stop(dos_error::kWriteFailure, "cannot close", name.view(), w.target_host);
+  // The new file as it takes the name, to tell later what the host wrote
+  // to it.
+  {
+    struct stat st;
+    const int64_t clock = CoarseClockNs();
+    if (file_ops::Fstat(w.temp.fd(), &st) != 0)
+      Stop(DosErrorFromErrno(errno), "cannot write", name.view(), w.temp.path());
+    StampFromStatus(st, clock, w.placed_as);
+    w.placed_as.hash = w.written_hash.Value();
   }
+  if (int e = w.temp.ExchangeWith(w.target_host)) {
+    if (e == file_ops::kCannotExchangeErrno) return RenameIntoPlace(w, policy);
+    Stop(DosErrorFromErrno(e), "cannot rename", name.view(), w.target_host);
+  }
+  w.swapped = true;
+  // The swap took from the name the file compared, unless the host put
+  // another one there in the instant between.
+  struct stat took;
+  if (file_ops::Lstat(w.temp.path().c_str(), &took) != 0)
+    StopSwapped(w, DosErrorFromErrno(errno), "cannot open", w.temp.path());
+  if (took.st_dev == w.expect.device && took.st_ino == w.expect.inode) return true;
+  if (policy != Meanwhile::kCarryOver) {
+    CloseWatch(w);
+    SwapBack(w);
+    return false;
+  }
+  // The operator's version stays; the host's is the backup, and its
+  // writers are watched in place of the file compared.
+  w.changed_meanwhile = true;
+  CloseWatch(w);
+  if (int e = w.watch.Open(w.temp.path()))
+    StopSwapped(w, DosErrorFromErrno(e), "cannot open", w.temp.path());
+  if (int e = StampOpenFile(w.watch.fd(), w.expect))
+    StopSwapped(w, DosErrorFromErrno(e), "cannot read", w.temp.path());
   return true;
 }
 
@@ -346,8 +500,26 @@ void SyncPlaced(std::vector<NewListing>& placed) {
   }
 }
 
-std::vector<bool> CarryLateAppends(std::vector<NewListing>& placed) {
-  std::vector<bool> carried(placed.size(), false);
+// The old file's writers are done: its second name goes (or, where the
+// backup is another file, becomes the backup) and the new file is closed.
+void FinishPlaced(NewListing& w) {
+  CloseWatch(w);
+  if (!w.swapped) return;
+  if (int e = w.temp.GiveNameTo(w.backup_host))
+    StopSwapped(w, DosErrorFromErrno(e), "cannot rename", w.backup_host);
+  w.swapped = false;
+  // The new file is in place; a close that fails may have lost its bytes.
+  if (w.temp.Close() != 0)
+    Stop(dos_error::kWriteFailure, "cannot close", w.listing_name.view(), w.target_host);
+}
+
+struct Late {
+  bool carried = false;
+  bool undone = false;
+};
+
+std::vector<Late> CarryLateAppends(std::vector<NewListing>& placed, Meanwhile policy) {
+  std::vector<Late> late(placed.size());
   for (int pass = 1;; ++pass) {
     bool waiting = false;
     for (std::size_t i = 0; i < placed.size(); ++i) {
@@ -356,7 +528,7 @@ std::vector<bool> CarryLateAppends(std::vector<NewListing>& placed) {
       // An unbroken lease: nobody has opened the old file for writing
       // since it was compared, so there is nothing to look at.
       if (w.watch.exact() && w.watch.Settled()) {
-        CloseWatch(w);
+        FinishPlaced(w);
         continue;
       }
       SinceRead since;
@@ -369,17 +541,28 @@ std::vector<bool> CarryLateAppends(std::vector<NewListing>& placed) {
         waiting = true;
         continue;
       }
-      // Rewritten in place after we read it: the backup holds that version.
-      if (since == SinceRead::kChanged) w.changed_meanwhile = true;
+      if (since == SinceRead::kChanged) {
+        // Rewritten in place after the swap. Batch work gives the host its
+        // file back; a save keeps the operator's version, the backup the
+        // host's (and so does a rename where names cannot be swapped).
+        if (policy != Meanwhile::kCarryOver && w.swapped) {
+          CloseWatch(w);
+          UndoSwap(w);
+          late[i].undone = true;
+          continue;
+        }
+        w.changed_meanwhile = true;
+      }
       if (since == SinceRead::kAppended) {
         std::vector<Text> lines = EntryLinesIn(appended);
         AppendToPlacedListing(w, lines);
-        if (!lines.empty()) carried[i] = true;
+        if (!lines.empty()) late[i].carried = true;
+        w.carried.insert(w.carried.end(), lines.begin(), lines.end());
       }
       w.expect = now;
       if (w.watch.exact()) continue;  // asked again on the next pass
       if (w.watch.Settled()) {
-        CloseWatch(w);
+        FinishPlaced(w);
       } else {
         waiting = true;
       }
@@ -389,7 +572,7 @@ std::vector<bool> CarryLateAppends(std::vector<NewListing>& placed) {
     if (!open) break;
     if (waiting) PauseMs(kWriterGraceMs);
   }
-  return carried;
+  return late;
 }
 
 }  // namespace
@@ -408,9 +591,10 @@ std::vector<Placed> PutListingsInPlace(std::vector<NewListing>& written, Meanwhi
     at.push_back(i);
   }
   SyncPlaced(placed);
-  const std::vector<bool> late = CarryLateAppends(placed);
+  const std::vector<Late> late = CarryLateAppends(placed, policy);
   for (std::size_t k = 0; k < placed.size(); ++k) {
-    result[at[k]].carried_late = late[k];
+    result[at[k]].carried_late = late[k].carried;
+    if (late[k].undone) result[at[k]].placed = false;
     written[at[k]] = std::move(placed[k]);
   }
   return result;

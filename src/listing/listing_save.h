@@ -101,10 +101,18 @@ struct NewListing {
   // The listing as the new file's lines were read; a rewrite without one
   // takes the file as changed since.
   ReadStamp read_as;
+  // The hash of every byte written to the new file.
+  ContentHash written_hash;
   // While PutListingsInPlace puts it in place:
   WriterWatch watch;
   ReadStamp expect;              // the old file as the new one was made from it
   bool changed_meanwhile = false;
+  // The new file took the name by a swap: until the old file's writers are
+  // done, temp.path() is a second name of the file the name held, so that
+  // the swap can be undone, and temp.fd() is the new file.
+  bool swapped = false;
+  ReadStamp placed_as;       // the new file as it took the name
+  std::vector<Text> carried;  // lines carried into it after that
 };
 // Writes the header lines and then, when entries is given, its entries
 // 1..count. When another ORVANTO holds the directory longer than
@@ -121,22 +129,40 @@ NewListing WriteNewListing(const Text& listing_name, const MappedPath& listing,
 
 // What a rewrite does when the listing was written to since it was read.
 enum class Meanwhile {
-  kCarryOver,  // appended entry lines go at the end of the new file; any
-               // other change is noted (changed_meanwhile) and replaced
-  kReadAgain,  // the new file is discarded and nothing changes
+  // The operator's save: appended entry lines go at the end of the new
+  // file; any other change is noted (changed_meanwhile) and replaced, the
+  // host's version kept as the backup.
+  kCarryOver,
+  // Batch work: any write meanwhile leaves the listing as the host left it
+  // and the new file is discarded, to be made again from a fresh read.
+  kReadAgain,
+  // Batch work's last round: appended entry lines go at the end of the
+  // new file; any other change leaves the listing as the host left it.
+  kCarryAppends,
 };
+// How many times batch work reads and makes a listing again that the host
+// keeps writing to: kReadAgain until the last, then kCarryAppends.
+constexpr int kRewriteRounds = 8;
 // What became of one new listing.
 struct Placed {
-  bool placed = false;        // false only when kReadAgain discarded it
-  bool carried_late = false;  // lines a writer added after the rename were carried
+  // False where the policy left the listing as the host left it: the new
+  // file was discarded, or its swap into place undone.
+  bool placed = false;
+  bool carried_late = false;  // lines a writer added after the swap were carried
 };
 // The rewrite transaction every rewrite takes, for one listing or a batch:
 // forces the new files to disk (one sync per file system for several),
-// makes each previous file its backup and puts the new one in its place
+// makes each previous file its backup and swaps the new one into its place
 // (policy saying what to do about the host's writes since the read),
 // forces the names to disk, then carries over what writers add to the old
-// files until the last of them has closed them. The listings stay in
-// `written` (changed_meanwhile tells a save replaced another version).
+// files until the last of them has closed them. The swap exchanges the two
+// names in one step, so that a file the host renamed over the listing at
+// any moment is seen and never replaced unseen; under batch policies a
+// change found after the swap (the host rewriting the old file in place)
+// undoes it. Where the file system cannot swap names, the new file is
+// renamed over the old one after a last look at the name. The listings
+// stay in `written` (changed_meanwhile tells a save replaced another
+// version, which the backup holds).
 std::vector<Placed> PutListingsInPlace(std::vector<NewListing>& written, Meanwhile policy);
 
 // The run-time stop for a failure while new listings are pending: their

@@ -300,6 +300,17 @@ int Rename(const char* from, const char* to, bool replace) {
   return 0;
 }
 
+int Exchange(const char* a, const char* b) {
+  if (Faulted(FileOp::kRename)) return -1;
+#ifdef SYS_renameat2
+  long r = syscall(SYS_renameat2, AT_FDCWD, a, AT_FDCWD, b, 2 /* RENAME_EXCHANGE */);
+  if (r == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
+#endif
+  errno = kCannotExchangeErrno;
+  return -1;
+}
+
 int Link(const char* from, const char* to) {
   if (Faulted(FileOp::kLink)) return -1;
   return link(from, to);

@@ -71,6 +71,11 @@ int Close(int fd);
 int Ftruncate(int fd, off_t length);  // counted as a write
 // replace = false never replaces an existing name (EEXIST).
 int Rename(const char* from, const char* to, bool replace);
+// Swaps the two names in one step (renameat2's RENAME_EXCHANGE), both of
+// which must exist; counted as a rename. A file system that cannot swap
+// answers -1 with errno kCannotExchangeErrno.
+int Exchange(const char* a, const char* b);
+constexpr int kCannotExchangeErrno = EOPNOTSUPP;
 int Link(const char* from, const char* to);
 int Unlink(const char* path);
 // mkdir(2); counted as a write.

@@ -120,9 +120,10 @@ int TempFile::Create(const std::string& dir, const char* kind, bool dir_locked) 
 }
 
 void TempFile::Discard() {
-  if (path_.empty()) return;
-  file_ops::Unlink(path_.c_str());
-  UntrackTemp(path_);
+  if (!path_.empty()) {
+    file_ops::Unlink(path_.c_str());
+    UntrackTemp(path_);
+  }
   if (fd_ >= 0) file_ops::Close(fd_);
   fd_ = -1;
   path_.clear();
@@ -136,6 +137,36 @@ int TempFile::RenameOver(const std::string& to) {
   fd_ = -1;
   if (fd >= 0 && file_ops::Close(fd) != 0) return errno;
   return 0;
+}
+
+int TempFile::ExchangeWith(const std::string& other) {
+  if (file_ops::Exchange(path_.c_str(), other.c_str()) != 0) return errno;
+  return 0;
+}
+
+int TempFile::GiveNameTo(const std::string& to) {
+  if (path_.empty()) return 0;
+  struct stat a, b;
+  if (file_ops::Lstat(path_.c_str(), &a) != 0) return errno;
+  bool same = false;
+  if (file_ops::Lstat(to.c_str(), &b) == 0)
+    same = a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  else if (errno != ENOENT)
+    return errno;
+  // rename(2) leaves both names where they are one file already.
+  if (same ? file_ops::Unlink(path_.c_str()) != 0
+           : file_ops::Rename(path_.c_str(), to.c_str(), true) != 0)
+    return errno;
+  UntrackTemp(path_);
+  path_.clear();
+  return 0;
+}
+
+int TempFile::Close() {
+  if (fd_ < 0) return 0;
+  const int fd = fd_;
+  fd_ = -1;
+  return file_ops::Close(fd) == 0 ? 0 : errno;
 }
 
 namespace {

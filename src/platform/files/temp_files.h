@@ -40,6 +40,18 @@ class TempFile {
   // 0 or an errno (when the rename failed it is still a live temporary
   // file; a failed close comes after the rename).
   int RenameOver(const std::string& to);
+  // Swaps the file's name with `other` in one step: `other` then names this
+  // file (still open as fd()), and path() names what `other` named, a
+  // second name of it kept tracked until it is given away or discarded.
+  // 0 or an errno (file_ops::kCannotExchangeErrno where the file system
+  // cannot swap names).
+  int ExchangeWith(const std::string& other);
+  // Gives what path() names the name `to`, replacing it; where `to` names
+  // the same file already, path() is only removed. The file stays open
+  // (fd()) until Discard. 0 or an errno (path() is then kept).
+  int GiveNameTo(const std::string& to);
+  // Closes the file once path() is given away; 0 or the close's errno.
+  int Close();
 
  private:
   int fd_ = -1;
