@@ -23,9 +23,15 @@ class SortAllAreasTest : public HostScreenTest {
   // The number of the batch's first flush, when every new listing is
   // written and none is in place yet, from a traced run over the listings;
   // they are then put back as they were, without backups.
+  // The listings' times are let settle before each run, so that both runs
+  // compare them the same way and take the same steps.
   long FirstFlushOfTheBatch(const std::vector<std::string>& listings) {
-    std::vector<std::string> before;
-    for (const std::string& name : listings) before.push_back(host.ReadFile(name));
+    std::vector<std::string> before, dirs;
+    for (const std::string& name : listings) {
+      before.push_back(host.ReadFile(name));
+      dirs.push_back(host.HostPath(name.substr(0, name.rfind('\\') + 1)));
+    }
+    SettleTimes(dirs);
     std::vector<FileOp> trace;
     file_faults::FailNth(0, Errno());
     file_faults::Trace(&trace);
@@ -36,6 +42,7 @@ class SortAllAreasTest : public HostScreenTest {
       std::string backup = listings[i];
       host.Remove(backup.replace(backup.size() - 3, 3, "BAK"));
     }
+    SettleTimes(dirs);
     for (std::size_t i = 0; i < trace.size(); ++i)
       if (trace[i] == FileOp::kFlush) return static_cast<long>(i) + 1;
     return 0;

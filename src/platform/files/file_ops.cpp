@@ -29,6 +29,8 @@ FileOp g_fail_every_op = FileOp::kOpen;
 int g_fail_every_errno = 0;
 FileOp g_slow_op = FileOp::kOpen;
 int g_slow_ms = 0;
+void (*g_hook_every)() = nullptr;
+FileOp g_hook_every_op = FileOp::kOpen;
 
 void TakeLonger(FileOp op) {
   if (g_slow_ms <= 0 || op != g_slow_op) return;
@@ -46,6 +48,7 @@ bool Faulted(FileOp op) {
   g_last = op;
   TakeLonger(op);
   if (g_trace) g_trace->push_back(op);
+  if (g_hook_every && op == g_hook_every_op) g_hook_every();
   if (g_fail_every && op == g_fail_every_op) {
     errno = g_fail_every_errno;
     return true;
@@ -484,6 +487,11 @@ void HookNth(long n, void (*hook)()) {
   g_hook = hook;
 }
 
+void HookEvery(FileOp op, void (*hook)()) {
+  g_hook_every_op = op;
+  g_hook_every = hook;
+}
+
 void Trace(std::vector<FileOp>* trace) { g_trace = trace; }
 
 long Count() { return g_count; }
@@ -497,6 +505,7 @@ void Reset() {
   g_trace = nullptr;
   g_fail_every = false;
   g_slow_ms = 0;
+  g_hook_every = nullptr;
 }
 
 }  // namespace file_faults

@@ -130,7 +130,11 @@ void FailEvery(FileOp op, Errno err);
 // clock fixed it moves the clock on (a test of slow work waits for
 // nothing), otherwise it sleeps. 0 ms ends it.
 void SlowEvery(FileOp op, int ms);
-// Runs hook in place of operation number n (the hook may not return).
+// Runs hook before every operation of kind op from now on (null ends it),
+// whatever FailNth counts: a writer that acts each time, say.
+void HookEvery(FileOp op, void (*hook)());
+// Runs hook at operation number n, just before it goes ahead (the hook
+// may not return).
 void HookNth(long n, void (*hook)());
 // Operations counted since the last FailNth/HookNth/Reset.
 long Count();
