@@ -306,3 +306,21 @@ TEST_F(FileLists, AListingTheHostAppendsToIsReadWithoutError) {
   EXPECT_GT(race.written, 0);
   EXPECT_EQ(clean, runs);
 }
+
+// The text list is the listing's bytes, for the DOS caller's download: a
+// description's ANSI colours reach a file as they are. The utf8 and json
+// forms, and the searches, show every control byte as its glyph.
+TEST_F(FileLists, TheTextListKeepsControlBytesAndTheOtherFormsShowThem) {
+  host.WriteListing("C:\\ONE\\SFFILES.BBS", {},
+                    {EntryLine("ANSI.ZIP", 100, "01-01-99", "\x1b[1;31mRed\x1b[0m art")});
+  const BinaryOutcome text = Run({"--list", "1"});
+  EXPECT_NE(text.out.find("\x1b[1;31mRed\x1b[0m art\r\n"), std::string::npos) << text.out;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--list", "--format", "utf8", "1"},
+        std::vector<std::string>{"--list", "--format", "json", "1"},
+        std::vector<std::string>{"--find", "ANSI.ZIP"}}) {
+    const BinaryOutcome shown = Run(args);
+    EXPECT_EQ(shown.out.find('\x1b'), std::string::npos) << args[0] << " " << args[1];
+    EXPECT_NE(shown.out.find("\u2190[1;31mRed\u2190[0m art"), std::string::npos) << shown.out;
+  }
+}
