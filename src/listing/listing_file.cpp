@@ -212,3 +212,23 @@ std::string_view ListingText::Keep(std::string_view line) {
   left_ -= line.size();
   return kept;
 }
+
+std::vector<Text> EntryLinesIn(std::string_view bytes) {
+  std::size_t stop = bytes.find(kCtrlZ);
+  if (stop != std::string_view::npos) bytes = bytes.substr(0, stop);
+  const char end = bytes.find('\r') != std::string_view::npos ? '\r' : '\n';
+  std::vector<Text> lines;
+  std::size_t at = 0;
+  // The LF of a line end whose CR was the last byte read belongs to it.
+  if (end == '\r' && !bytes.empty() && bytes[0] == '\n') at = 1;
+  while (at < bytes.size()) {
+    std::size_t next = bytes.find(end, at);
+    std::string_view line = bytes.substr(at, next == std::string_view::npos ? bytes.size() - at : next - at);
+    Text text(std::string(line.substr(0, std::min(line.size(), Text::kMaxLength))));
+    if (IsEntryLine(text)) lines.push_back(text);
+    if (next == std::string_view::npos) break;
+    at = next + 1;
+    if (end == '\r' && at < bytes.size() && bytes[at] == '\n') ++at;
+  }
+  return lines;
+}

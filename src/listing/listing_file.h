@@ -106,3 +106,7 @@ class ListingText final : public ListingLineSink {
   std::size_t left_ = 0;
   char* next_ = nullptr;
 };
+
+// The entry lines among bytes a writer appended to a listing (CR LF line
+// ends, or LF where no CR occurs; a Ctrl-Z ends them).
+std::vector<Text> EntryLinesIn(std::string_view bytes);
