@@ -17,6 +17,7 @@
 #include "platform/files/result_cache.h"
 #include "support/archive_builder.h"
 #include "support/host_builder.h"
+#include "support/left_behind.h"
 #include "support/run_binary.h"
 
 namespace {
@@ -243,4 +244,17 @@ TEST_F(TestCommands, AResultKeptByTheEarlierTestIsNotTaken) {
   BinaryOutcome o = Run({"--test"});
   EXPECT_EQ(o.status, 1) << o.err;
   EXPECT_EQ(o.out, "1\tdamaged-archive\tBADCRC.GZ\tgzip bad CRC\n");
+}
+
+// A scanner that ends clean is clean, however long a process it started
+// keeps its output open; that process ends with it.
+TEST_F(TestCommands, AScannersOwnExitIsTheAnswerWhateverItLeftBehind) {
+  const LeftBehind left(host.root());
+  host.WriteFile("scanner", "#!/bin/sh\n" + left.Start("") + "\nexit 0\n");
+  ASSERT_EQ(chmod((host.root() + "/scanner").c_str(), 0755), 0);
+  host.WriteFile("C:\\ONE\\GOOD.TXT", "clean");
+  BinaryOutcome o = Run({"--test", "1", "--scan-cmd", "'" + host.root() + "/scanner' %f", "--scan-timeout", "3"});
+  EXPECT_EQ(o.status, 0) << o.out << o.err;
+  EXPECT_EQ(o.out, "");
+  EXPECT_FALSE(left.RanOn());
 }
