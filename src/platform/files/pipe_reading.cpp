@@ -58,7 +58,11 @@ PipeEnd ReadPipeUntil(int fd, std::chrono::steady_clock::time_point deadline, st
 
 PipeEnd ReadPipeUntilExit(int fd, pid_t child, std::chrono::steady_clock::time_point deadline,
                           std::size_t limit, bool stop_at_limit, std::string& out) {
+#ifdef SYS_pidfd_open
   const int exit_fd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+#else
+  const int exit_fd = -1;
+#endif
   bool pipe_open = true;
   char block[16384];
   PipeEnd end = PipeEnd::kFailed;
