@@ -15,10 +15,11 @@ have_cmd tmux || need+=(tmux)
 have_cmd screen || need+=(screen)
 have_cmd clang++ || need+=(clang)
 have_cmd groff || need+=(groff-base)
-# faketime: a test runs the program under it. libxxhash-dev: the content
+# faketime: a test runs the program under it. zlib1g-dev: the archive
+# reader checks gzip members with it. libxxhash-dev: the content
 # check hashes with it; xxhash: its xxhsum is that benchmark's yardstick.
 for p in libgtest-dev libgmock-dev libvterm-dev libarchive-dev libclang-rt-14-dev \
-  libncurses-dev faketime libxxhash-dev xxhash; do
+  libncurses-dev faketime zlib1g-dev libxxhash-dev xxhash; do
   have_pkg "$p" || need+=("$p")
 done
 # unar: lsar and unar read the ARJ, ARC, PAK and ZOO archives libarchive

@@ -31,9 +31,11 @@ namespace {
 constexpr long kDefaultSeconds = 60;
 constexpr long kMostSeconds = 24 * 60 * 60;
 // The cache file, beside the content hashes', and the key of an archive's
-// test (its form's version).
+// test (its form's version). Version 1 took a gzip stream's end and CRC on
+// trust and a broken ZIP local header for encryption: what it kept is not
+// taken.
 constexpr const char kCacheName[] = "file-tests";
-constexpr const char kTestKey[] = "archive-test 1";
+constexpr const char kTestKey[] = "archive-test 2";
 
 // The extensions of formats libarchive reads itself: a file so named that
 // it does not read is no archive, with or without lsar.

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "platform/files/file_ops.h"
@@ -89,13 +90,9 @@ void SupportFormats(struct archive* a) {
 
 void ArchiveCloser::operator()(struct archive* a) const { archive_read_free(a); }
 
-ArchiveReader OpenArchiveReader(ArchiveSource& source, bool raw_streams, std::string* why) {
-  ArchiveReader a(archive_read_new());
-  if (!a) return a;
-  SupportFormats(a.get());
-  // Raw takes any bytes at all: the caller tells a stream without a filter
-  // (no archive) by its filter.
-  if (raw_streams) archive_read_support_format_raw(a.get());
+namespace {
+
+ArchiveReader Opened(ArchiveReader a, ArchiveSource& source, std::string* why) {
   archive_read_set_callback_data(a.get(), &source);
   archive_read_set_read_callback(a.get(), ReadBlock);
   archive_read_set_seek_callback(a.get(), Seek);
@@ -108,6 +105,26 @@ ArchiveReader OpenArchiveReader(ArchiveSource& source, bool raw_streams, std::st
     a.reset();
   }
   return a;
+}
+
+}  // namespace
+
+ArchiveReader OpenArchiveReader(ArchiveSource& source, bool raw_streams, std::string* why) {
+  ArchiveReader a(archive_read_new());
+  if (!a) return a;
+  SupportFormats(a.get());
+  // Raw takes any bytes at all: the caller tells a stream without a filter
+  // (no archive) by its filter.
+  if (raw_streams) archive_read_support_format_raw(a.get());
+  return Opened(std::move(a), source, why);
+}
+
+ArchiveReader OpenStreamReader(ArchiveSource& source) {
+  ArchiveReader a(archive_read_new());
+  if (!a) return a;
+  for (FilterSupport f : BuiltInFilters()) f(a.get());
+  archive_read_support_format_raw(a.get());
+  return Opened(std::move(a), source, nullptr);
 }
 
 // libarchive 3.6's own skip in a solid 7-Zip stream also loses the

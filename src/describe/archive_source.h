@@ -41,6 +41,11 @@ using ArchiveReader = std::unique_ptr<struct archive, ArchiveCloser>;
 // archive, with its message in *why.
 ArchiveReader OpenArchiveReader(ArchiveSource& source, bool raw_streams, std::string* why = nullptr);
 
+// Opens libarchive on the source with its decompression filters and no
+// format but raw: the whole decompressed stream under an archive, as one
+// entry. Null when it cannot.
+ArchiveReader OpenStreamReader(ArchiveSource& source);
+
 // Whether the format of an open reader can only pass over an entry by
 // unpacking it (a compressed stream, a solid archive).
 bool UnpacksToSkip(struct archive* a);

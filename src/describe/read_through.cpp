@@ -7,9 +7,14 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "describe/archive_source.h"
+#include "describe/gzip_stream.h"
 #include "describe/unar_search.h"
+#include "describe/zip_directory.h"
 #include "platform/files/file_ops.h"
 
 namespace {
@@ -30,6 +35,8 @@ bool ZipHasDirectoryEnd(const ArchiveSource& source) {
 
 constexpr const char kCutShort[] = "cut short: the directory at its end is missing";
 constexpr const char kNoWord[] = "unreadable here (libarchive gives no reason)";
+constexpr const char kTooMuchDetail[] = "unpacks past the limit";
+constexpr const char kFalselyEncrypted[] = "broken local header: it says encrypted, the directory does not";
 
 bool IsZip(struct archive* a) {
   return (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP;
@@ -47,6 +54,29 @@ bool IsBareBytes(struct archive* a) {
          archive_filter_code(a, 0) == ARCHIVE_FILTER_NONE;
 }
 
+// The decompression filters libarchive reads the file through: whether
+// the outermost is gzip, and whether there is any other.
+struct StreamFilters {
+  bool gzip_outside = false;
+  bool others = false;
+};
+StreamFilters FiltersOf(struct archive* a) {
+  StreamFilters filters;
+  // The last filter is the file itself; the one before it reads the file.
+  const int count = archive_filter_count(a);
+  for (int i = count - 2; i >= 0; --i) {
+    const int code = archive_filter_code(a, i);
+    if (code == ARCHIVE_FILTER_NONE) continue;
+    if (i == count - 2 && code == ARCHIVE_FILTER_GZIP) filters.gzip_outside = true;
+    else filters.others = true;
+  }
+  return filters;
+}
+
+bool IsRaw(struct archive* a) {
+  return (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_RAW;
+}
+
 enum class Read { kWhole, kDamaged, kTooMuch, kLate };
 
 // Reads the current entry's data to nothing, counting it against the cap.
@@ -60,6 +90,48 @@ Read ReadThrough(struct archive* a, const ArchiveSource& source, uint64_t cap, u
     if (unpacked > cap) return Read::kTooMuch;
     if (source.PastDeadline()) return Read::kLate;
   }
+}
+
+// A compressed stream can go on past the format's own end (a tar ends at
+// its zero blocks), and libarchive checks no gzip member's CRC: the stream
+// under the archive is read again to its end, gzip's members with their
+// checks, what other filters make through libarchive's raw reader (their
+// own checks are libarchive's). A raw stream has been read whole already,
+// unless it is gzip's alone.
+StreamCheck StreamToItsEnd(struct archive* a, const ArchiveSource& source, uint64_t cap) {
+  const StreamFilters filters = FiltersOf(a);
+  if (filters.gzip_outside) {
+    StreamCheck check = CheckGzipMembers(source.fd, cap, source.deadline);
+    if (check.verdict != StreamVerdict::kWhole) return check;
+  }
+  if (!filters.others || IsRaw(a)) return {};
+  auto stream = std::make_unique<ArchiveSource>();
+  stream->fd = source.fd;
+  stream->size = source.size;
+  stream->deadline = source.deadline;
+  auto cut_off = [&](const char* otherwise, struct archive* reader) -> StreamCheck {
+    if (stream->read_failed) return {StreamVerdict::kUnreadable, ""};
+    if (stream->PastDeadline()) return {StreamVerdict::kLate, ""};
+    return {StreamVerdict::kDamaged, reader ? Message(reader, otherwise) : otherwise};
+  };
+  ArchiveReader drain = OpenStreamReader(*stream);
+  if (!drain) return cut_off(kNoWord, nullptr);
+  struct archive_entry* whole = nullptr;
+  const int r = archive_read_next_header(drain.get(), &whole);
+  if (r == ARCHIVE_EOF) return {};
+  if (r != ARCHIVE_OK && r != ARCHIVE_WARN) return cut_off(kNoWord, drain.get());
+  uint64_t unpacked = 0;
+  switch (ReadThrough(drain.get(), *stream, cap, unpacked)) {
+    case Read::kWhole:
+      return {};
+    case Read::kTooMuch:
+      return {StreamVerdict::kTooMuch, ""};
+    case Read::kLate:
+      return {StreamVerdict::kLate, ""};
+    case Read::kDamaged:
+      return cut_off(kNoWord, drain.get());
+  }
+  return {};
 }
 
 // libarchive's test; handed_on is set instead when libarchive does not
@@ -98,6 +170,7 @@ ArchiveTestResult TestWithLibarchive(ArchiveSource& source, const ArchiveTestLim
   uint64_t unpacked = 0;
   bool first = true, encrypted = false;
   std::string name;
+  std::optional<std::vector<std::string>> falsely_encrypted;  // a ZIP's, read when needed
   for (;;) {
     struct archive_entry* entry = nullptr;
     int r = archive_read_next_header(a, &entry);
@@ -109,7 +182,10 @@ ArchiveTestResult TestWithLibarchive(ArchiveSource& source, const ArchiveTestLim
         handed_on = true;
         return result;
       }
-      if (archive_read_has_encrypted_entries(a) > 0) {
+      // Only a directory that is itself encrypted (7-Zip's, RAR's) keeps
+      // the first header from being read; a ZIP's names are in the clear,
+      // and a header that fails after others were read is damage.
+      if (first && !IsZip(a) && archive_read_has_encrypted_entries(a) > 0) {
         result.findings.push_back({kEncrypted, name, Message(a, "encrypted")});
         return result;
       }
@@ -123,16 +199,29 @@ ArchiveTestResult TestWithLibarchive(ArchiveSource& source, const ArchiveTestLim
     const char* path = archive_entry_pathname(entry);
     name = path ? path : "";
     if (archive_entry_is_encrypted(entry)) {
+      // libarchive goes by the local header alone; one that claims an
+      // encryption the directory does not know of is broken.
+      if (IsZip(a)) {
+        if (!falsely_encrypted) falsely_encrypted = ZipEntriesFalselyEncrypted(source.fd, source.size);
+        const std::vector<std::string>& broken = *falsely_encrypted;
+        if (!broken.empty()) {
+          const bool this_one = std::find(broken.begin(), broken.end(), name) != broken.end();
+          result.findings.push_back({kDamagedArchive, this_one ? name : broken.front(), kFalselyEncrypted});
+          return result;
+        }
+      }
       // Its data cannot be checked without the password; the rest can.
       if (!encrypted) result.findings.push_back({kEncrypted, name, "needs a password"});
       encrypted = true;
       continue;
     }
+    // A gzip stream alone is read once, by the gzip check below.
+    if (IsRaw(a) && FiltersOf(a).gzip_outside && !FiltersOf(a).others) continue;
     switch (ReadThrough(a, source, limits.max_unpacked, unpacked)) {
       case Read::kWhole:
         continue;
       case Read::kTooMuch:
-        result.findings.push_back({kDamagedArchive, name, "unpacks past the limit"});
+        result.findings.push_back({kDamagedArchive, name, kTooMuchDetail});
         return result;
       case Read::kLate:
         return late(name);
@@ -146,6 +235,20 @@ ArchiveTestResult TestWithLibarchive(ArchiveSource& source, const ArchiveTestLim
     return result;
   }
   if (IsZip(a) && !ZipHasDirectoryEnd(source)) return damaged(a, "", kCutShort);
+  switch (const StreamCheck check = StreamToItsEnd(a, source, limits.max_unpacked); check.verdict) {
+    case StreamVerdict::kWhole:
+      return result;
+    case StreamVerdict::kDamaged:
+      result.findings.push_back({kDamagedArchive, "", check.detail});
+      return result;
+    case StreamVerdict::kTooMuch:
+      result.findings.push_back({kDamagedArchive, "", kTooMuchDetail});
+      return result;
+    case StreamVerdict::kLate:
+      return late("");
+    case StreamVerdict::kUnreadable:
+      return unreadable();
+  }
   return result;
 }
 

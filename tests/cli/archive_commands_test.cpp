@@ -13,8 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/archive_integrity.h"
+#include "platform/files/result_cache.h"
 #include "support/archive_builder.h"
 #include "support/host_builder.h"
+#include "support/left_behind.h"
 #include "support/run_binary.h"
 
 namespace {
@@ -188,4 +191,70 @@ TEST_F(TestCommands, TheScannerGetsThePathAsOneArgumentAndNoShell) {
   host.Remove("calls.log");
   o = Run({"--test", "--scan-cmd", command + " again", "--scan-timeout", "1"});
   EXPECT_NE(host.ReadFile("calls.log").find("GOOD.TXT"), std::string::npos);
+}
+
+// gzip's own checks hold for --test: a member whose CRC is wrong is damage,
+// in a plain .GZ and under a tar, and so is a stream of zeros that
+// unpacks past its cap, which a tar reader takes for an empty archive.
+TEST_F(TestCommands, AGzipIsReadToItsEndWithItsCrc) {
+  const std::string text = Noise(30000);
+  host.WriteFile("C:\\ONE\\GOOD.GZ", GzipBytes(text));
+  std::string gz = GzipBytes(text);
+  gz[gz.size() - 8] ^= 1;
+  host.WriteFile("C:\\ONE\\BADCRC.GZ", gz);
+  std::string why;
+  ASSERT_TRUE(WriteArchive(Path("C:\\ONE\\BAD.TGZ"), "ustar", kMembers, {"gzip", "", ""}, &why)) << why;
+  std::string tgz = host.ReadFile("C:\\ONE\\BAD.TGZ");
+  tgz[tgz.size() - 8] ^= 1;
+  host.WriteFile("C:\\ONE\\BAD.TGZ", tgz);
+  host.WriteFile("C:\\ONE\\ZEROS.GZ", GzipBytes("", 160u << 20));
+  struct stat st;
+  ASSERT_EQ(stat(Path("C:\\ONE\\ZEROS.GZ").c_str(), &st), 0);
+  ASSERT_LT(100u * 1024 * 1024 + 200u * static_cast<uint64_t>(st.st_size), 160u << 20);
+
+  BinaryOutcome o = Run({"--test"});
+  EXPECT_EQ(o.status, 1) << o.err;
+  EXPECT_EQ(o.out,
+            "1\tdamaged-archive\tBAD.TGZ\tgzip bad CRC\n"
+            "1\tdamaged-archive\tBADCRC.GZ\tgzip bad CRC\n"
+            "1\tdamaged-archive\tZEROS.GZ\tunpacks past the limit\n");
+  EXPECT_EQ(o.err, "");
+}
+
+// What a test that took a gzip's CRC on trust kept of a file is read again.
+TEST_F(TestCommands, AResultKeptByTheEarlierTestIsNotTaken) {
+  std::string gz = GzipBytes(Noise(30000));
+  gz[gz.size() - 8] ^= 1;
+  host.WriteFile("C:\\ONE\\BADCRC.GZ", gz);
+  struct stat st;
+  ASSERT_EQ(stat(Path("C:\\ONE\\BADCRC.GZ").c_str(), &st), 0);
+  const char* before = getenv("XDG_CACHE_HOME");
+  const std::string kept_before = before ? before : "";
+  setenv("XDG_CACHE_HOME", (host.root() + "/cache").c_str(), 1);
+  {
+    ResultCache cache("file-tests", true);
+    ArchiveTestResult clean;
+    clean.tested = true;
+    cache.Put(st, "archive-test 1", TestMessage(clean));
+    ASSERT_TRUE(cache.Save());
+  }
+  if (before) setenv("XDG_CACHE_HOME", kept_before.c_str(), 1);
+  else unsetenv("XDG_CACHE_HOME");
+
+  BinaryOutcome o = Run({"--test"});
+  EXPECT_EQ(o.status, 1) << o.err;
+  EXPECT_EQ(o.out, "1\tdamaged-archive\tBADCRC.GZ\tgzip bad CRC\n");
+}
+
+// A scanner that ends clean is clean, however long a process it started
+// keeps its output open; that process ends with it.
+TEST_F(TestCommands, AScannersOwnExitIsTheAnswerWhateverItLeftBehind) {
+  const LeftBehind left(host.root());
+  host.WriteFile("scanner", "#!/bin/sh\n" + left.Start("") + "\nexit 0\n");
+  ASSERT_EQ(chmod((host.root() + "/scanner").c_str(), 0755), 0);
+  host.WriteFile("C:\\ONE\\GOOD.TXT", "clean");
+  BinaryOutcome o = Run({"--test", "1", "--scan-cmd", "'" + host.root() + "/scanner' %f", "--scan-timeout", "3"});
+  EXPECT_EQ(o.status, 0) << o.out << o.err;
+  EXPECT_EQ(o.out, "");
+  EXPECT_FALSE(left.RanOn());
 }

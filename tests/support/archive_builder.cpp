@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -174,6 +176,35 @@ std::string StoredLzhBytes(const std::vector<ArchiveMember>& members) {
     out += m.bytes;
   }
   out += '\0';
+  return out;
+}
+
+std::string GzipBytes(std::string_view data, uint64_t zeros) {
+  z_stream z{};
+  if (deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK) return std::string();
+  std::string out;
+  char block[64 * 1024];
+  const std::string nothing(sizeof block, '\0');
+  auto feed = [&](const char* bytes, std::size_t count, int flush) {
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes));
+    z.avail_in = static_cast<uInt>(count);
+    int r = Z_OK;
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(block);
+      z.avail_out = sizeof block;
+      r = deflate(&z, flush);
+      out.append(block, sizeof block - z.avail_out);
+    } while (r == Z_OK && (z.avail_out == 0 || flush == Z_FINISH));
+  };
+  for (std::size_t at = 0; at < data.size(); at += nothing.size())
+    feed(data.data() + at, std::min(nothing.size(), data.size() - at), Z_NO_FLUSH);
+  for (uint64_t left = zeros; left > 0;) {
+    const std::size_t step = static_cast<std::size_t>(std::min<uint64_t>(left, nothing.size()));
+    feed(nothing.data(), step, Z_NO_FLUSH);
+    left -= step;
+  }
+  feed(nullptr, 0, Z_FINISH);
+  deflateEnd(&z);
   return out;
 }
 

@@ -5,7 +5,9 @@
 //   WriteArchive(path, "pax", members, {.filter = "gzip"});
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct ArchiveMember {
@@ -33,6 +35,11 @@ bool WriteArchive(const std::string& host_path, const std::string& format,
 std::string StoredArcBytes(const std::vector<ArchiveMember>& members);
 std::string StoredZooBytes(const std::vector<ArchiveMember>& members);
 std::string StoredLzhBytes(const std::vector<ArchiveMember>& members);
+
+// The bytes of one gzip member holding data and then `zeros` zero bytes,
+// compressed a block at a time: a bomb of gigabytes takes kilobytes to
+// build and no more memory.
+std::string GzipBytes(std::string_view data, uint64_t zeros = 0);
 
 // Writes the archive with an archiver program of the system: the members
 // go to a scratch folder, then `program args... ARCHIVE NAMES...` runs in

@@ -130,12 +130,17 @@ ScanOutcome ScanFile(const std::vector<std::string>& words, const std::string& h
 
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(0L, timeout_ms));
   std::string output;
-  // The first kKeptOutput bytes are kept; the rest is read until every
-  // process of the command has closed its output.
-  const PipeEnd end = ReadPipeUntil(out[0], deadline, kKeptOutput, false, output);
+  // The first kKeptOutput bytes are kept; the rest is read and dropped
+  // until the command itself ends: a process it left behind holding its
+  // output does not make the answer wait.
+  const PipeEnd end = ReadPipeUntilExit(out[0], child, deadline, kKeptOutput, false, output);
   const bool in_time = end != PipeEnd::kTimedOut;
   close(out[0]);
-  if (!in_time) kill(-child, SIGKILL);
+  // What it started and left in its group ends with it, and at its time
+  // it ends too; the group's id is still its own, as it is not reaped yet.
+  // A process that left the group (setsid) is beyond reach.
+  kill(-child, SIGKILL);
+  if (end != PipeEnd::kExited) kill(child, SIGKILL);
   int status = 0;
   pid_t reaped;
   while ((reaped = waitpid(child, &status, 0)) < 0 && errno == EINTR) {

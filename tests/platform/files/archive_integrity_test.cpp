@@ -99,6 +99,10 @@ TEST_F(ArchiveTest, DamageEncryptionAndWhatIsNoArchive) {
   FlipInData("FLIPPED.ARC");
   Put("FLIPPED.ZOO", StoredZooBytes(kMembers));
   FlipInData("FLIPPED.ZOO");
+  Put("FLIPPED.LZH", StoredLzhBytes(kMembers));
+  FlipInData("FLIPPED.LZH");
+  Archived("FLIPPED.7Z", "/usr/bin/7z", {"a", "-bd", "-m0=Copy"});
+  FlipInData("FLIPPED.7Z");
   // Cut where its directory starts: every entry is whole, the end is gone.
   Written("NODIR.ZIP", "zip");
   const std::string zip = Bytes("NODIR.ZIP");
@@ -122,6 +126,8 @@ TEST_F(ArchiveTest, DamageEncryptionAndWhatIsNoArchive) {
       {"FLIPPED.ARJ", kDamagedArchive, "DATA.BIN", "Checksum failed!"},
       {"FLIPPED.ARC", kDamagedArchive, "DATA.BIN", "Checksum failed!"},
       {"FLIPPED.ZOO", kDamagedArchive, "DATA.BIN", "Checksum failed!"},
+      {"FLIPPED.LZH", kDamagedArchive, "DATA.BIN", "LHa data CRC error"},
+      {"FLIPPED.7Z", kDamagedArchive, "DATA.BIN", "7-Zip bad CRC: "},
       {"NODIR.ZIP", kDamagedArchive, "", "cut short: the directory at its end is missing"},
       {"HALF.ZIP", kDamagedArchive, "", "cut short: the directory at its end is missing"},
       {"HALF.ARJ", kDamagedArchive, "DATA.BIN", "Checksum failed!"},

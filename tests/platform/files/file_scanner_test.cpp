@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/host_builder.h"
+#include "support/left_behind.h"
+
 using Words = std::vector<std::string>;
 
 TEST(ScanCommand, SplitOnBlanksWithQuotesAndNoShell) {
@@ -63,5 +66,36 @@ TEST(ScanCommand, OutcomesByExitAndTheFileAsOneArgument) {
     ScanOutcome outcome = ScanFile(c.words, path, 1000);
     EXPECT_EQ(outcome.kind, c.kind) << c.words.back() << " " << outcome.detail;
     EXPECT_EQ(outcome.detail, c.detail) << c.words[2 % c.words.size()];
+  }
+}
+
+// The outcome is the scanner's own exit, taken when it ends, however long
+// a process it started holds its output; what it left in its group is
+// killed then. One that left the group is beyond reach, but holds up
+// nothing either.
+TEST(ScanCommand, TheScannersOwnExitCountsAndWhatItLeftBehindEnds) {
+  HostBuilder host;
+  const std::string path = host.root() + "/X.ZIP";
+  const struct {
+    const char* what;
+    const char* redirect;
+    bool own_session;
+    std::string end;
+    ScanOutcome::Kind kind;
+    std::string detail;
+  } cases[] = {
+      {"clean, its output held", "", false, "exit 0", ScanOutcome::kClean, ""},
+      {"clean, its output let go", ">/dev/null 2>&1", false, "exit 0", ScanOutcome::kClean, ""},
+      {"a finding, its output held", "", false, "echo \"$1: FOUND\"; exit 1", ScanOutcome::kFound,
+       path + ": FOUND"},
+      {"clean, its output held out of the group", "", true, "exit 0", ScanOutcome::kClean, ""},
+  };
+  for (const auto& c : cases) {
+    const LeftBehind left(host.root());
+    const std::string script = left.Start(c.redirect, c.own_session) + "; " + c.end;
+    ScanOutcome outcome = ScanFile({"/bin/sh", "-c", script, "sh", "%f"}, path, 2000);
+    EXPECT_EQ(outcome.kind, c.kind) << c.what << ": " << outcome.detail;
+    EXPECT_EQ(outcome.detail, c.detail) << c.what;
+    EXPECT_EQ(left.RanOn(), c.own_session) << c.what;
   }
 }
