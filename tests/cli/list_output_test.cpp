@@ -42,7 +42,7 @@ class ListOutput : public ::testing::Test {
   void Theirs(const std::string& path) {
     ASSERT_EQ(lchown(host.HostPath(path).c_str(), kNobody, kNobody), 0) << path;
   }
-  void Folder(const std::string& path, mode_t mode) {
+  void MakeFolder(const std::string& path, mode_t mode) {
     host.MakeDir(path);
     ASSERT_EQ(chmod(host.HostPath(path).c_str(), mode), 0) << path;
   }
@@ -53,13 +53,13 @@ class ListOutput : public ::testing::Test {
 }  // namespace
 
 TEST_F(ListOutput, AFolderOthersMayWriteInIsRefusedUnlessItIsSticky) {
-  Folder("www", 0777);
+  MakeFolder("www", 0777);
   BinaryOutcome o = List("www/ALLFILES.TXT");
   EXPECT_EQ(o.status, 5);
   EXPECT_EQ(o.err, "orvanto: cannot write www/ALLFILES.TXT: others may write in www/ and it is "
                    "not sticky\n");
   EXPECT_EQ(Names("www"), std::vector<std::string>{});
-  Folder("tmp", 01777);
+  MakeFolder("tmp", 01777);
   o = List("tmp/ALLFILES.TXT");
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_NE(host.ReadFile("tmp/ALLFILES.TXT").find("A.ZIP"), std::string::npos);
@@ -77,7 +77,7 @@ TEST_F(ListOutput, AnotherUsersLinkOrFileIsNeverWrittenThrough) {
       // The folder is theirs too: the rule for listings would follow it.
       {"their link at the name",
        [&] {
-         Folder("www", 0755);
+         MakeFolder("www", 0755);
          ASSERT_EQ(symlink(victim.c_str(), host.HostPath("www/ALLFILES.TXT").c_str()), 0);
          Theirs("www/ALLFILES.TXT");
          Theirs("www");
@@ -93,7 +93,7 @@ TEST_F(ListOutput, AnotherUsersLinkOrFileIsNeverWrittenThrough) {
        "here/victim", "orvanto: cannot write here/victim: here is a symbolic link of another user\n"},
       {"their file in a sticky folder",
        [&] {
-         Folder("tmp", 01777);
+         MakeFolder("tmp", 01777);
          host.WriteFile("tmp/ALLFILES.TXT", "theirs");
          Theirs("tmp/ALLFILES.TXT");
        },
