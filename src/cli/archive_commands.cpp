@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/area_scan.h"
+#include "cli/cache_notice.h"
 #include "cli/command.h"
 #include "cli/options.h"
 #include "cli/progress_line.h"
@@ -125,6 +126,7 @@ int TestRun::Run() {
     return 2;
   }
   scan_key_ = "scan " + options_.scan_cmd;
+  SayCacheRefused(cache_);
   for (int index : choice_.areas) TestArea(index);
   progress_.Clear();
   if (without_tools_ > 0) {
@@ -136,6 +138,7 @@ int TestRun::Run() {
   }
   if (!cache_.Save() && !options_.no_cache && !cache_.path().empty())
     std::fprintf(stderr, "orvanto: the results could not be kept in %s\n", Shown(cache_.path()).c_str());
+  SayCacheRefused(cache_);
   if (choice_.verbose)
     std::printf("%s: %d finding%s in %d area%s\n", kTestCommand.name, found_, found_ == 1 ? "" : "s",
                 areas_found_, areas_found_ == 1 ? "" : "s");

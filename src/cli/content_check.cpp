@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "cli/cache_notice.h"
 #include "platform/cp437.h"
 #include "platform/files/content_hash.h"
 #include "platform/files/result_cache.h"
@@ -68,6 +69,7 @@ std::vector<SameContent> FindSameContent(const std::vector<ContentCandidate>& fi
   std::vector<SameContent> copies;
   if (to_hash.empty()) return copies;
   ResultCache cache("content-hashes", use_cache);
+  SayCacheRefused(cache);
   // (size, hash) -> the first copy; the hashes are kept in hashes, which
   // never moves them.
   std::vector<std::string> hashes(to_hash.size());
@@ -95,5 +97,6 @@ std::vector<SameContent> FindSameContent(const std::vector<ContentCandidate>& fi
   if (use_cache && !cache.Save() && !cache.path().empty())
     std::fprintf(stderr, "orvanto: the hashes could not be kept in %s; the next run reads the files again\n",
                  VisibleText(cache.path(), TextOrigin::kHost, LocaleIsUtf8()).c_str());
+  SayCacheRefused(cache);
   return copies;
 }

@@ -98,13 +98,23 @@ int ListAreas(const Options& options, const AreaChoice& choice) {
     if (DosCode e = out.Put(bytes)) return ExitStatus(e);
   } else {
     // A board that serves the list never sends half of one: the whole
-    // list goes in place of the old one at once.
-    ReplaceResult replaced = ReplaceFile(options.output, bytes, "list");
+    // list goes in place of the old one at once. Often run as root from
+    // cron, it is never steered elsewhere by someone else's link or folder.
+    ReplaceResult replaced = ReplaceOperatorFile(options.output, bytes, "list");
     if (!replaced.ok()) {
       const int err = replaced.failed == ReplaceFailure::kReadOnly ? EACCES : replaced.err.value;
-      std::fprintf(stderr, "orvanto: cannot write %s: %s\n",
-                   Shown(replaced.target.empty() ? options.output : replaced.target).c_str(),
-                   std::strerror(err));
+      std::string file = Shown(replaced.target.empty() ? options.output : replaced.target);
+      std::string why = std::strerror(err);
+      if (replaced.failed == ReplaceFailure::kForeignLink) {
+        why = file + " is a symbolic link of another user";
+        file = Shown(options.output);
+      } else if (replaced.failed == ReplaceFailure::kOpenFolder) {
+        why = "others may write in " + file + " and it is not sticky";
+        file = Shown(options.output);
+      } else if (replaced.failed == ReplaceFailure::kForeignFile) {
+        why = "it belongs to another user, in a folder others may write in";
+      }
+      std::fprintf(stderr, "orvanto: cannot write %s: %s\n", file.c_str(), why.c_str());
       if (replaced.failed == ReplaceFailure::kWrite || replaced.failed == ReplaceFailure::kFlush)
         return ExitStatus(dos_error::kWriteFailure);
       // The temporary file goes beside FILE: a folder that is not there is

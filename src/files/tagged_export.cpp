@@ -59,6 +59,9 @@ void ExportTagged() {
       return;
     case ReplaceFailure::kLookUp:
     case ReplaceFailure::kCreate:
+    case ReplaceFailure::kForeignLink:
+    case ReplaceFailure::kOpenFolder:
+    case ReplaceFailure::kForeignFile:
       Stop(FromErrno(replaced.err), "cannot create", replaced.target);
     case ReplaceFailure::kReadOnly:
       Stop(dos_error::kAccessDenied, "cannot create", replaced.target);

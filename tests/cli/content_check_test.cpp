@@ -110,7 +110,7 @@ TEST_F(ContentCheck, ASecondRunTakesTheHashesOfUnchangedFilesFromTheCacheUnlessI
 }
 
 // A file the cache knows as the directory scan saw it is not even opened:
-// the second run opens the cache and nothing else.
+// the second run opens the cache (its folder and its file) and nothing else.
 TEST(ContentCache, ACachedRunOpensNoneOfTheFilesItHashedBefore) {
   HostBuilder host;
   host.MapDrive('C');
@@ -137,5 +137,5 @@ TEST(ContentCache, ACachedRunOpensNoneOfTheFilesItHashedBefore) {
     unsetenv("XDG_CACHE_HOME");
   ASSERT_EQ(again.size(), 2u);
   EXPECT_EQ(again[0].first_name, "A.ZIP");
-  EXPECT_EQ(std::count(trace.begin(), trace.end(), FileOp::kOpen), 1);
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), FileOp::kOpen), 2);
 }

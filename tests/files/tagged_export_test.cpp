@@ -9,6 +9,7 @@
 #include "listing/listing.h"
 #include "platform/files/file_ops.h"
 #include "support/file_commands_harness.h"
+#include "support/temp_leftovers.h"
 
 namespace {
 
@@ -136,6 +137,26 @@ TEST_F(TaggedExportTest, AFailureStopsTheProgramAndLeavesTheOldListWhole) {
     EXPECT_EQ(RootNames(), (std::vector<std::string>{"SFFAREA.DAT", "TAGGED.LST", "drive_c",
                                                      "sfnode.dat"}));
   }
+  Listing.Clear();
+  TaggedCount = 0;
+}
+
+// Nothing else ever removes what a killed export left beside the list.
+TEST_F(TaggedExportTest, AnExportRemovesWhatAKilledExportLeftAndKeepsALiveOnesFile) {
+  host.Enter();
+  const std::string here = host.root() + "/";
+  const std::string stale = LeaveStaleTemp(here, "tagged");
+  const std::string other_kind = LeaveStaleTemp(here, "list");
+  LiveTemp live(here, "tagged");
+  ASSERT_TRUE(live.held());
+  Listing.Clear();
+  Listing.Append(LineFor("A.ZIP"), 1);
+  TaggedCount = 1;
+  ExportTagged();
+  EXPECT_EQ(host.ReadFile("TAGGED.LST"), "1 tagged files!\r\n\r\n" + LineFor("A.ZIP") + "\r\n");
+  EXPECT_FALSE(host.Exists(stale));
+  EXPECT_TRUE(host.Exists(live.path()));
+  EXPECT_TRUE(host.Exists(other_kind));
   Listing.Clear();
   TaggedCount = 0;
 }

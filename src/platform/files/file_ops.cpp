@@ -449,6 +449,55 @@ int ListOpenDirectory(int dir_fd, std::vector<std::string>& names) {
   }
 }
 
+int OpenAt(int dir_fd, const char* name, int flags, mode_t mode) {
+  if (Faulted(FileOp::kOpen)) return -1;
+  int fd;
+  do fd = openat(dir_fd, name, flags | O_NOFOLLOW | O_CLOEXEC, mode);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+int StatAt(int dir_fd, const char* name, struct stat* st) {
+  if (Faulted(FileOp::kStat)) return -1;
+  return fstatat(dir_fd, name, st, AT_SYMLINK_NOFOLLOW);
+}
+
+int LookUpAt(int dir_fd, const char* name) {
+  if (Faulted(FileOp::kStat)) return -1;
+  int fd;
+  do fd = openat(dir_fd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+int ReadlinkAt(int dir_fd, const char* name, std::string& target) {
+  if (Faulted(FileOp::kStat)) return -1;
+  char buffer[PATH_MAX];
+  ssize_t n = readlinkat(dir_fd, name, buffer, sizeof buffer);
+  if (n < 0) return -1;
+  if (static_cast<std::size_t>(n) >= sizeof buffer) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  target.assign(buffer, static_cast<std::size_t>(n));
+  return 0;
+}
+
+int RenameAt(int dir_fd, const char* from, const char* to) {
+  if (Faulted(FileOp::kRename)) return -1;
+  return renameat(dir_fd, from, dir_fd, to);
+}
+
+int UnlinkAt(int dir_fd, const char* name) {
+  if (Faulted(FileOp::kUnlink)) return -1;
+  return unlinkat(dir_fd, name, 0);
+}
+
+int MakeDirAt(int dir_fd, const char* name, mode_t mode) {
+  if (Faulted(FileOp::kWrite)) return -1;
+  return mkdirat(dir_fd, name, mode);
+}
+
 int SetLease(int fd, int type) {
   if (Faulted(FileOp::kLease)) return -1;
   return fcntl(fd, F_SETLEASE, type);

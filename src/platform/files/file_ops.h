@@ -113,6 +113,24 @@ int ResolveLinks(const char* path, std::string& final_path);
 int SetLease(int fd, int type);
 int GetLease(int fd);
 
+// The forms for work inside a directory opened once (dir_fd), whose path
+// can then no longer be changed under the work. None follows a symbolic
+// link at name: OpenAt adds O_NOFOLLOW (a link there fails with ELOOP),
+// StatAt answers the link's own status.
+int OpenAt(int dir_fd, const char* name, int flags, mode_t mode = 0666);
+int StatAt(int dir_fd, const char* name, struct stat* st);
+// A directory held as a place in the tree for the other forms (O_PATH |
+// O_DIRECTORY): nothing in it is read or written, so it is counted as a
+// stat. A link at name fails (ENOTDIR).
+int LookUpAt(int dir_fd, const char* name);
+// The target of the symbolic link name; counted as a stat.
+int ReadlinkAt(int dir_fd, const char* name, std::string& target);
+// Renames from over to (replacing it), both in the directory.
+int RenameAt(int dir_fd, const char* from, const char* to);
+int UnlinkAt(int dir_fd, const char* name);
+// mkdirat(2); counted as a write.
+int MakeDirAt(int dir_fd, const char* name, mode_t mode);
+
 // True when the symbolic link at link_path (whose lstat is link_st) may be
 // followed for writing: its owner is the effective user or the owner of the
 // directory that holds it.

@@ -14,8 +14,12 @@ int GiveNewFileOwnership(int fd, const std::string& host_path) {
   std::string dir = DirectoryPartOf(host_path);
   struct stat st;
   if (file_ops::Stat(dir.empty() ? "." : dir.c_str(), &st) != 0) return errno;
-  uid_t owner = geteuid() == 0 ? st.st_uid : static_cast<uid_t>(-1);
-  if (file_ops::Fchown(fd, owner, st.st_gid) != 0 && errno != EPERM) return errno;
+  return GiveNewFileOwnershipIn(st, fd);
+}
+
+int GiveNewFileOwnershipIn(const struct stat& folder, int fd) {
+  uid_t owner = geteuid() == 0 ? folder.st_uid : static_cast<uid_t>(-1);
+  if (file_ops::Fchown(fd, owner, folder.st_gid) != 0 && errno != EPERM) return errno;
   return 0;
 }
 
@@ -48,6 +52,10 @@ int KeepOwnershipOf(const std::string& old_host, int new_fd) {
 
 int KeepOwnershipOf(const ReadStamp& old_file, int new_fd) {
   return KeepOwnership(old_file.owner, old_file.group, old_file.mode, new_fd);
+}
+
+int KeepOwnershipOf(const struct stat& old_file, int new_fd) {
+  return KeepOwnership(old_file.st_uid, old_file.st_gid, old_file.st_mode, new_fd);
 }
 
 int CreateNewFile(const std::string& host_path, mode_t mode) {

@@ -4,6 +4,7 @@
 // Every system call goes through file_ops, so the fault seam sees them all.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -16,6 +17,8 @@ struct ReadStamp;
 // user, can go on writing it. A change of owner the system refuses (EPERM)
 // is no failure: the file then stays ours. 0 or an errno.
 int GiveNewFileOwnership(int fd, const std::string& host_path);
+// The same for a file made in the folder whose status is folder.
+int GiveNewFileOwnershipIn(const struct stat& folder, int fd);
 
 // The rule for a file that replaces old_host: its permissions, group and,
 // where the system lets us, owner. 0 or an errno; a refused change of
@@ -23,6 +26,8 @@ int GiveNewFileOwnership(int fd, const std::string& host_path);
 int KeepOwnershipOf(const std::string& old_host, int new_fd);
 // The same with the owner, group and permissions a stamp took of the file.
 int KeepOwnershipOf(const ReadStamp& old_file, int new_fd);
+// The same with the status of the file replaced.
+int KeepOwnershipOf(const struct stat& old_file, int new_fd);
 
 // Creates host_path exclusively (O_CREAT | O_EXCL, never over anything) for
 // writing, with the new-file rule (mode, when given, in place of 0666, less

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -11,6 +12,7 @@
 #include "platform/files/file_directory.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/file_ownership.h"
+#include "platform/files/folder_walk.h"
 #include "platform/files/temp_files.h"
 
 namespace {
@@ -82,6 +84,9 @@ ReplaceResult ReplaceFile(const std::string& host_path, std::string_view bytes, 
   if (replacing && (!S_ISREG(old.st_mode) || (old.st_mode & 0222) == 0))
     return failed(ReplaceFailure::kReadOnly, EACCES);
 
+  // What a writer of this kind killed here left goes first: nothing else
+  // would ever remove it. A folder that cannot be listed fails below.
+  SweepStaleTempsOfKind(DirectoryPartOf(target), kind);
   // The temporary file is removed by its destructor on every way out
   // before the rename.
   TempFile temp;
@@ -96,4 +101,63 @@ ReplaceResult ReplaceFile(const std::string& host_path, std::string_view bytes, 
   if (int err = temp.RenameOver(target)) return failed(ReplaceFailure::kRename, err);
   if (int err = SyncDirectoryOf(target)) return failed(ReplaceFailure::kSyncDirectory, err);
   return result;
+}
+
+ReplaceResult ReplaceFileIn(const Folder& folder, const std::string& name, std::string_view bytes,
+                            const char* kind, mode_t new_mode) {
+  ReplaceResult result;
+  result.target = folder.path() + name;
+  auto failed = [&result](ReplaceFailure step, int err) {
+    result.failed = step;
+    result.err = Errno(err);
+    return result;
+  };
+  struct stat old;
+  const bool replacing = file_ops::StatAt(folder.fd(), name.c_str(), &old) == 0;
+  if (!replacing && errno != ENOENT) return failed(ReplaceFailure::kLookUp, errno);
+  // A link that appeared after the caller's walk is not followed now.
+  if (replacing && S_ISLNK(old.st_mode)) return failed(ReplaceFailure::kLookUp, EACCES);
+  if (replacing && (!S_ISREG(old.st_mode) || (old.st_mode & 0222) == 0))
+    return failed(ReplaceFailure::kReadOnly, EACCES);
+
+  SweepStaleTempsOfKind(folder.path(), kind, folder.fd());
+  TempFile temp;
+  if (int err = temp.CreateIn(folder.fd(), folder.path(), kind, replacing ? 0666 : new_mode))
+    return failed(ReplaceFailure::kCreate, err);
+  if (file_ops::Write(temp.fd(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+    return failed(ReplaceFailure::kWrite, errno);
+  int owners = replacing ? KeepOwnershipOf(old, temp.fd())
+                         : GiveNewFileOwnershipIn(folder.status(), temp.fd());
+  if (owners != 0) return failed(ReplaceFailure::kOwners, owners);
+  if (file_ops::Fsync(temp.fd()) != 0) return failed(ReplaceFailure::kFlush, errno);
+  if (int err = temp.RenameOver(name)) return failed(ReplaceFailure::kRename, err);
+  // Some file systems cannot sync a directory and need not.
+  if (file_ops::Fsync(folder.fd()) != 0 && errno != EINVAL && errno != EROFS)
+    return failed(ReplaceFailure::kSyncDirectory, errno);
+  return result;
+}
+
+ReplaceResult ReplaceOperatorFile(const std::string& path, std::string_view bytes,
+                                  const char* kind) {
+  Folder folder;
+  std::string name, foreign_link;
+  if (int err = WalkToFile(path, folder, name, &foreign_link)) {
+    if (!foreign_link.empty())
+      return {ReplaceFailure::kForeignLink, Errno(EACCES), foreign_link};
+    return {ReplaceFailure::kLookUp, Errno(err), path};
+  }
+  const mode_t mode = folder.status().st_mode;
+  // A folder the board's group shares is the board's own; one that every
+  // user may write in is not.
+  if ((mode & S_IWOTH) != 0) {
+    const std::string shown = folder.path().empty() ? "./" : folder.path();
+    // Anyone who may write there could swap names under the work.
+    if ((mode & S_ISVTX) == 0) return {ReplaceFailure::kOpenFolder, Errno(EACCES), shown};
+    // A sticky folder keeps others from renaming or removing our names,
+    // not from leaving a file of their own under the one asked for.
+    struct stat st;
+    if (file_ops::StatAt(folder.fd(), name.c_str(), &st) == 0 && st.st_uid != geteuid())
+      return {ReplaceFailure::kForeignFile, Errno(EACCES), folder.path() + name};
+  }
+  return ReplaceFileIn(folder, name, bytes, kind);
 }

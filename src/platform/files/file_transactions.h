@@ -5,9 +5,12 @@
 // Every system call goes through file_ops, so the fault seam sees them all.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
+class Folder;
 class WorkProgress;
 #include "platform/files/dos_errors.h"
 
@@ -55,6 +58,10 @@ enum class ReplaceFailure {
   kFlush,          // the temporary file could not be forced to disk
   kRename,         // the rename over the file (or the close after it) failed
   kSyncDirectory,  // the directory could not be forced to disk after the rename
+  // ReplaceOperatorFile's refusals (EACCES), target naming what is refused:
+  kForeignLink,  // a symbolic link on the way belongs to another user
+  kOpenFolder,   // others than its owner may write in the folder, and it is not sticky
+  kForeignFile,  // in a sticky folder others may write in, the file belongs to another user
 };
 
 struct ReplaceResult {
@@ -73,4 +80,21 @@ struct ReplaceResult {
 // then the directory is forced to disk. A target that is read-only or no
 // regular file is not touched (kReadOnly). Until the rename the name holds
 // the old file; on a failure before it the temporary file is removed.
+// The stale temporary files of kind in that directory (a killed writer's)
+// are removed first; kind is one whose files hold a lock of their own.
 ReplaceResult ReplaceFile(const std::string& host_path, std::string_view bytes, const char* kind);
+
+// The same for the file name in folder, every step relative to the folder:
+// name is never followed (a symbolic link there is refused, kLookUp with
+// EACCES), and the rename stays in the folder whatever happens to its path.
+// A new file gets new_mode less the umask.
+ReplaceResult ReplaceFileIn(const Folder& folder, const std::string& name, std::string_view bytes,
+                            const char* kind, mode_t new_mode = 0666);
+
+// For a file the operator names (--output): path is reached through no
+// symbolic link another user owns, in any of its components (kForeignLink),
+// into a folder others cannot write in (kOpenFolder), unless it is sticky
+// and the file there, if any, is the running user's (kForeignFile); then
+// replaced by ReplaceFileIn. A folder missing on the way is kLookUp.
+ReplaceResult ReplaceOperatorFile(const std::string& path, std::string_view bytes,
+                                  const char* kind);

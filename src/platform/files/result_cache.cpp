@@ -1,6 +1,7 @@
 #include "platform/files/result_cache.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 #include <xxhash.h>
 
 #include <cerrno>
@@ -9,9 +10,11 @@
 #include <cstdlib>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "platform/files/file_ops.h"
 #include "platform/files/file_transactions.h"
+#include "platform/files/folder_walk.h"
 
 namespace {
 
@@ -36,31 +39,17 @@ std::string CacheDirectory() {
   return "";
 }
 
-// Makes every missing directory of dir (a path ending in '/'), private to
-// the user as the XDG rules ask. 0 or an errno.
-int MakeDirectories(const std::string& dir) {
-  for (std::size_t slash = dir.find('/', 1); slash != std::string::npos;
-       slash = dir.find('/', slash + 1)) {
-    const std::string part = dir.substr(0, slash);
-    struct stat st;
-    if (file_ops::Stat(part.c_str(), &st) == 0) {
-      if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-      continue;
-    }
-    if (errno != ENOENT) return errno;
-    if (file_ops::MakeDir(part.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-  }
-  return 0;
-}
-
-// Reads the whole regular file at path into bytes. 0 or an errno.
-int ReadWholeFile(const std::string& path, std::string& bytes) {
-  int fd = file_ops::OpenRegular(path.c_str(), O_RDONLY);
+// Reads the whole regular file name in the folder open as dir_fd into
+// bytes, only while it is the running user's alone. 0 or an errno.
+int ReadWholeFile(int dir_fd, const std::string& name, std::string& bytes) {
+  int fd = file_ops::OpenAt(dir_fd, name.c_str(), O_RDONLY | O_NONBLOCK);
   if (fd < 0) return errno;
   int err = 0;
   struct stat st;
   if (file_ops::Fstat(fd, &st) != 0) {
     err = errno;
+  } else if (!S_ISREG(st.st_mode) || !OwnedAndPrivate(st)) {
+    err = EACCES;
   } else if (st.st_size > kMaxCacheBytes) {
     err = EFBIG;
   } else {
@@ -141,13 +130,55 @@ ResultCache::ResultCache(std::string name, bool enabled) : enabled_(enabled) {
     enabled_ = false;
     return;
   }
-  path_ = dir + name;
+  folder_path_ = dir;
+  name_ = std::move(name);
+  path_ = dir + name_;
   Load();
 }
 
+bool ResultCache::Refuse(std::string why) {
+  refusal_ = std::move(why);
+  enabled_ = false;
+  changed_ = false;
+  path_.clear();
+  entries_.clear();
+  folder_ = Folder();
+  return false;
+}
+
+std::string ResultCache::TakeRefusal() { return std::exchange(refusal_, std::string()); }
+
+bool ResultCache::OpenFolder(bool make_missing) {
+  if (!enabled_) return false;
+  if (!folder_.is_open()) {
+    std::string foreign_link;
+    Folder folder;
+    if (WalkToFolder(folder_path_, make_missing, folder, &foreign_link) != 0) {
+      if (!foreign_link.empty()) return Refuse(foreign_link + " is a symbolic link of another user");
+      return false;
+    }
+    folder_ = std::move(folder);
+  }
+  // Someone else who may write there could plant what the run believes,
+  // or a link that makes it write elsewhere.
+  std::string shown = folder_.path();
+  if (shown.size() > 1) shown.pop_back();
+  const struct stat& dir = folder_.status();
+  if (dir.st_uid != geteuid()) return Refuse(shown + " belongs to another user");
+  if (!OwnedAndPrivate(dir)) return Refuse(shown + " can be written by others");
+  struct stat st;
+  if (file_ops::StatAt(folder_.fd(), name_.c_str(), &st) != 0) return errno == ENOENT;
+  const std::string file = folder_.path() + name_;
+  if (S_ISLNK(st.st_mode)) return Refuse(file + " is a symbolic link");
+  if (st.st_uid != geteuid()) return Refuse(file + " belongs to another user");
+  if (S_ISREG(st.st_mode) && !OwnedAndPrivate(st)) return Refuse(file + " can be written by others");
+  return true;
+}
+
 void ResultCache::Load() {
+  if (!OpenFolder(false)) return;
   std::string bytes;
-  if (ReadWholeFile(path_, bytes) != 0) return;
+  if (ReadWholeFile(folder_.fd(), name_, bytes) != 0) return;
   // Whatever the file holds is replaced by the next save unless it reads
   // back whole.
   changed_ = true;
@@ -217,8 +248,8 @@ bool ResultCache::Save() {
   for (const auto& [file, entry] : entries_)
     bytes += Record(std::get<0>(file), std::get<1>(file), entry.size, entry.modified_ns,
                     std::get<2>(file), entry.value);
-  if (MakeDirectories(path_.substr(0, path_.rfind('/') + 1)) != 0) return false;
-  if (!ReplaceFile(path_, bytes, "cache").ok()) return false;
+  if (!OpenFolder(true)) return false;
+  if (!ReplaceFileIn(folder_, name_, bytes, "cache", 0600).ok()) return false;
   changed_ = false;
   return true;
 }

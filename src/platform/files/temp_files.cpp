@@ -39,7 +39,9 @@ void TrackTemp(const std::string& path) { g_temps.insert(path); }
 
 void UntrackTemp(const std::string& path) { g_temps.erase(path); }
 
-TempFile::TempFile(TempFile&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
+TempFile::TempFile(TempFile&& other) noexcept
+    : fd_(other.fd_), path_(std::move(other.path_)), at_(other.at_),
+      name_offset_(other.name_offset_) {
   other.fd_ = -1;
   other.path_.clear();
 }
@@ -49,6 +51,8 @@ TempFile& TempFile::operator=(TempFile&& other) noexcept {
     Discard();
     fd_ = other.fd_;
     path_ = std::move(other.path_);
+    at_ = other.at_;
+    name_offset_ = other.name_offset_;
     other.fd_ = -1;
     other.path_.clear();
   }
@@ -58,20 +62,39 @@ TempFile& TempFile::operator=(TempFile&& other) noexcept {
 TempFile::~TempFile() { Discard(); }
 
 int TempFile::Create(const std::string& dir, const char* kind, bool dir_locked) {
+  return CreateAt(AT_FDCWD, dir, kind, dir_locked, 0666);
+}
+
+int TempFile::CreateIn(int dir_fd, const std::string& dir, const char* kind, mode_t mode) {
+  return CreateAt(dir_fd, dir, kind, false, mode);
+}
+
+int TempFile::CreateAt(int at, const std::string& dir, const char* kind, bool dir_locked,
+                       mode_t mode) {
   Discard();
   static unsigned serial = 0;
+  // Path-based, the system calls take the whole path; in a folder, the name.
+  const std::size_t name_offset = at == AT_FDCWD ? 0 : dir.size();
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string path = TempName(dir, kind, ++serial);
-    int fd = file_ops::Open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+    const char* name = path.c_str() + name_offset;
+    int fd = file_ops::OpenAt(at, name, O_RDWR | O_CREAT | O_EXCL, mode);
     if (fd < 0) {
       // A name left by an earlier process with our number.
       if (errno == EEXIST) continue;
       return errno;
     }
     TrackTemp(path);
+    auto forget = [&] {
+      file_ops::Close(fd);
+      file_ops::UnlinkAt(at, name);
+      UntrackTemp(path);
+    };
     if (dir_locked) {
       fd_ = fd;
       path_ = path;
+      at_ = at;
+      name_offset_ = name_offset;
       return 0;
     }
     // A sweep or a check elsewhere may hold the new file's lock for an
@@ -85,9 +108,7 @@ int TempFile::Create(const std::string& dir, const char* kind, bool dir_locked) 
     }
     if (locked != 0) {
       int err = errno;
-      file_ops::Close(fd);
-      file_ops::Unlink(path.c_str());
-      UntrackTemp(path);
+      forget();
       return err;
     }
     // A sweep elsewhere may have taken the file for stale in the instant
@@ -96,15 +117,13 @@ int TempFile::Create(const std::string& dir, const char* kind, bool dir_locked) 
     int err = file_ops::Fstat(fd, &held) == 0 ? 0 : errno;
     bool still_named = false;
     if (err == 0) {
-      if (file_ops::Lstat(path.c_str(), &named) == 0)
+      if (file_ops::StatAt(at, name, &named) == 0)
         still_named = held.st_nlink > 0 && named.st_ino == held.st_ino && named.st_dev == held.st_dev;
       else if (errno != ENOENT)
         err = errno;
     }
     if (err) {
-      file_ops::Close(fd);
-      file_ops::Unlink(path.c_str());
-      UntrackTemp(path);
+      forget();
       return err;
     }
     if (!still_named) {
@@ -114,6 +133,8 @@ int TempFile::Create(const std::string& dir, const char* kind, bool dir_locked) 
     }
     fd_ = fd;
     path_ = path;
+    at_ = at;
+    name_offset_ = name_offset;
     return 0;
   }
   return EEXIST;
@@ -121,7 +142,7 @@ int TempFile::Create(const std::string& dir, const char* kind, bool dir_locked) 
 
 void TempFile::Discard() {
   if (!path_.empty()) {
-    file_ops::Unlink(path_.c_str());
+    file_ops::UnlinkAt(at_, at_name());
     UntrackTemp(path_);
   }
   if (fd_ >= 0) file_ops::Close(fd_);
@@ -130,7 +151,9 @@ void TempFile::Discard() {
 }
 
 int TempFile::RenameOver(const std::string& to) {
-  if (file_ops::Rename(path_.c_str(), to.c_str(), true) != 0) return errno;
+  const int renamed = at_ == AT_FDCWD ? file_ops::Rename(path_.c_str(), to.c_str(), true)
+                                      : file_ops::RenameAt(at_, at_name(), to.c_str());
+  if (renamed != 0) return errno;
   UntrackTemp(path_);
   path_.clear();
   int fd = fd_;
@@ -172,28 +195,35 @@ int TempFile::Close() {
 namespace {
 
 // The temporary files in dir whose lock is free, removed, or only put in
-// found. The caller holds dir's DirectoryLock.
-int LookForStaleTemps(const std::string& dir, int dir_fd, std::vector<std::string>* names_out,
-                      std::vector<StaleTemp>* found) {
+// found. The caller holds dir's DirectoryLock, or kind (when given) names
+// a kind whose files each hold a lock of their own. list_fd (when not -1)
+// is dir open, listed instead of opening it again; at_fd (when not -1) is
+// dir open too, and every step on a name is taken relative to it.
+int LookForStaleTemps(const std::string& dir, int list_fd, int at_fd, const char* kind,
+                      std::vector<std::string>* names_out, std::vector<StaleTemp>* found) {
   std::vector<std::string> own;
   std::vector<std::string>& names = names_out ? *names_out : own;
-  int listed = dir_fd >= 0 ? file_ops::ListOpenDirectory(dir_fd, names)
-                           : file_ops::ListDirectory(dir.empty() ? "." : dir.c_str(), names);
+  int listed = list_fd >= 0 ? file_ops::ListOpenDirectory(list_fd, names)
+                            : file_ops::ListDirectory(dir.empty() ? "." : dir.c_str(), names);
   if (listed != 0) return errno;
+  const std::string of_kind =
+      kind ? std::string(kTempPrefix) + kind + "-" : std::string(kTempPrefix);
   for (const std::string& name : names) {
-    if (!IsTempName(name)) continue;
+    if (name.compare(0, of_kind.size(), of_kind) != 0) continue;
     std::string path = dir + name;
     if (Tracked(path)) continue;
-    int fd = file_ops::Open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    const int at = at_fd >= 0 ? at_fd : AT_FDCWD;
+    const char* at_name = at_fd >= 0 ? name.c_str() : path.c_str();
+    int fd = file_ops::OpenAt(at, at_name, O_RDONLY | O_NONBLOCK);
     if (fd < 0) continue;
     struct stat held, named;
     if (file_ops::Fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
-        file_ops::Flock(fd, LOCK_EX | LOCK_NB) == 0 && file_ops::Lstat(path.c_str(), &named) == 0 &&
+        file_ops::Flock(fd, LOCK_EX | LOCK_NB) == 0 && file_ops::StatAt(at, at_name, &named) == 0 &&
         named.st_ino == held.st_ino && named.st_dev == held.st_dev) {
       if (found)
         found->push_back({name, held.st_size});
       else
-        file_ops::Unlink(path.c_str());
+        file_ops::UnlinkAt(at, at_name);
     }
     file_ops::Close(fd);
   }
@@ -207,7 +237,11 @@ int LookForStaleTemps(const std::string& dir, int dir_fd, std::vector<std::strin
 }  // namespace
 
 int SweepStaleTemps(const std::string& dir, int dir_fd, std::vector<std::string>* names_out) {
-  return LookForStaleTemps(dir, dir_fd, names_out, nullptr);
+  return LookForStaleTemps(dir, dir_fd, -1, nullptr, names_out, nullptr);
+}
+
+int SweepStaleTempsOfKind(const std::string& dir, const char* kind, int dir_fd) {
+  return LookForStaleTemps(dir, dir_fd, dir_fd, kind, nullptr, nullptr);
 }
 
 bool SweepStaleTempsIfFree(const std::string& dir, std::vector<StaleTemp>* found) {
@@ -215,7 +249,7 @@ bool SweepStaleTempsIfFree(const std::string& dir, std::vector<StaleTemp>* found
   if (!with_slash.empty() && with_slash.back() != '/') with_slash += '/';
   DirectoryLock lock;
   if (!lock.Acquire(with_slash, 0)) return false;
-  return LookForStaleTemps(with_slash, lock.fd(), nullptr, found) == 0;
+  return LookForStaleTemps(with_slash, lock.fd(), -1, nullptr, nullptr, found) == 0;
 }
 
 void RemoveAllTemps() {

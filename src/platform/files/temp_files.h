@@ -6,6 +6,7 @@
 // Every system call goes through file_ops, so the fault seam sees them all.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/types.h>
 
 #include <string>
@@ -31,6 +32,10 @@ class TempFile {
   // DirectoryLock, under which alone other processes sweep it, until the
   // file is gone: the file then needs no lock of its own. 0 or an errno.
   int Create(const std::string& dir, const char* kind, bool dir_locked = false);
+  // The same in the folder open as dir_fd, whose path is dir, every step
+  // relative to it; dir_fd must stay open while the file lives. The file
+  // holds a lock of its own and gets mode less the umask.
+  int CreateIn(int dir_fd, const std::string& dir, const char* kind, mode_t mode = 0666);
   bool is_open() const { return fd_ >= 0; }
   int fd() const { return fd_; }
   const std::string& path() const { return path_; }
@@ -38,7 +43,8 @@ class TempFile {
   void Discard();
   // Renames it over to (replacing it) and closes it, which frees its lock;
   // 0 or an errno (when the rename failed it is still a live temporary
-  // file; a failed close comes after the rename).
+  // file; a failed close comes after the rename). For one made by
+  // CreateIn, to is a name in its folder.
   int RenameOver(const std::string& to);
   // Swaps the file's name with `other` in one step: `other` then names this
   // file (still open as fd()), and path() names what `other` named, a
@@ -54,8 +60,16 @@ class TempFile {
   int Close();
 
  private:
+  // Create and CreateIn: at is AT_FDCWD for a path-based file.
+  int CreateAt(int at, const std::string& dir, const char* kind, bool dir_locked, mode_t mode);
+  // The name the system calls are given: the whole path, or the name in
+  // the folder.
+  const char* at_name() const { return path_.c_str() + name_offset_; }
+
   int fd_ = -1;
   std::string path_;
+  int at_ = AT_FDCWD;  // or the folder a CreateIn made it in
+  std::size_t name_offset_ = 0;
 };
 
 // The name a temporary file of kind is given in dir (a directory part):
@@ -79,6 +93,14 @@ void UntrackTemp(const std::string& path);
 // directory held as it was listed. 0 or an errno.
 int SweepStaleTemps(const std::string& dir, int dir_fd = -1,
                     std::vector<std::string>* names = nullptr);
+
+// Removes the temporary files of kind in dir whose lock is free, for a
+// writer about to make one of its own there. Only for kinds that are never
+// made with dir_locked: each holds a lock of its own while it lives, so no
+// DirectoryLock is needed to tell a stale one. dir_fd, when not -1, is dir
+// open (every step is then relative to it; otherwise each takes the path).
+// 0 or an errno of the listing.
+int SweepStaleTempsOfKind(const std::string& dir, const char* kind, int dir_fd = -1);
 
 // A temporary file whose writer is gone, by its name in its directory.
 struct StaleTemp {

@@ -8,9 +8,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
+#include "platform/files/file_directory.h"
 #include "platform/files/file_ops.h"
+#include "platform/files/folder_walk.h"
 #include "support/scratch_dir_test.h"
 
 namespace {
@@ -201,4 +204,116 @@ TEST_F(FileTransactions, EachFailingStepOfAReplacementIsNamedAndLeavesOneWholeFi
     EXPECT_EQ(NamesIn(dir), (std::vector<std::string>{"OLD.LST", "from", "to"}));
     host.WriteFile(dir + "OLD.LST", "old");
   }
+}
+
+TEST_F(FileTransactions, AReplacementInAHeldFolderStaysThereWhateverBecomesOfItsPath) {
+  host.MakeDir(dir + "out");
+  host.WriteFile(dir + "out/LIST.TXT", "old");
+  Folder folder;
+  ASSERT_EQ(WalkToFolder(dir + "out", false, folder), 0);
+  // The folder's name now leads elsewhere, and a link waits in it.
+  ASSERT_EQ(rename((dir + "out").c_str(), (dir + "moved").c_str()), 0);
+  ASSERT_EQ(symlink("to", (dir + "out").c_str()), 0);
+  ASSERT_EQ(symlink("../from/A.ZIP", (dir + "moved/LINK.TXT").c_str()), 0);
+  ReplaceResult replaced = ReplaceFileIn(folder, "LIST.TXT", "new", "list");
+  ASSERT_TRUE(replaced.ok()) << replaced.err.value;
+  EXPECT_EQ(replaced.target, dir + "out/LIST.TXT") << "the path as the folder was reached";
+  EXPECT_EQ(host.ReadFile(dir + "moved/LIST.TXT"), "new");
+  EXPECT_EQ(NamesIn(to), std::vector<std::string>{});
+  // A link at the name is not followed, nor replaced.
+  replaced = ReplaceFileIn(folder, "LINK.TXT", "new", "list");
+  EXPECT_EQ(replaced.failed, ReplaceFailure::kLookUp);
+  EXPECT_EQ(replaced.err.value, EACCES);
+  EXPECT_EQ(host.ReadFile(from + "A.ZIP"), bytes);
+  // A new file takes the mode asked for, less the umask.
+  ASSERT_TRUE(ReplaceFileIn(folder, "PRIVATE", "p", "cache", 0600).ok());
+  struct stat st;
+  ASSERT_EQ(stat((dir + "moved/PRIVATE").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(NamesIn(dir + "moved"), (std::vector<std::string>{"LINK.TXT", "LIST.TXT", "PRIVATE"}));
+}
+
+// The file an operator names (--output) is never reached through another
+// user's link, nor put in a folder where others could swap names.
+TEST_F(FileTransactions, AnOperatorsFileIsWrittenOnlyWhereNobodyElseCanSteerIt) {
+  constexpr uid_t kNobody = 65534;
+  const bool root = geteuid() == 0;
+  host.WriteFile(dir + "victim", "victim");
+  auto folder = [&](const char* name, mode_t mode) {
+    host.MakeDir(dir + name);
+    ASSERT_EQ(chmod((dir + name).c_str(), mode), 0);
+  };
+  auto theirs = [&](const std::string& path) {
+    ASSERT_EQ(lchown(path.c_str(), kNobody, kNobody), 0) << path;
+  };
+  struct Case {
+    const char* what;
+    bool needs_root;
+    std::function<void()> set_up;
+    std::string path;
+    ReplaceFailure failed;
+    std::string target;  // what the result names
+    std::string file;    // the file that holds the new bytes, or keeps its own
+    std::string kept;    // its old bytes, when refused
+  } const cases[] = {
+      // The board's group shares its folders.
+      {"a folder its group can write", false, [&] { folder("g", 0770); }, dir + "g/L.TXT",
+       ReplaceFailure::kNone, dir + "g/L.TXT", dir + "g/L.TXT", ""},
+      {"a folder everyone can write", false, [&] { folder("w", 0777); }, dir + "w/L.TXT",
+       ReplaceFailure::kOpenFolder, dir + "w/", dir + "w/L.TXT", ""},
+      {"a sticky one", false, [&] { folder("t", 01777); }, dir + "t/L.TXT", ReplaceFailure::kNone,
+       dir + "t/L.TXT", dir + "t/L.TXT", ""},
+      {"another user's file in a sticky one", true,
+       [&] {
+         folder("u", 01777);
+         host.WriteFile(dir + "u/L.TXT", "theirs");
+         theirs(dir + "u/L.TXT");
+       },
+       dir + "u/L.TXT", ReplaceFailure::kForeignFile, dir + "u/L.TXT", dir + "u/L.TXT", "theirs"},
+      // Their folder, their link: what the rule for listings follows.
+      {"another user's link at the name", true,
+       [&] {
+         folder("o", 0755);
+         ASSERT_EQ(symlink((dir + "victim").c_str(), (dir + "o/L.TXT").c_str()), 0);
+         theirs(dir + "o/L.TXT");
+         theirs(dir + "o");
+       },
+       dir + "o/L.TXT", ReplaceFailure::kForeignLink, dir + "o/L.TXT", dir + "victim", "victim"},
+      {"another user's link on the way", true,
+       [&] {
+         folder("p", 0755);
+         host.WriteFile(dir + "p/L.TXT", "root's");
+         ASSERT_EQ(symlink("p", (dir + "via").c_str()), 0);
+         theirs(dir + "via");
+       },
+       dir + "via/L.TXT", ReplaceFailure::kForeignLink, dir + "via", dir + "p/L.TXT", "root's"},
+      {"the running user's own link", false,
+       [&] {
+         folder("m", 0755);
+         ASSERT_EQ(symlink("../from/MINE.TXT", (dir + "m/L.TXT").c_str()), 0);
+       },
+       dir + "m/L.TXT", ReplaceFailure::kNone, from + "MINE.TXT", from + "MINE.TXT", ""},
+      {"a folder that is not there", false, [] {}, dir + "none/L.TXT", ReplaceFailure::kLookUp,
+       dir + "none/L.TXT", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needs_root && !root) continue;
+    c.set_up();
+    ReplaceResult replaced = ReplaceOperatorFile(c.path, "the list", "list");
+    EXPECT_EQ(replaced.failed, c.failed);
+    EXPECT_EQ(std::filesystem::path(replaced.target), std::filesystem::path(c.target));
+    if (c.failed == ReplaceFailure::kNone) {
+      EXPECT_EQ(host.ReadFile(c.file), "the list");
+    } else {
+      EXPECT_EQ(replaced.err.value, c.failed == ReplaceFailure::kLookUp ? ENOENT : EACCES);
+      if (!c.kept.empty()) EXPECT_EQ(host.ReadFile(c.file), c.kept);
+      else if (!c.file.empty()) EXPECT_FALSE(host.Exists(c.file));
+    }
+    if (!c.file.empty())
+      for (const std::string& name : NamesIn(DirectoryPartOf(c.file)))
+        EXPECT_NE(name.rfind(".orvanto-", 0), 0u) << name;
+  }
+  EXPECT_EQ(host.ReadFile(dir + "victim"), "victim");
+  if (!root) GTEST_SKIP() << "the cases of other users' links and files need root, to chown them";
 }

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "support/scratch_dir_test.h"
+#include "support/temp_leftovers.h"
 
 namespace {
 
@@ -185,4 +189,137 @@ TEST_F(ResultCacheTest, ASaveThatCannotWriteSaysSoAndLeavesNoTemporaryFile) {
   cache.Put(kOne, "k", "one");
   EXPECT_FALSE(cache.Save());
   EXPECT_EQ(host.ReadFile(dir + "cache"), "a file where the folder should be");
+}
+
+// The cache is the running user's alone, or it is not used: as root with
+// another user's HOME (sudo -E, a crontab's HOME), that user could plant
+// the results the run believes, or a link that makes it write elsewhere.
+TEST_F(ResultCacheTest, ACacheSomeoneElseCouldWriteIsNeitherReadNorWritten) {
+  constexpr uid_t kNobody = 65534;
+  const bool root = geteuid() == 0;
+  const std::string folder = dir + "cache/orvanto";
+  const std::string elsewhere = dir + "elsewhere/";
+  // A cache as a run leaves it, holding kOne.
+  {
+    ResultCache cache("test", true);
+    cache.Put(kOne, "k", "one");
+    ASSERT_TRUE(cache.Save());
+  }
+  const std::string good = host.ReadFile(CachePath());
+  auto theirs = [&](const std::string& path) {
+    ASSERT_EQ(lchown(path.c_str(), kNobody, kNobody), 0) << path;
+  };
+  auto mode = [&](const std::string& path, mode_t m) {
+    ASSERT_EQ(chmod(path.c_str(), m), 0) << path;
+  };
+  // A file the run must neither believe nor overwrite: a good cache too.
+  auto root_file = [&] {
+    host.MakeDir(elsewhere);
+    host.WriteFile(elsewhere + "test", good);
+    mode(elsewhere + "test", 0600);
+  };
+  struct Case {
+    const char* what;
+    bool needs_root;
+    std::function<void()> set_up;
+    std::string refusal;
+    std::string untouched;  // the file that still holds good
+  } const cases[] = {
+      {"the folder is another user's", true, [&] { theirs(folder); },
+       folder + " belongs to another user", CachePath()},
+      {"its group may write the folder", false, [&] { mode(folder, 0770); },
+       folder + " can be written by others", CachePath()},
+      {"everyone may write the folder", false, [&] { mode(folder, 0703); },
+       folder + " can be written by others", CachePath()},
+      {"the file is another user's", true, [&] { theirs(CachePath()); },
+       CachePath() + " belongs to another user", CachePath()},
+      {"others may write the file", false, [&] { mode(CachePath(), 0602); },
+       CachePath() + " can be written by others", CachePath()},
+      {"the file is a link", false,
+       [&] {
+         root_file();
+         ASSERT_EQ(unlink(CachePath().c_str()), 0);
+         ASSERT_EQ(symlink((elsewhere + "test").c_str(), CachePath().c_str()), 0);
+       },
+       CachePath() + " is a symbolic link", elsewhere + "test"},
+      // The attack itself: their folder, their link in it.
+      {"another user's link in their folder", true,
+       [&] {
+         root_file();
+         ASSERT_EQ(unlink(CachePath().c_str()), 0);
+         ASSERT_EQ(symlink((elsewhere + "test").c_str(), CachePath().c_str()), 0);
+         theirs(CachePath());
+         theirs(folder);
+       },
+       folder + " belongs to another user", elsewhere + "test"},
+      {"the folder is another user's link", true,
+       [&] {
+         root_file();
+         mode(elsewhere, 0700);
+         std::filesystem::remove_all(folder);
+         ASSERT_EQ(symlink(elsewhere.c_str(), folder.c_str()), 0);
+         theirs(folder);
+       },
+       folder + " is a symbolic link of another user", elsewhere + "test"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needs_root && !root) continue;
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(elsewhere);
+    host.MakeDir(folder);
+    mode(folder, 0700);
+    host.WriteFile(CachePath(), good);
+    mode(CachePath(), 0600);
+    c.set_up();
+    ResultCache cache("test", true);
+    EXPECT_EQ(cache.Find(kOne, "k"), nullptr) << "read";
+    EXPECT_EQ(cache.TakeRefusal(), c.refusal);
+    EXPECT_EQ(cache.TakeRefusal(), "") << "said once";
+    EXPECT_EQ(cache.path(), "");
+    cache.Put(kTwo, "k", "two");
+    EXPECT_FALSE(cache.Save());
+    EXPECT_EQ(cache.TakeRefusal(), "");
+    EXPECT_EQ(host.ReadFile(c.untouched), good) << "written";
+  }
+  if (!root) GTEST_SKIP() << "the cases of other users' folders, files and links need root";
+}
+
+TEST_F(ResultCacheTest, ACacheFolderThatIsTheUsersOwnLinkIsUsedAndNewFilesArePrivate) {
+  const std::string elsewhere = dir + "elsewhere/";
+  host.MakeDir(elsewhere);
+  ASSERT_EQ(chmod(elsewhere.c_str(), 0700), 0);
+  host.MakeDir(dir + "cache");
+  ASSERT_EQ(symlink(elsewhere.c_str(), (dir + "cache/orvanto").c_str()), 0);
+  mode_t old = umask(0);
+  {
+    ResultCache cache("test", true);
+    cache.Put(kOne, "k", "one");
+    ASSERT_TRUE(cache.Save());
+    EXPECT_EQ(cache.TakeRefusal(), "");
+  }
+  umask(old);
+  struct stat st;
+  ASSERT_EQ(stat((elsewhere + "test").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ResultCache cache("test", true);
+  ASSERT_NE(cache.Find(kOne, "k"), nullptr);
+  EXPECT_EQ(*cache.Find(kOne, "k"), "one");
+}
+
+TEST_F(ResultCacheTest, ASaveRemovesWhatAKilledSaveLeftAndKeepsALiveOnesFile) {
+  {
+    ResultCache cache("test", true);
+    cache.Put(kOne, "k", "one");
+    ASSERT_TRUE(cache.Save());
+  }
+  const std::string folder = dir + "cache/orvanto/";
+  const std::string stale = LeaveStaleTemp(folder, "cache");
+  LiveTemp live(folder, "cache");
+  ASSERT_TRUE(live.held());
+  ResultCache cache("test", true);
+  cache.Put(kTwo, "k", "two");
+  ASSERT_TRUE(cache.Save());
+  EXPECT_FALSE(host.Exists(stale));
+  EXPECT_TRUE(host.Exists(live.path()));
 }

@@ -13,6 +13,7 @@
 
 #include "platform/files/file_ops.h"
 #include "support/scratch_dir_test.h"
+#include "support/temp_leftovers.h"
 
 class TempFiles : public ScratchDirTest {};
 
@@ -78,4 +79,29 @@ TEST_F(TempFiles, TheSweepRemovesTemporaryFilesWhoseLockIsFree) {
   mine.Discard();
   EXPECT_EQ(SweepStaleTemps(dir), 0);
   EXPECT_EQ(Names(dir), std::vector<std::string>{"SFFILES.BBS"});
+}
+
+// A writer that makes its temporary files under their own lock (the list,
+// the cache, TAGGED.LST) clears its own kind's stale ones, with or without
+// the folder open, and nothing else.
+TEST_F(TempFiles, TheSweepOfAKindRemovesOnlyThatKindsFilesWhoseLockIsFree) {
+  for (bool with_fd : {false, true}) {
+    SCOPED_TRACE(with_fd ? "the folder open" : "by path");
+    const std::string stale = LeaveStaleTemp(dir, "list");
+    const std::string ours = LeaveStaleTemp(dir, "list", getpid());
+    const std::string other_kind = LeaveStaleTemp(dir, "new");
+    const std::string prefix_kind = LeaveStaleTemp(dir, "listing");
+    host.WriteFile(dir + "ALLFILES.TXT", "not a temporary file");
+    LiveTemp live(dir, "list");
+    ASSERT_TRUE(live.held());
+    int fd = with_fd ? open(dir.c_str(), O_RDONLY | O_DIRECTORY) : -1;
+    EXPECT_EQ(SweepStaleTempsOfKind(dir, "list", fd), 0);
+    if (fd >= 0) close(fd);
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{".orvanto-list-999998-1",
+                                                    ".orvanto-listing-999999-1",
+                                                    ".orvanto-new-999999-1", "ALLFILES.TXT"}));
+    std::filesystem::remove_all(dir);
+    host.MakeDir(dir);
+  }
+  EXPECT_EQ(SweepStaleTempsOfKind(dir + "none/", "list"), ENOENT);
 }
