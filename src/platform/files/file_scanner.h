@@ -21,8 +21,9 @@ struct ScanOutcome {
 };
 
 // Runs the words (the first a program, found on PATH when it holds no
-// '/') with every "%f" replaced by host_path, standard input from
-// /dev/null and its output read here, never passed on. Past timeout_ms it
-// is killed with everything it started.
+// '/') with every "%f" replaced by host_path made absolute (a relative one
+// is taken from the current directory), so that it never starts with '-';
+// standard input from /dev/null and its output read here, never passed on.
+// Past timeout_ms it is killed with everything it started.
 ScanOutcome ScanFile(const std::vector<std::string>& words, const std::string& host_path,
                      long timeout_ms);
