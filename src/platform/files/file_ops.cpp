@@ -90,8 +90,7 @@ std::string DirectoryOf(const std::string& path) {
 // Where following a name's symbolic links ended.
 struct LinkWalk {
   std::string final_path;  // the name that is no link (or is not there)
-  bool there = false;      // final_path exists; final_st is its lstat
-  struct stat final_st {};
+  bool there = false;      // final_path exists
   // A link on the way belongs to another user than the one running: then
   // they all belong to owner, and the file they lead to must be owner's.
   bool foreign = false;
@@ -116,7 +115,6 @@ int WalkLinks(const std::string& path, LinkWalk& walk) {
     if (!there || !S_ISLNK(st.st_mode)) {
       walk.final_path = at;
       walk.there = there;
-      if (there) walk.final_st = st;
       if (walk.foreign && there && st.st_uid != walk.owner) return EACCES;
       return 0;
     }
