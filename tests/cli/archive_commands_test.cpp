@@ -147,6 +147,27 @@ TEST_F(TestCommands, TheKeptResultsSpareASecondRunTheReading) {
   EXPECT_NE(o.out.find("1\tdamaged-archive\tLATER.ZIP\tDATA.BIN: ZIP bad CRC"), std::string::npos) << o.out;
 }
 
+// A drive mapped to a relative folder whose name starts with '-' gives
+// the scanner a path from the root all the same, never one that it could
+// take for an option.
+TEST_F(TestCommands, TheScannerGetsAPathFromTheRootWhateverTheDriveMaps) {
+  const std::string log = host.root() + "/calls.log";
+  host.WriteFile("scanner", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + log + "'\nexit 0\n");
+  ASSERT_EQ(chmod((host.root() + "/scanner").c_str(), 0755), 0);
+  host.MakeDir("-rf/ONE");
+  host.WriteFile("-rf/ONE/SFFILES.BBS", "");
+  host.WriteFile("-rf/ONE/X.ZIP", "x");
+  char* real = realpath(host.root().c_str(), nullptr);
+  ASSERT_NE(real, nullptr);
+  const std::string root = real;
+  free(real);
+  BinaryOutcome o = RunBinary(ORVANTO_BINARY, host.root(),
+                              {"--test", "--scan-cmd", "'" + host.root() + "/scanner' %f", "1"},
+                              {"XDG_CACHE_HOME=" + host.root() + "/cache", "ORVANTO_DRIVE_C=-rf"});
+  EXPECT_EQ(o.status, 1) << o.err;  // X.ZIP is no archive
+  EXPECT_EQ(host.ReadFile("calls.log"), root + "/-rf/ONE/X.ZIP\n");
+}
+
 TEST_F(TestCommands, TheScannerGetsThePathAsOneArgumentAndNoShell) {
   const std::string log = host.root() + "/calls.log";
   host.WriteFile("scanner", "#!/bin/sh\n"

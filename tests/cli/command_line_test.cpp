@@ -263,6 +263,41 @@ TEST_F(CommandLine, AListingThatIsAPlantedLinkIsNotRead) {
   }
 }
 
+// The owner of an area's folder may link its listing to a file of its own,
+// not make root's --catalog rewrite one of root's.
+TEST_F(CommandLine, CatalogWritesThroughTheFolderOwnersLinkOnlyToAFileOfItsOwn) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to plant links as other users";
+  constexpr uid_t kOwner = 65534;
+  host.MakeDir("C:\\PRIVATE\\");
+  const std::string root_file = host.HostPath("C:\\PRIVATE\\ROOTS");
+  const std::string old_lines = EntryLine("OLD.ZIP", 1, "01-01-96", "Old") + "\r\n";
+  host.WriteFile(root_file, old_lines);
+  const std::string dir = host.HostPath("C:\\ONE");
+  const std::string link = dir + "/SFFILES.BBS";
+  ASSERT_EQ(symlink(root_file.c_str(), link.c_str()), 0);
+  ASSERT_EQ(lchown(link.c_str(), kOwner, kOwner), 0);
+  ASSERT_EQ(chown(dir.c_str(), kOwner, kOwner), 0);
+  host.WriteFile("C:\\ONE\\NEW.ZIP", "new");
+  Outcome refused = Run({"--catalog", "1"});
+  EXPECT_EQ(refused.status, 5) << refused.err;
+  EXPECT_NE(refused.err.find("cannot open C:\\ONE\\SFFILES.BBS"), std::string::npos) << refused.err;
+  EXPECT_EQ(host.ReadFile(root_file), old_lines);
+  struct stat st;
+  ASSERT_EQ(stat(root_file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
+  EXPECT_FALSE(host.Exists("C:\\ONE\\SFFILES.BAK"));
+
+  // The same link to a file of its owner's is followed.
+  ASSERT_EQ(chown(root_file.c_str(), kOwner, kOwner), 0);
+  Outcome followed = Run({"--catalog", "1"});
+  EXPECT_EQ(followed.status, 0) << followed.err;
+  EXPECT_NE(followed.out.find("1\tcatalogued\tNEW.ZIP"), std::string::npos) << followed.out;
+  EXPECT_EQ(host.ReadFile(root_file).find(old_lines), 0u);
+  EXPECT_NE(host.ReadFile(root_file).find("NEW.ZIP"), std::string::npos);
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
 TEST_F(CommandLine, BusyAndRefusedAreasAreLeftAloneAndSaidSo) {
   host.WriteListing("C:\\ONE\\SFFILES.BBS", {}, {EntryLine("A.ZIP", 5, "01-01-96", "Gone")});
   host.WriteListing("C:\\CD\\SFFILES.3", {}, {EntryLine("C.ZIP", 5, "01-01-96", "Disc")});

@@ -81,9 +81,11 @@ TEST_F(ResizeAreaTest, AFileBackAgainGetsItsSizeBack) {
 
 TEST_F(ResizeAreaTest, ALinkPlantedByAnotherUserIsOffline) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to plant links as other users";
-  // Both lead out of the area; only the directory owner's is followed.
+  // Both lead out of the area, to a file of the directory's owner; only
+  // the directory owner's is followed.
   host.MakeSizedFile("C:\\ELSEWHERE\\SECRET", 1500);
   const std::string target = host.HostPath("C:\\ELSEWHERE\\SECRET");
+  ASSERT_EQ(chown(target.c_str(), 23456, 23456), 0);
   const std::string dir = host.HostPath(AreaDir(1));
   host.WriteListing(ListingOf(1), {"Banner"},
                     {EntryLine("PLANTED.ZIP", 900, "03-04-95", "A stranger's link"),

@@ -230,10 +230,45 @@ TEST_F(ListingSave, ALinkPlantedByAnotherUserIsRefusedAsAccessDenied) {
   ASSERT_TRUE(append);
   EXPECT_EQ(append->code, 5);
   EXPECT_EQ(host.ReadFile("C:\\ELSEWHERE\\PRECIOUS"), "not a listing\r\n");
-  // The same link in a directory that belongs to its owner is followed.
+  // The same link in a directory that belongs to its owner is followed to
+  // a file of that owner's.
   ASSERT_EQ(chown(host.HostPath("C:\\FILES").c_str(), 4321, 4321), 0);
+  ASSERT_EQ(chown(host.HostPath("C:\\ELSEWHERE\\PRECIOUS").c_str(), 4321, 4321), 0);
   SaveListing("C:\\FILES\\", 1, false);
   EXPECT_EQ(host.ReadFile("C:\\ELSEWHERE\\PRECIOUS"), "not a listing\r\n" + kB + "\r\n");
+}
+
+// The owner of the area's folder may point its listing at a file of its
+// own, never make a save or an append write one of ours.
+TEST_F(ListingSave, TheFolderOwnersLinkLeadsOnlyToAFileOfItsOwn) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to plant a link as another user";
+  constexpr uid_t kOwner = 65534;
+  host.MakeDir("C:\\ELSEWHERE");
+  host.WriteFile("C:\\ELSEWHERE\\PRECIOUS", "not a listing\r\n");
+  const std::string precious = host.HostPath("C:\\ELSEWHERE\\PRECIOUS");
+  const std::string link = host.HostPath("C:\\FILES") + "/SFFILES.BBS";
+  ASSERT_EQ(symlink(precious.c_str(), link.c_str()), 0);
+  ASSERT_EQ(lchown(link.c_str(), kOwner, kOwner), 0);
+  ASSERT_EQ(chown(host.HostPath("C:\\FILES").c_str(), kOwner, kOwner), 0);
+  Fill({kB});
+  auto end = CatchProgramEnd([] { SaveListing("C:\\FILES\\", 1, false); });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 5);
+  auto append = CatchProgramEnd([] { AppendEntryLine("C:\\FILES\\", kC); });
+  ASSERT_TRUE(append);
+  EXPECT_EQ(append->code, 5);
+  EXPECT_EQ(host.ReadFile(precious), "not a listing\r\n");
+  EXPECT_FALSE(host.Exists("C:\\FILES\\SFFILES.BAK"));
+  EXPECT_TRUE(OtherFiles(host.HostPath("C:\\ELSEWHERE"), {"PRECIOUS"}).empty());
+
+  // A file of the link's owner is written as ever.
+  ASSERT_EQ(chown(precious.c_str(), kOwner, kOwner), 0);
+  SaveListing("C:\\FILES\\", 1, false);
+  AppendEntryLine("C:\\FILES\\", kC);
+  EXPECT_EQ(host.ReadFile(precious), "not a listing\r\n" + kB + "\r\n" + kC + "\r\n");
+  struct stat st;
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 TEST_F(ListingSave, AListingWithSeveralHardLinksIsReplacedUnderItsOwnName) {

@@ -45,6 +45,26 @@ TEST_F(ConfsFile, ALinkPlantedByAnotherUserIsRefusedAsAccessDenied) {
   EXPECT_EQ(host.ReadFile("victim"), "untouched");
 }
 
+// The host directory's owner may link CONFS.DAT to a file of its own, not
+// to one of ours.
+TEST_F(ConfsFile, TheDirectoryOwnersLinkIsWrittenOnlyWhereItLeadsToAFileOfItsOwn) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to plant a link as another user";
+  constexpr uid_t kOwner = 65534;
+  host.MakeDir("ours");
+  host.WriteFile("ours/victim", "untouched");
+  ASSERT_EQ(chown(host.root().c_str(), kOwner, kOwner), 0);
+  ASSERT_EQ(symlink((host.root() + "/ours/victim").c_str(), "CONFS.DAT"), 0);
+  ASSERT_EQ(lchown("CONFS.DAT", kOwner, kOwner), 0);
+  auto end = CatchProgramEnd([] { WriteSortKind(0, kSortSize, LastAreaIndex + 1); });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 5);
+  EXPECT_EQ(host.ReadFile("ours/victim"), "untouched");
+
+  ASSERT_EQ(chown(host.HostPath("ours/victim").c_str(), kOwner, kOwner), 0);
+  WriteSortKind(0, kSortSize, LastAreaIndex + 1);
+  EXPECT_EQ(host.ReadFile("ours/victim").substr(0, 1), std::string(1, '\2'));
+}
+
 TEST_F(ConfsFile, ACreatedFileGetsTheUmaskModeAndTheDirectorysOwners) {
   const bool root = geteuid() == 0;
   if (root) {

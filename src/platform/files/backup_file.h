@@ -34,6 +34,8 @@ bool SameFile(const std::string& a, const std::string& b);
 // The file a rewrite of host_path replaces: host_path itself, or, when it
 // is a symbolic link, the name it leads to (followed link by link), so the
 // rewrite happens in the target's directory and the link keeps working. A
-// link whose owner is neither the owner of its directory nor the effective
-// user is refused with EACCES. 0 or an errno.
+// link that may not be followed (file_ops::LinkMayBeFollowed: one of
+// another user's that is not its directory's owner's, or that leads to a
+// file which is not its owner's or is not there) is refused with EACCES.
+// 0 or an errno.
 int ResolveRewriteTarget(const std::string& host_path, std::string& target);

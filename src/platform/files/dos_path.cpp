@@ -206,11 +206,17 @@ struct DosPathParts {
   std::vector<std::string> parts;
 };
 
+// A DOS path's "." and ".." are resolved by name, as DOS resolves them:
+// ".." at a drive's root stays there, so that no path reaches above the
+// directory the drive maps to; at the start of a path without a drive it
+// climbs from the current directory, as DOS climbs from its own. A Unix
+// path is taken as it is written.
 DosPathParts SplitDosPath(std::string_view dos_path, std::string& rest) {
   DosPathParts split;
   rest.assign(dos_path);
   for (char& c : rest)
     if (c == '\\') c = '/';
+  bool on_drive = false;
   if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
     split.base = DriveDirectory(rest[0]);
     if (split.base.empty()) {
@@ -218,18 +224,30 @@ DosPathParts SplitDosPath(std::string_view dos_path, std::string& rest) {
       return split;
     }
     rest.erase(0, 2);
+    on_drive = true;
   } else if (!rest.empty() && rest[0] == '/') {
     split.base = "/";
     split.unix_path = true;
   } else {
     split.base = ".";
   }
+  std::vector<std::string>& parts = split.parts;
   std::size_t start = 0;
   while (start <= rest.size()) {
     std::size_t slash = rest.find('/', start);
     if (slash == std::string::npos) slash = rest.size();
-    if (slash > start) split.parts.push_back(rest.substr(start, slash - start));
+    std::string part = rest.substr(start, slash - start);
     start = slash + 1;
+    if (part.empty()) continue;
+    if (!split.unix_path && part == ".") continue;
+    if (!split.unix_path && part == "..") {
+      if (!parts.empty() && parts.back() != "..") {
+        parts.pop_back();
+        continue;
+      }
+      if (on_drive) continue;
+    }
+    parts.push_back(std::move(part));
   }
   return split;
 }

@@ -3,7 +3,8 @@
 // DOSBox configuration mounts it on (dosbox_conf.h); backslashes separate components,
 // a path without a drive is relative to the current directory and a Unix
 // absolute path is taken as it is. Components are matched without regard to
-// case, as DOS does; an exact match is always preferred.
+// case, as DOS does; an exact match is always preferred. "." and ".." are
+// resolved by name, as DOS does: ".." at a drive's root stays at its root.
 #pragma once
 
 #include <string>

@@ -90,19 +90,43 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// Follows the symbolic links at path one by one, each of which must be one
-// that may be followed; final_path (when given) is the name that is not a
-// link (or does not exist). 0 or an errno.
-int WalkLinks(const std::string& path, std::string* final_path) {
+// Where following a name's symbolic links ended.
+struct LinkWalk {
+  std::string final_path;  // the name that is no link (or is not there)
+  bool there = false;      // final_path exists
+  // A link on the way belongs to another user than the one running: then
+  // they all belong to owner, and the file they lead to must be owner's.
+  bool foreign = false;
+  uid_t owner = 0;
+};
+
+// Follows the symbolic links at path one by one. A link of the running
+// user's is followed; one of anybody else only where it belongs to the
+// owner of its directory and the file the chain ends at belongs to the
+// link's owner too: what that user could write anyway, never a file of
+// ours they steered a write or a read to. A chain through two other users'
+// links ends at no file both own. A chain of another user's that ends at
+// nothing is answered here (walk.there false) and refused by whoever would
+// create the file. 0 or an errno.
+int WalkLinks(const std::string& path, LinkWalk& walk) {
+  const uid_t me = geteuid();
   std::string at = path;
   // As many links as the kernel follows in one lookup.
   for (int hops = 0; hops <= 40; ++hops) {
     struct stat st;
-    if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-      if (final_path) *final_path = at;
+    const bool there = lstat(at.c_str(), &st) == 0;
+    if (!there || !S_ISLNK(st.st_mode)) {
+      walk.final_path = at;
+      walk.there = there;
+      if (walk.foreign && there && st.st_uid != walk.owner) return EACCES;
       return 0;
     }
-    if (!file_ops::LinkMayBeFollowed(at.c_str(), st)) return EACCES;
+    if (st.st_uid != me) {
+      if (!file_ops::LinkMayBeFollowed(at.c_str(), st)) return EACCES;
+      if (walk.foreign && st.st_uid != walk.owner) return EACCES;
+      walk.foreign = true;
+      walk.owner = st.st_uid;
+    }
     char target[PATH_MAX];
     ssize_t n = readlink(at.c_str(), target, sizeof target);
     if (n < 0) return errno;
@@ -116,6 +140,39 @@ int WalkLinks(const std::string& path, std::string* final_path) {
     at = next;
   }
   return ELOOP;
+}
+
+// Opens the name a walk ended at, never through a link put there since
+// (EACCES). Where another user's links led there, nothing is created
+// through them, and the file is truncated only once it is known, open, to
+// be still theirs: the name may have been given another file meanwhile.
+int OpenWalked(const LinkWalk& walk, int flags, mode_t mode) {
+  int open_flags = flags | O_NOFOLLOW | O_CLOEXEC;
+  if (walk.foreign) {
+    if (!walk.there && (flags & O_CREAT)) {
+      errno = EACCES;
+      return -1;
+    }
+    open_flags &= ~(O_CREAT | O_TRUNC);
+  }
+  int fd;
+  do fd = open(walk.final_path.c_str(), open_flags, mode);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    if (errno == ELOOP) errno = EACCES;
+    return -1;
+  }
+  if (!walk.foreign) return fd;
+  struct stat st;
+  int err = fstat(fd, &st) != 0 ? errno : st.st_uid != walk.owner ? EACCES : 0;
+  if (!err && (flags & O_TRUNC) && (flags & O_ACCMODE) != O_RDONLY && ftruncate(fd, 0) != 0)
+    err = errno;
+  if (err) {
+    close(fd);
+    errno = err;
+    return -1;
+  }
+  return fd;
 }
 
 }  // namespace
@@ -133,22 +190,27 @@ int Open(const char* path, int flags, mode_t mode) {
   if (Faulted(FileOp::kOpen)) return -1;
   // An exclusive create never follows a link: there is nothing to check.
   const bool exclusive = (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
-  if (!exclusive && ((flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)))) {
-    if (int err = WalkLinks(path, nullptr)) {
+  const bool walks =
+      !exclusive && ((flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)));
+  LinkWalk walk;
+  if (walks) {
+    if (int err = WalkLinks(path, walk)) {
       errno = err;
       return -1;
     }
   }
+  const char* name = walks ? walk.final_path.c_str() : path;
   // A file without any write permission is what DOS calls read-only: it is
   // not opened for writing (nor truncated), not even for root, who would
   // otherwise pass. Checked first, since O_TRUNC acts as the file opens.
   if ((flags & O_ACCMODE) != O_RDONLY && !(flags & O_EXCL)) {
     struct stat st;
-    if (stat(path, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) {
+    if (stat(name, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) {
       errno = EACCES;
       return -1;
     }
   }
+  if (walks) return OpenWalked(walk, flags, mode);
   int fd;
   do fd = open(path, flags | O_CLOEXEC, mode);
   while (fd < 0 && errno == EINTR);
@@ -188,13 +250,29 @@ int OpenAreaFile(const char* path, int flags, bool seen_no_link, struct stat* st
     int fd = OpenRegular(path, flags | O_NOFOLLOW, 0666, status);
     if (fd >= 0 || errno != ELOOP) return fd;
   }
-  std::string final_path;
-  if (int err = WalkLinks(path, &final_path)) {
+  LinkWalk walk;
+  if (int err = WalkLinks(path, walk)) {
     errno = err;
     return -1;
   }
-  int fd = OpenRegular(final_path.c_str(), flags | O_NOFOLLOW, 0666, status);
-  if (fd < 0 && errno == ELOOP) errno = EACCES;
+  // Nothing is made or cut through another user's link.
+  if (walk.foreign && (flags & (O_CREAT | O_TRUNC))) {
+    errno = EACCES;
+    return -1;
+  }
+  struct stat st;
+  int fd = OpenRegular(walk.final_path.c_str(), flags | O_NOFOLLOW, 0666, &st);
+  if (fd < 0) {
+    if (errno == ELOOP) errno = EACCES;
+    return -1;
+  }
+  // The name the links end at may have been given another file meanwhile.
+  if (walk.foreign && st.st_uid != walk.owner) {
+    close(fd);
+    errno = EACCES;
+    return -1;
+  }
+  if (status) *status = st;
   return fd;
 }
 
@@ -206,13 +284,13 @@ int StatAreaFileAt(int dir_fd, const std::string& dir, const char* name, struct 
   std::string path = dir.empty() ? std::string(name)
                      : dir.back() == '/' ? dir + name
                                          : dir + '/' + name;
-  std::string final_path;
-  if (int err = WalkLinks(path, &final_path)) {
+  LinkWalk walk;
+  if (int err = WalkLinks(path, walk)) {
     errno = err;
     return -1;
   }
-  if (lstat(final_path.c_str(), st) != 0) return -1;
-  if (S_ISLNK(st->st_mode)) {
+  if (lstat(walk.final_path.c_str(), st) != 0) return -1;
+  if (S_ISLNK(st->st_mode) || (walk.foreign && st->st_uid != walk.owner)) {
     errno = EACCES;
     return -1;
   }
@@ -369,10 +447,16 @@ int Readlink(const char* path, std::string& target) {
 
 int ResolveLinks(const char* path, std::string& final_path) {
   if (Faulted(FileOp::kStat)) return -1;
-  if (int err = WalkLinks(path, &final_path)) {
+  LinkWalk walk;
+  int err = WalkLinks(path, walk);
+  // What is written at the end of another user's links must be a file of
+  // theirs already, not one that the write would create.
+  if (!err && walk.foreign && !walk.there) err = EACCES;
+  if (err) {
     errno = err;
     return -1;
   }
+  final_path = walk.final_path;
   return 0;
 }
 

@@ -24,10 +24,10 @@ enum class FileOp {
 
 // Each returns what the system call returns (-1 with errno set on failure).
 namespace file_ops {
-// A new file gets mode & ~umask. A path that is a symbolic link is refused
-// with EACCES when opened for writing and the link's owner is neither the
-// owner of the directory holding it nor the effective user (the rule of the
-// kernel's protected symlinks, applied everywhere).
+// A new file gets mode & ~umask. A path that is a symbolic link is, when
+// opened for writing, followed under the rule for links (LinkMayBeFollowed):
+// EACCES otherwise. Through another user's links nothing is created, and
+// the file is truncated only once it is open and seen to be theirs.
 int Open(const char* path, int flags, mode_t mode = 0666);
 // Open for a file the program reads or writes as data: only a regular file
 // is kept open. The open itself never blocks (a FIFO without a writer, a
@@ -43,7 +43,8 @@ constexpr int kNotRegularErrno = ENXIO;
 // link on the way must be one that Open follows for writing (EACCES
 // otherwise), so that a link planted by someone else never makes the
 // program copy, measure or search the file it leads to. The name the links
-// end at is opened without following a link put there meanwhile (EACCES).
+// end at is opened without following a link put there meanwhile (EACCES),
+// and what another user's links lead to is never created or truncated.
 // seen_no_link: the caller has just seen that path itself is no link (its
 // lstat), so there is no walk to make; should a link be there by now, the
 // walk is made after all. status as for OpenRegular.
@@ -107,7 +108,9 @@ int ListDirectory(const char* dir, std::vector<std::string>& names);
 int ListOpenDirectory(int dir_fd, std::vector<std::string>& names);
 // The name path comes to after following its symbolic links, each of which
 // must be one that may be followed (EACCES otherwise); a name that is no
-// link (or does not exist) is its own answer. Counted as one stat.
+// link (or does not exist) is its own answer. Another user's links must
+// lead to a file that is there (EACCES otherwise): a rewrite would create
+// it. Counted as one stat.
 int ResolveLinks(const char* path, std::string& final_path);
 // fcntl F_SETLEASE / F_GETLEASE.
 int SetLease(int fd, int type);
@@ -131,9 +134,13 @@ int UnlinkAt(int dir_fd, const char* name);
 // mkdirat(2); counted as a write.
 int MakeDirAt(int dir_fd, const char* name, mode_t mode);
 
-// True when the symbolic link at link_path (whose lstat is link_st) may be
-// followed for writing: its owner is the effective user or the owner of the
-// directory that holds it.
+// The rule for links, first half: true when the symbolic link at link_path
+// (whose lstat is link_st) may be followed at all: its owner is the
+// effective user or the owner of the directory that holds it (the kernel's
+// protected symlinks, applied everywhere). The second half is in the walk
+// along a chain: a link of another user than the effective one is followed
+// only where the file the chain ends at belongs to the link's owner, what
+// that user could write anyway.
 bool LinkMayBeFollowed(const char* link_path, const struct stat& link_st);
 }  // namespace file_ops
 

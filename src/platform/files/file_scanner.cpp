@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/files/dos_path.h"
 #include "platform/files/pipe_reading.h"
 
 namespace {
@@ -88,8 +89,15 @@ bool SplitScanCommand(std::string_view text, std::vector<std::string>& words, st
 ScanOutcome ScanFile(const std::vector<std::string>& words, const std::string& host_path,
                      long timeout_ms) {
   ScanOutcome outcome;
+  // Always from the root: a relative path (a drive mapped to "-rf", say)
+  // could begin with '-' and be taken for one of the scanner's options.
+  const std::string path = AbsoluteHostPath(host_path);
+  if (path.empty() || path[0] != '/') {
+    outcome.detail = "cannot be started: the current directory has no name";
+    return outcome;
+  }
   std::vector<std::string> args;
-  for (const std::string& w : words) args.push_back(args.empty() ? w : WithPath(w, host_path));
+  for (const std::string& w : words) args.push_back(args.empty() ? w : WithPath(w, path));
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -21,10 +21,11 @@ struct ScanOutcome {
 };
 
 // Runs the words (the first a program, found on PATH when it holds no
-// '/') with every "%f" replaced by host_path, standard input from
-// /dev/null and its output read here, never passed on, in a process group
-// of its own. The outcome is its own exit, taken when it ends; then, or
-// past timeout_ms, everything left in its group is killed (and past the
-// time, it too). A process that left the group is not.
+// '/') with every "%f" replaced by host_path made absolute (a relative one
+// is taken from the current directory), so that it never starts with '-';
+// standard input from /dev/null and its output read here, never passed on,
+// in a process group of its own. The outcome is its own exit, taken when it
+// ends; then, or past timeout_ms, everything left in its group is killed
+// (and past the time, it too). A process that left the group is not.
 ScanOutcome ScanFile(const std::vector<std::string>& words, const std::string& host_path,
                      long timeout_ms);

@@ -100,6 +100,52 @@ TEST(DosPath, RelativeAndUnixAbsolutePaths) {
   EXPECT_EQ(MapDosPath(host.root() + "/Sub/").host, host.root() + "/Sub");
 }
 
+// As in DOS, ".." at a drive's root stays there: no DOS path reaches above
+// the directory its drive maps to. Without a drive, ".." climbs from the
+// current directory; a Unix path is taken as written.
+TEST(DosPath, DotsAreResolvedByNameAndNeverLeaveTheDrive) {
+  HostBuilder host;
+  // Above the drive's directory lie folders that an escape would find.
+  const std::string c = host.MapDrive('C', "outer/drive");
+  host.MakeDir("C:\\FILES");
+  host.MakeDir("Sub");
+  host.MakeDir("outer/FILES");
+  host.MakeDir("tmp/x");
+  host.Enter();
+  const std::string above = host.root();
+  struct Case {
+    std::string dos;
+    std::string host;  // the host path mapped
+    int error;
+  } const cases[] = {
+      {"C:\\..\\..\\..\\..\\..\\..\\..\\..\\" + above.substr(1) + "\\tmp\\x\\", c + "/" + above.substr(1, above.find('/', 1) - 1), 3},
+      {"C:\\..\\..\\tmp\\x\\", c + "/tmp", 3},
+      {"C:\\..\\FILES\\", c + "/FILES", 0},
+      {"C:..\\FILES\\SFFILES.BBS", c + "/FILES/SFFILES.BBS", 0},
+      {"C:\\FILES\\..\\..\\FILES\\NEW.TXT", c + "/FILES/NEW.TXT", 0},
+      {"c:\\files\\.\\NOPE\\..\\new.txt", c + "/FILES/NEW.TXT", 0},
+      {"C:\\..", c, 0},
+      {"C:\\FILES\\..\\", c, 0},
+      {"C:.", c, 0},
+      {"..\\X", "../X", 0},
+      {"SUB\\..\\..\\X", "../X", 0},
+      {"NOPE\\..\\SUB\\.\\X", "Sub/X", 0},
+      {".\\", ".", 0},
+      {above + "/Sub/../Sub/X", above + "/Sub/../Sub/X", 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.dos);
+    const MappedPath mapped = MapDosPath(k.dos);
+    EXPECT_EQ(mapped.error.value, k.error);
+    EXPECT_EQ(mapped.host, k.host);
+    const std::string spelled = SpelledAsGiven(k.dos).host;
+    if (k.dos[1] == ':') {
+      EXPECT_EQ(spelled.compare(0, c.size(), c), 0) << spelled;
+      EXPECT_EQ(spelled.find("/.."), std::string::npos) << spelled;
+    }
+  }
+}
+
 TEST(DosErrors, EveryErrnoBecomesADosCode) {
   struct Case {
     int err, code;

@@ -1,6 +1,7 @@
 #include "platform/files/file_scanner.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "support/host_builder.h"
 #include "support/left_behind.h"
@@ -97,5 +98,30 @@ TEST(ScanCommand, TheScannersOwnExitCountsAndWhatItLeftBehindEnds) {
     EXPECT_EQ(outcome.kind, c.kind) << c.what << ": " << outcome.detail;
     EXPECT_EQ(outcome.detail, c.detail) << c.what;
     EXPECT_EQ(left.RanOn(), c.own_session) << c.what;
+  }
+}
+
+// %f is always a path from the root: a relative one (a drive mapped to
+// "-rf") would start with '-' and be taken for the scanner's option.
+TEST(ScanCommand, TheFileIsGivenFromTheRoot) {
+  HostBuilder host;
+  host.Enter();
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  const std::string here = cwd;
+  const struct {
+    std::string path, given;
+  } cases[] = {
+      {"-rf/A1/X.ZIP", here + "/-rf/A1/X.ZIP"},
+      {"./-x", here + "/-x"},
+      {"X.ZIP", here + "/X.ZIP"},
+      {"/srv/bbs/-rf/X.ZIP", "/srv/bbs/-rf/X.ZIP"},
+  };
+  // The scanner names what it was given as a finding.
+  const Words words = {"/bin/sh", "-c", "printf '%s\\n' \"$1\"; exit 1", "sh", "%f"};
+  for (const auto& c : cases) {
+    ScanOutcome outcome = ScanFile(words, c.path, 10000);
+    EXPECT_EQ(outcome.kind, ScanOutcome::kFound) << c.path << " " << outcome.detail;
+    EXPECT_EQ(outcome.detail, c.given) << c.path;
   }
 }

@@ -160,6 +160,45 @@ TEST_F(FileTransactions, AReplacementWritesANewFileOrTheOneALinkLeadsTo) {
             (std::vector<std::string>{"LINK.LST", "NEW.LST", "OLD.LST", "from", "to"}));
 }
 
+// The owner of the folder may link a file there to a file of its own; its
+// link to a file of ours, or to a name where the replacement would create
+// one of ours, is refused, and nothing is written.
+TEST_F(FileTransactions, AReplacementThroughTheFolderOwnersLinkOnlyReachesItsOwnFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to plant a link as another user";
+  constexpr uid_t kOwner = 65534;
+  const std::string area = dir + "area/";
+  host.MakeDir(area);
+  host.WriteFile(to + "OURS", "ours");
+  host.WriteFile(to + "THEIRS", "theirs");
+  ASSERT_EQ(chown((to + "THEIRS").c_str(), kOwner, kOwner), 0);
+  ASSERT_EQ(chown(area.c_str(), kOwner, kOwner), 0);
+  const struct {
+    const char* link;
+    const char* target;
+    bool replaced;
+  } cases[] = {{"OURS.LST", "OURS", false}, {"NEW.LST", "NEW", false}, {"THEIRS.LST", "THEIRS", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.link);
+    const std::string link = area + c.link;
+    ASSERT_EQ(symlink((to + c.target).c_str(), link.c_str()), 0);
+    ASSERT_EQ(lchown(link.c_str(), kOwner, kOwner), 0);
+    ReplaceResult replaced = ReplaceFile(link, "written", "test");
+    if (c.replaced) {
+      EXPECT_TRUE(replaced.ok());
+      EXPECT_EQ(replaced.target, to + c.target);
+    } else {
+      EXPECT_EQ(replaced.failed, ReplaceFailure::kLookUp);
+      EXPECT_EQ(replaced.err.value, EACCES);
+    }
+  }
+  EXPECT_EQ(host.ReadFile(to + "OURS"), "ours");
+  EXPECT_EQ(host.ReadFile(to + "THEIRS"), "written");
+  EXPECT_EQ(NamesIn(to), (std::vector<std::string>{"OURS", "THEIRS"}));
+  struct stat st;
+  ASSERT_EQ(stat((to + "THEIRS").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kOwner);
+}
+
 TEST_F(FileTransactions, AReadOnlyOrIrregularTargetIsNotReplaced) {
   host.WriteFile(dir + "RO.LST", "keep");
   ASSERT_EQ(chmod((dir + "RO.LST").c_str(), 0444), 0);
