@@ -1,11 +1,14 @@
 #include "cli/area_scan.h"
 
+#include <cstring>
+
 #include "listing/entry_file.h"
 #include "listing/entry_line.h"
 #include "listing/listing.h"
 #include "platform/cp437.h"
 #include "platform/files/dos_file.h"
 #include "platform/files/dos_name.h"
+#include "platform/files/dos_path.h"
 #include "platform/files/file_ops.h"
 #include "platform/terminal/runtime_stop.h"
 #include "platform/visible_text.h"
@@ -55,4 +58,11 @@ std::string VisibleText(std::string_view text) {
   // A command's run has one locale: asked once, not for every finding.
   static const bool utf8 = LocaleIsUtf8();
   return VisibleText(text, TextOrigin::kDos, utf8);
+}
+
+std::string UnreadableDetail(const std::string& host_path, int error) {
+  static const bool utf8 = LocaleIsUtf8();
+  return VisibleText(AbsoluteHostPath(host_path.empty() ? "." : host_path) + ": cannot be read (" +
+                         std::strerror(error) + ")",
+                     TextOrigin::kHost, utf8);
 }

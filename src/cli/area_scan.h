@@ -52,3 +52,8 @@ const DosDirEntry* AreaFile(const DirectoryScan& scan, const Text& name);
 // A DOS text with its control bytes made visible for the user's locale
 // (platform/visible_text.h).
 std::string VisibleText(std::string_view text);
+
+// The detail of an `unreadable` finding, a directory or file reached but
+// not read: "/srv/bbs/FILES: cannot be read (Input/output error)", the
+// host path made absolute and visible.
+std::string UnreadableDetail(const std::string& host_path, int error);
