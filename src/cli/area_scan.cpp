@@ -29,16 +29,29 @@ AreaListingRead ReadAreaListingInto(int area_index, ListingLineSink& lines) {
     reader.Stop(e, "cannot open");
   }
   read.present = true;
-  if (DosCode e = ReadListing(reader, lines, read.too_many, read.read_as))
+  if (DosCode e = ReadListing(reader, lines, read.refused, read.read_as))
     reader.Stop(e, "cannot read");
   if (DosCode e = reader.Close()) reader.Stop(e, "cannot close");
   return read;
 }
 
-AreaListing ReadAreaListing(int area_index) {
+AreaListing ReadAreaListing(int area_index, std::size_t keep_dropped) {
   AreaListing lines;
+  lines.keep_dropped = keep_dropped;
   static_cast<AreaListingRead&>(lines) = ReadAreaListingInto(area_index, lines);
   return lines;
+}
+
+std::string RefusalText(ListingRefusal refused) {
+  switch (refused) {
+    case ListingRefusal::kNone:
+      break;
+    case ListingRefusal::kTooManyEntries:
+      return "holds more than " + std::to_string(ListingTable::kCapacity) + " entries";
+    case ListingRefusal::kTooLarge:
+      return std::string("is larger than ") + kMostListingSize;
+  }
+  return std::string();
 }
 
 const DosDirEntry* AreaFile(const DirectoryScan& scan, const Text& name) {

@@ -114,7 +114,9 @@ int CheckAreas(const Options& options, const AreaChoice& choice) {
              area.path.view(), VisibleText(ReachProblem(reach), TextOrigin::kHost, LocaleIsUtf8()));
       continue;
     }
-    AreaListing lines = ReadAreaListing(index);
+    // As many of the lines a save would drop as a listing holds entries
+    // are reported one by one, the rest in one finding.
+    AreaListing lines = ReadAreaListing(index, ListingTable::kCapacity);
     if (lines.not_regular)
       report(number, "not-a-file", ListingFileName(index).view(),
              "the listing is not a regular file");
@@ -152,10 +154,14 @@ int CheckAreas(const Options& options, const AreaChoice& choice) {
       if (unreadable != 0)
         report(number, "unreadable", area.path.view(), UnreadableDetail(dir.host, unreadable));
     };
-    if (lines.too_many) {
+    if (lines.refused != ListingRefusal::kNone) {
       // Its entries were not kept: nothing else of the listing can be told.
-      report(number, "too-many", ListingFileName(index).view(),
-             "more than " + std::to_string(ListingTable::kCapacity) + " entries");
+      if (lines.refused == ListingRefusal::kTooManyEntries)
+        report(number, "too-many", ListingFileName(index).view(),
+               "more than " + std::to_string(ListingTable::kCapacity) + " entries");
+      else
+        report(number, "too-large", ListingFileName(index).view(),
+               std::string("larger than ") + kMostListingSize);
       report_unreadable();
       report_stale();
       continue;
@@ -183,6 +189,10 @@ int CheckAreas(const Options& options, const AreaChoice& choice) {
     }
     for (const auto& [line_number, text] : lines.dropped)
       report(number, "bad-line", "", "line " + std::to_string(line_number) + ": " + VisibleText(text.view()));
+    if (lines.more_dropped > 0)
+      report(number, "bad-line", "",
+             std::to_string(lines.more_dropped) + " more lines a save would drop, the first line " +
+                 std::to_string(lines.first_more_dropped));
     if (options.content && scan.readable && identified && content_dirs.insert(id).second) {
       for (const DosDirEntry& file : scan.files)
         contents.push_back({number, file.name, file.size, host_dir + file.host_name, file.status});
