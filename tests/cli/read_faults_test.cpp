@@ -46,7 +46,9 @@ class ReadFaults : public ::testing::Test {
     host.WriteListing("C:\\TWO\\SFFILES.BBS", {},
                       {EntryLine("TWICE.ZIP", 4096, "01-01-96", "Again")});
     host.WriteFile("C:\\TWO\\TWICE.ZIP", std::string(4096, 't'));
-    // Every run makes the same operations in the same order.
+    // Every run makes the same operations in the same order: the files a
+    // run's output goes to are there before the times settle.
+    for (const char* name : {"run.out", "run.err", "run.trace"}) host.WriteFile(name, "");
     SettleTimes({host.HostPath("C:\\ONE\\"), host.HostPath("C:\\TWO\\"), drive, host.root()});
     host.Enter();
   }
