@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "listing/listing.h"
+#include "listing/listing_file.h"
 #include "listing/listing_save.h"
 #include "listing/listing_sort.h"
 #include "listing/sorted_listing.h"
@@ -79,6 +80,9 @@ SortedWrite SortOne(int area_index, const MappedPath& listing, bool spelled, New
       break;
     case SortedWrite::kTooManyEntries:
       Skip(area_index, listing_name, SkippedArea::Reason::kTooManyEntries);
+      break;
+    case SortedWrite::kTooLarge:
+      Skip(area_index, listing_name, SkippedArea::Reason::kTooLarge);
       break;
     case SortedWrite::kBusy:
       Skip(area_index, listing_name, SkippedArea::Reason::kBusy);
@@ -242,6 +246,9 @@ std::string SkippedAreasReport(const std::vector<SkippedArea>& skipped) {
         break;
       case SkippedArea::Reason::kTooManyEntries:
         report += " holds more than " + std::to_string(ListingTable::kCapacity) + " entries\n";
+        break;
+      case SkippedArea::Reason::kTooLarge:
+        report += std::string(" is larger than ") + kMostListingSize + "\n";
         break;
       case SkippedArea::Reason::kBusy:
         report += " is being rewritten by another ORVANTO\n";

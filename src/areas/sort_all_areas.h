@@ -13,6 +13,7 @@ struct SkippedArea {
   enum class Reason {
     kNotRegularFile,  // a directory, FIFO, device or socket in its place
     kTooManyEntries,  // more entries than the Listing holds
+    kTooLarge,        // more bytes than a listing holds
     kBusy,            // another ORVANTO kept rewriting in its directory
     kUnreachable,     // its directory cannot be reached on the host
     kKeptChanging,    // the host rewrote it each time it was read: left as the host left it
@@ -29,7 +30,7 @@ struct SkippedArea {
 // directory holds no listing (a free slot, say) is passed over silently,
 // without creating anything, and so is a CD-ROM area whose directory is
 // out of reach (its disc not in). One whose listing is not a regular file,
-// holds more entries than the Listing, or lies in a directory another
+// holds more entries or bytes than a listing, or lies in a directory another
 // ORVANTO keeps rewriting in is passed over too and answered among the
 // skipped areas, in area order, and so is every other area whose directory
 // cannot be reached. A listing the host changes otherwise than by

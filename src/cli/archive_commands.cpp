@@ -6,6 +6,7 @@
 // run reads only the files that are new or changed.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -37,6 +38,8 @@ constexpr long kMostSeconds = 24 * 60 * 60;
 // taken.
 constexpr const char kCacheName[] = "file-tests";
 constexpr const char kTestKey[] = "archive-test 2";
+// The finding of a directory or file that could not be read (--check's).
+constexpr const char kUnreadable[] = "unreadable";
 
 // The extensions of formats libarchive reads itself: a file so named that
 // it does not read is no archive, with or without lsar.
@@ -159,18 +162,18 @@ void TestRun::TestArea(int index) {
            area.path.view(), Shown(ReachProblem(reach)));
     return;
   }
-  // Areas may share a directory: its files are read once.
+  // Areas may share a directory: its files are read once. One reached but
+  // not read through is never taken for one without archives.
   struct stat dir_st;
   const std::string dir = reach.host.empty() ? std::string(".") : reach.host;
-  if (file_ops::Stat(dir.c_str(), &dir_st) != 0 || !looked_at_.emplace(dir_st.st_dev, dir_st.st_ino).second)
-    return;
+  if (file_ops::Stat(dir.c_str(), &dir_st) != 0)
+    return Report(number, kUnreadable, area.path.view(), UnreadableDetail(dir, errno));
+  if (!looked_at_.emplace(dir_st.st_dev, dir_st.st_ino).second) return;
   DosDirectory view;
   DosScanWants wants;
   wants.area_files_only = wants.not_regular = true;
-  if (ScanDosDirectory(reach.host, wants, view) != 0) {
-    Report(number, "no-directory", area.path.view(), Shown(reach.host) + ": cannot be read");
-    return;
-  }
+  if (int e = ScanDosDirectory(reach.host, wants, view))
+    return Report(number, kUnreadable, area.path.view(), UnreadableDetail(dir, e));
   // Nothing opens these: a FIFO would wait for a writer.
   for (const std::string& name : view.not_regular)
     if (HasArchiveExtension(name)) Report(number, kNotAnArchive, name, "not a regular file");
@@ -181,7 +184,12 @@ void TestRun::TestArea(int index) {
                    std::to_string(view.files.size()));
     const std::string path = prefix + file.host_name;
     struct stat st;
-    if (file_ops::Stat(path.c_str(), &st) != 0) continue;  // gone meanwhile
+    if (file_ops::Stat(path.c_str(), &st) != 0) {
+      // Gone meanwhile, or no longer a file: not this file's test.
+      if (errno != ENOENT && errno != ENOTDIR)
+        Report(number, kUnreadable, file.name, UnreadableDetail(path, errno));
+      continue;
+    }
     if (HasArchiveExtension(file.name)) TestFile(number, file, path, st);
     if (!scanner_.empty()) ScanFile(number, file, path, st);
   }

@@ -122,14 +122,11 @@ int ReadListedAreas(const std::vector<int>& indexes,
         continue;
       }
     }
-    if (read.not_regular || read.too_many) {
+    if (read.not_regular || read.refused != ListingRefusal::kNone) {
       const std::string listing = VisibleText(ListingFileName(index).view());
-      if (read.not_regular)
-        std::fprintf(stderr, "orvanto: area %d skipped: %s is not a regular file\n", number,
-                     listing.c_str());
-      else
-        std::fprintf(stderr, "orvanto: area %d skipped: %s holds more than %d entries\n", number,
-                     listing.c_str(), ListingTable::kCapacity);
+      const std::string why = read.not_regular ? "is not a regular file" : RefusalText(read.refused);
+      std::fprintf(stderr, "orvanto: area %d skipped: %s %s\n", number, listing.c_str(),
+                   why.c_str());
       ++skipped;
       continue;
     }

@@ -1,11 +1,14 @@
 #include "cli/area_scan.h"
 
+#include <cstring>
+
 #include "listing/entry_file.h"
 #include "listing/entry_line.h"
 #include "listing/listing.h"
 #include "platform/cp437.h"
 #include "platform/files/dos_file.h"
 #include "platform/files/dos_name.h"
+#include "platform/files/dos_path.h"
 #include "platform/files/file_ops.h"
 #include "platform/terminal/runtime_stop.h"
 #include "platform/visible_text.h"
@@ -26,16 +29,29 @@ AreaListingRead ReadAreaListingInto(int area_index, ListingLineSink& lines) {
     reader.Stop(e, "cannot open");
   }
   read.present = true;
-  if (DosCode e = ReadListing(reader, lines, read.too_many, read.read_as))
+  if (DosCode e = ReadListing(reader, lines, read.refused, read.read_as))
     reader.Stop(e, "cannot read");
   if (DosCode e = reader.Close()) reader.Stop(e, "cannot close");
   return read;
 }
 
-AreaListing ReadAreaListing(int area_index) {
+AreaListing ReadAreaListing(int area_index, std::size_t keep_dropped) {
   AreaListing lines;
+  lines.keep_dropped = keep_dropped;
   static_cast<AreaListingRead&>(lines) = ReadAreaListingInto(area_index, lines);
   return lines;
+}
+
+std::string RefusalText(ListingRefusal refused) {
+  switch (refused) {
+    case ListingRefusal::kNone:
+      break;
+    case ListingRefusal::kTooManyEntries:
+      return "holds more than " + std::to_string(ListingTable::kCapacity) + " entries";
+    case ListingRefusal::kTooLarge:
+      return std::string("is larger than ") + kMostListingSize;
+  }
+  return std::string();
 }
 
 const DosDirEntry* AreaFile(const DirectoryScan& scan, const Text& name) {
@@ -55,4 +71,11 @@ std::string VisibleText(std::string_view text) {
   // A command's run has one locale: asked once, not for every finding.
   static const bool utf8 = LocaleIsUtf8();
   return VisibleText(text, TextOrigin::kDos, utf8);
+}
+
+std::string UnreadableDetail(const std::string& host_path, int error) {
+  static const bool utf8 = LocaleIsUtf8();
+  return VisibleText(AbsoluteHostPath(host_path.empty() ? "." : host_path) + ": cannot be read (" +
+                         std::strerror(error) + ")",
+                     TextOrigin::kHost, utf8);
 }

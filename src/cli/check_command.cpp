@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -52,13 +53,8 @@ class Progress {
   bool shown_, drawn_ = false;
 };
 
-// Whether the directory is one not looked at before (areas may share one);
-// one that cannot be looked at is not.
-bool FirstLookAt(const std::string& host_dir, std::set<std::pair<dev_t, ino_t>>& looked_at) {
-  struct stat st;
-  if (file_ops::Stat(host_dir.empty() ? "." : host_dir.c_str(), &st) != 0) return false;
-  return looked_at.emplace(st.st_dev, st.st_ino).second;
-}
+// A directory as areas may share it: by its device and inode.
+using DirectoryId = std::pair<dev_t, ino_t>;
 
 // The findings as they are made, each printed at once, or, when the
 // content is compared too (whose findings come only once every area is
@@ -99,10 +95,10 @@ int CheckAreas(const Options& options, const AreaChoice& choice) {
                     const std::string& detail) { findings.Report(area, kind, name, detail); };
   // The files whose content is compared, each directory's once.
   std::vector<ContentCandidate> contents;
-  std::set<std::pair<dev_t, ino_t>> content_dirs;
+  std::set<DirectoryId> content_dirs;
   // Upper-case name -> the first area that lists it.
   std::map<std::string, int> listed_in;
-  std::set<std::pair<dev_t, ino_t>> looked_at;  // the directories looked at for stale files
+  std::set<DirectoryId> looked_at;  // the directories looked at for stale files
   Progress progress(static_cast<int>(choice.areas.size()));
   int done = 0;
   for (int index : choice.areas) {
@@ -118,28 +114,55 @@ int CheckAreas(const Options& options, const AreaChoice& choice) {
              area.path.view(), VisibleText(ReachProblem(reach), TextOrigin::kHost, LocaleIsUtf8()));
       continue;
     }
-    AreaListing lines = ReadAreaListing(index);
+    // As many of the lines a save would drop as a listing holds entries
+    // are reported one by one, the rest in one finding.
+    AreaListing lines = ReadAreaListing(index, ListingTable::kCapacity);
     if (lines.not_regular)
       report(number, "not-a-file", ListingFileName(index).view(),
              "the listing is not a regular file");
     if (!lines.present) continue;
-    // Reported, not removed: a check writes nothing. A directory another
-    // ORVANTO is working in holds none that can be told stale.
     // The directory as it was found reachable, not mapped again.
     MappedPath dir;
     dir.host = reach.host;
+    const std::string host_dir =
+        dir.host.empty() || dir.host.back() == '/' ? dir.host : dir.host + "/";
+    // A directory reached but not read through is said once, with the
+    // first failure: what it holds is not known, so it is never clean.
+    int unreadable = 0;
+    struct stat dir_st;
+    const bool identified = file_ops::Stat(dir.host.empty() ? "." : dir.host.c_str(), &dir_st) == 0;
+    if (!identified) unreadable = errno;
+    const DirectoryId id = identified ? DirectoryId(dir_st.st_dev, dir_st.st_ino) : DirectoryId();
+    // Reported, not removed: a check writes nothing. A directory another
+    // ORVANTO is working in holds none that can be told stale.
     std::vector<StaleTemp> stale;
-    if (!dir.error && FirstLookAt(dir.host, looked_at))
-      SweepStaleTempsIfFree(dir.host, &stale);
+    if (identified && looked_at.insert(id).second) {
+      int sweep_error = 0;
+      SweepStaleTempsIfFree(dir.host, &stale, &sweep_error);
+      if (unreadable == 0) unreadable = sweep_error;
+    }
     auto report_stale = [&] {
       for (const StaleTemp& temp : stale)
-        report(number, "stale-temporary", temp.name,
-               std::to_string(temp.size) + " bytes, left by an interrupted ORVANTO");
+        if (temp.error != 0)
+          report(number, "unreadable", temp.name,
+                 UnreadableDetail(host_dir + temp.name, temp.error));
+        else
+          report(number, "stale-temporary", temp.name,
+                 std::to_string(temp.size) + " bytes, left by an interrupted ORVANTO");
     };
-    if (lines.too_many) {
+    auto report_unreadable = [&] {
+      if (unreadable != 0)
+        report(number, "unreadable", area.path.view(), UnreadableDetail(dir.host, unreadable));
+    };
+    if (lines.refused != ListingRefusal::kNone) {
       // Its entries were not kept: nothing else of the listing can be told.
-      report(number, "too-many", ListingFileName(index).view(),
-             "more than " + std::to_string(ListingTable::kCapacity) + " entries");
+      if (lines.refused == ListingRefusal::kTooManyEntries)
+        report(number, "too-many", ListingFileName(index).view(),
+               "more than " + std::to_string(ListingTable::kCapacity) + " entries");
+      else
+        report(number, "too-large", ListingFileName(index).view(),
+               std::string("larger than ") + kMostListingSize);
+      report_unreadable();
       report_stale();
       continue;
     }
@@ -147,8 +170,12 @@ int CheckAreas(const Options& options, const AreaChoice& choice) {
     std::optional<DirIndex> files;  // F1's lookups, for what it would mark OFFLINE
     if (area.cd_rom == 0) {
       scan = ScanDirectory(dir.host);
-      if (scan.readable) files.emplace(area.path, dir);
+      if (scan.readable)
+        files.emplace(area.path, dir);
+      else if (unreadable == 0)
+        unreadable = scan.error;
     }
+    report_unreadable();
     for (const Text& entry : lines.entries) {
       Text name = EntryName(entry);
       if (files && !OnlineSize(*files, name)) {
@@ -162,9 +189,11 @@ int CheckAreas(const Options& options, const AreaChoice& choice) {
     }
     for (const auto& [line_number, text] : lines.dropped)
       report(number, "bad-line", "", "line " + std::to_string(line_number) + ": " + VisibleText(text.view()));
-    if (options.content && scan.readable && FirstLookAt(dir.host, content_dirs)) {
-      const std::string host_dir =
-          dir.host.empty() || dir.host.back() == '/' ? dir.host : dir.host + "/";
+    if (lines.more_dropped > 0)
+      report(number, "bad-line", "",
+             std::to_string(lines.more_dropped) + " more lines a save would drop, the first line " +
+                 std::to_string(lines.first_more_dropped));
+    if (options.content && scan.readable && identified && content_dirs.insert(id).second) {
       for (const DosDirEntry& file : scan.files)
         contents.push_back({number, file.name, file.size, host_dir + file.host_name, file.status});
     }
@@ -181,9 +210,12 @@ int CheckAreas(const Options& options, const AreaChoice& choice) {
     report_stale();
   }
   if (options.content) {
-    for (const SameContent& copy : FindSameContent(contents, !options.no_cache))
+    std::vector<UnreadableFile> unread;
+    for (const SameContent& copy : FindSameContent(contents, !options.no_cache, &unread))
       report(copy.area, "same-content", copy.name,
              "same as " + VisibleText(copy.first_name) + " in area " + std::to_string(copy.first_area));
+    for (const UnreadableFile& file : unread)
+      report(file.area, "unreadable", file.name, UnreadableDetail(file.host_path, file.error));
   }
   findings.Print();
   const int found = findings.found(), areas_found = findings.areas();

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "cli/cache_notice.h"
 #include "platform/cp437.h"
 #include "platform/files/content_hash.h"
+#include "platform/files/file_ops.h"
 #include "platform/files/result_cache.h"
 #include "platform/visible_text.h"
 
@@ -51,10 +53,18 @@ class HashProgress {
   bool shown_, drawn_ = false;
 };
 
+// A file removed, replaced by something else or written to since the
+// directory was read: no longer the file that was to be compared, and no
+// failure to read one.
+bool GoneOrChanged(int error) {
+  return error == ENOENT || error == ENOTDIR || error == EAGAIN ||
+         error == file_ops::kNotRegularErrno;
+}
+
 }  // namespace
 
-std::vector<SameContent> FindSameContent(const std::vector<ContentCandidate>& files,
-                                         bool use_cache) {
+std::vector<SameContent> FindSameContent(const std::vector<ContentCandidate>& files, bool use_cache,
+                                         std::vector<UnreadableFile>* unreadable) {
   std::unordered_map<uint64_t, int> of_size;
   of_size.reserve(files.size());
   for (const ContentCandidate& file : files)
@@ -83,6 +93,11 @@ std::vector<SameContent> FindSameContent(const std::vector<ContentCandidate>& fi
       progress.File(++done);
       ContentHashResult hashed = HashFileContent(file->host_path, use_cache ? &cache : nullptr,
                                                  read_bytes, &file->status);
+      if (hashed.err != 0 && !GoneOrChanged(hashed.err)) {
+        if (unreadable)
+          unreadable->push_back({file->area, file->name, file->host_path, hashed.err});
+        continue;
+      }
       // Changed since the directory was read: not the file of that size.
       if (hashed.err != 0 || static_cast<uint64_t>(hashed.size) != file->size) continue;
       std::string& key = hashes[done - 1];

@@ -28,10 +28,21 @@ struct SameContent {
   std::string first_name;
 };
 
+// A file that was to be compared but could not be read: whether it is a
+// copy is not known.
+struct UnreadableFile {
+  int area = 0;
+  std::string name;
+  std::string host_path;
+  int error = 0;  // the errno of what failed
+};
+
 // The further copies, in the order of the candidates. Empty files are
-// never told apart and not reported; a file that cannot be read, or that
-// changes while it is read, is left out. use_cache: the hashes of earlier
-// runs are used and this run's kept (--no-cache: neither). While it reads
-// it keeps a progress line on standard error when that is a terminal.
+// never told apart and not reported; a file that is gone or changes while
+// it is read is left out, and one that cannot be read goes to unreadable
+// (when given; in the order of the candidates). use_cache: the hashes of
+// earlier runs are used and this run's kept (--no-cache: neither). While it
+// reads it keeps a progress line on standard error when that is a terminal.
 std::vector<SameContent> FindSameContent(const std::vector<ContentCandidate>& files,
-                                         bool use_cache);
+                                         bool use_cache,
+                                         std::vector<UnreadableFile>* unreadable = nullptr);

@@ -121,10 +121,11 @@ int RunOnAreas(const char* command, const AreaChoice& choice, bool refuse_cd_rom
       // What a killed ORVANTO left here goes whether or not the command
       // writes (a dry run leaves every file as it was).
       if (attempt == 0 && !dry_run) SweepStaleTempsIfFree(reach.host);
-      if (lines.too_many) {
+      if (lines.refused != ListingRefusal::kNone) {
         // Worked on in part, the rest would be lost: left as it is.
-        std::fprintf(stderr, "orvanto: area %d skipped: %s holds more than %d entries\n", number,
-                     VisibleText(ListingFileName(index).view()).c_str(), ListingTable::kCapacity);
+        std::fprintf(stderr, "orvanto: area %d skipped: %s %s\n", number,
+                     VisibleText(ListingFileName(index).view()).c_str(),
+                     RefusalText(lines.refused).c_str());
         ++tally.left_alone;
         break;
       }

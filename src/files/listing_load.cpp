@@ -44,20 +44,24 @@ LoadResult LoadListing(int area_index) {
   Listing.Clear();
   SetListWindow();
   ClrScr();
-  bool too_many = false;
+  ListingRefusal refused = ListingRefusal::kNone;
   // What was read is stamped, so that a save can carry over what the host
   // appends while the area is open.
   ListingReadAs = ListingSource{reader.host_path(), {}};
   ListingTableLines entries(Listing);
-  if (DosCode e = ReadListing(reader, entries, too_many, ListingReadAs.stamp))
+  if (DosCode e = ReadListing(reader, entries, refused, ListingReadAs.stamp))
     reader.Stop(e, "cannot read");
   if (DosCode e = reader.Close()) reader.Stop(e, "cannot close");
   // What a killed ORVANTO left beside the listing goes now, not only at the
   // next save.
   SweepStaleTempsIfFree(DirectoryPartOf(reader.host_path()));
-  if (too_many) {
+  if (refused != ListingRefusal::kNone) {
     // Holding part of the file would let a save drop the rest.
     Listing.Clear();
+    if (refused == ListingRefusal::kTooLarge) {
+      ShowErrorBox(name, "Is Too Large To Load!");
+      return LoadResult::kTooLarge;
+    }
     ShowErrorBox(name, "Has Too Many Files To Load!");
     return LoadResult::kTooManyEntries;
   }

@@ -6,6 +6,7 @@ enum class LoadResult {
   kLoaded,            // the Listing holds the entries (or the placeholder)
   kDirectoryMissing,  // the error box was shown; nothing is loaded
   kTooManyEntries,    // more than the Listing holds; refused whole, box shown
+  kTooLarge,          // more bytes than a listing holds; refused whole, box shown
 };
 
 // Loads the listing of the area with this index of the AreaTable; the

@@ -99,7 +99,9 @@ int WholeLinesIn(int fd, off_t size, off_t& whole) {
 }  // namespace
 
 DosCode ReadStamped(TextReader& reader, const std::function<DosCode()>& read,
-                    const std::function<void()>& reset, ReadStamp& stamp) {
+                    const std::function<void()>& reset, ReadStamp& stamp, off_t most_bytes,
+                    bool* too_large) {
+  if (too_large) *too_large = false;
   const std::string dos_path(reader.dos_path());
   for (int attempt = 1;; ++attempt) {
     const bool last = attempt == kReadTries;
@@ -107,6 +109,12 @@ DosCode ReadStamped(TextReader& reader, const std::function<DosCode()>& read,
     ReadStamp before;
     if (!reader.TakeOpenedStamp(before))
       if (int e = StampBeforeRead(reader.fd(), before)) return DosErrorFromErrno(e);
+    // Refused by its size alone, before a byte of it is read or hashed.
+    if (most_bytes >= 0 && before.size > most_bytes) {
+      reset();
+      if (too_large) *too_large = true;
+      return {};
+    }
     // The file is read up to the length it has now: what the host appends
     // meanwhile follows the stamped bytes and is carried over by the
     // rewrite. On the last try a line still being written is left out too.
@@ -153,10 +161,23 @@ DosCode ReadStamped(TextReader& reader, const std::function<DosCode()>& read,
   }
 }
 
-DosCode ReadListing(TextReader& reader, ListingLineSink& lines, bool& too_many, ReadStamp& stamp) {
-  return ReadStamped(
+DosCode ReadListing(TextReader& reader, ListingLineSink& lines, ListingRefusal& refused,
+                    ReadStamp& stamp) {
+  bool too_many = false, too_large = false;
+  const DosCode e = ReadStamped(
       reader, [&] { return SortLines(reader, lines, false, too_many); }, [&] { lines.Clear(); },
-      stamp);
+      stamp, kMostListingBytes, &too_large);
+  refused = too_large  ? ListingRefusal::kTooLarge
+            : too_many ? ListingRefusal::kTooManyEntries
+                       : ListingRefusal::kNone;
+  return e;
+}
+
+DosCode ReadListing(TextReader& reader, ListingLineSink& lines, bool& refused, ReadStamp& stamp) {
+  ListingRefusal why = ListingRefusal::kNone;
+  const DosCode e = ReadListing(reader, lines, why, stamp);
+  refused = why != ListingRefusal::kNone;
+  return e;
 }
 
 DosCode ReadListingHeader(TextReader& reader, std::vector<Text>& header) {
@@ -181,10 +202,20 @@ void ListingTableLines::Clear() {
   if (header_) header_->clear();
 }
 
+void ListingLines::Dropped(int number, std::string& raw) {
+  if (dropped.size() < keep_dropped) {
+    dropped.emplace_back(number, Text(std::move(raw)));
+    return;
+  }
+  if (more_dropped++ == 0) first_more_dropped = number;
+}
+
 void ListingLines::Clear() {
   header.clear();
   entries.clear();
   dropped.clear();
+  more_dropped = 0;
+  first_more_dropped = 0;
 }
 
 void ListingText::Clear() {

@@ -1,9 +1,13 @@
 // Reading a listing file, the one way every reader of a listing takes: its
 // lines sorted into header lines (the other lines before the first entry
 // line), entry lines and the other lines after the first entry line (which
-// a save drops), one limit on the entries, and the stamp of what was read.
+// a save drops), one limit on the entries and one on the file's size, and
+// the stamp of what was read.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,7 +27,7 @@ class ListingLineSink {
   virtual void Header(std::string& raw) = 0;
   virtual void Entry(std::string& raw) = 0;
   // A line after the first entry line that is no entry line; number counts
-  // the file's lines from 1.
+  // the file's lines from 1. Not kept unless a sink keeps it.
   virtual void Dropped(int number, std::string& raw) {
     (void)number;
     (void)raw;
@@ -42,16 +46,37 @@ class ListingLineSink {
 // A file rewritten while it is read, or one whose last line is still being
 // written, is reopened, reset undoes what read gathered, and it is read
 // again; after the last try what was read is stamped as it is (its last
-// unfinished line left out). The stamp is always taken. 0 or a DOS code.
+// unfinished line left out). The stamp is always taken, except that a file
+// longer than most_bytes (when not -1) as a read starts is neither read
+// nor stamped: too_large is set instead. 0 or a DOS code.
 DosCode ReadStamped(TextReader& reader, const std::function<DosCode()>& read,
-                    const std::function<void()>& reset, ReadStamp& stamp);
+                    const std::function<void()>& reset, ReadStamp& stamp, off_t most_bytes = -1,
+                    bool* too_large = nullptr);
+
+// The most bytes a listing file may hold: ListingTable::kCapacity entries
+// of 255 characters come to 8 MiB, so a larger file is no listing to load,
+// sort or rewrite (and would take its size many times over in memory).
+inline constexpr off_t kMostListingBytes = off_t{64} << 20;
+// The same as the operator reads it.
+inline constexpr const char kMostListingSize[] = "64 MiB";
+
+// Why a listing is refused whole: worked on in part, the rest would be lost.
+enum class ListingRefusal {
+  kNone,
+  kTooManyEntries,  // more than ListingTable::kCapacity entry lines
+  kTooLarge,        // more than kMostListingBytes bytes as the read began
+};
 
 // Reads the open listing from its start into lines (an empty file gives
 // one empty header line) and stamps what was read, as ReadStamped does.
-// A file of more than ListingTable::kCapacity entry lines sets too_many
-// and leaves lines empty: worked on in part, the rest would be lost.
-// 0 or a DOS code.
-DosCode ReadListing(TextReader& reader, ListingLineSink& lines, bool& too_many, ReadStamp& stamp);
+// A refused file leaves lines empty: one of more than kMostListingBytes
+// bytes is not read (nor stamped), one of more than
+// ListingTable::kCapacity entry lines is read no further. 0 or a DOS code.
+DosCode ReadListing(TextReader& reader, ListingLineSink& lines, ListingRefusal& refused,
+                    ReadStamp& stamp);
+// The same, refused telling only whether the file was refused (for either
+// reason).
+DosCode ReadListing(TextReader& reader, ListingLineSink& lines, bool& refused, ReadStamp& stamp);
 
 // The header lines of the open listing alone, read up to its first entry
 // line, for a save that writes entries of its own after them. 0 or a DOS
@@ -73,18 +98,25 @@ class ListingTableLines final : public ListingLineSink {
   std::vector<Text>* header_;
 };
 
-// Every line as Text, the dropped ones with their line numbers: for the
-// command line, which reports what a save would drop.
+// Every line a save keeps as Text, and as many of the lines it drops as
+// asked for with their line numbers: for the command line, which reports
+// what a save would drop. The rest are only counted, so that a file of
+// millions of stray lines takes no more room than a listing.
 struct ListingLines : ListingLineSink {
   std::vector<Text> header;   // the lines before the first entry line
   std::vector<Text> entries;  // the entry lines
+  // How many of the dropped lines to keep (none unless asked).
+  std::size_t keep_dropped = 0;
   // Lines after the first entry line that are not entry lines: a save drops
-  // them. With their line numbers, from 1.
+  // them. The first keep_dropped of them, with their line numbers, from 1.
   std::vector<std::pair<int, Text>> dropped;
+  // The dropped lines beyond those, and the line number of the first.
+  int64_t more_dropped = 0;
+  int first_more_dropped = 0;
 
   void Header(std::string& raw) override { header.emplace_back(std::move(raw)); }
   void Entry(std::string& raw) override { entries.emplace_back(std::move(raw)); }
-  void Dropped(int number, std::string& raw) override { dropped.emplace_back(number, Text(std::move(raw))); }
+  void Dropped(int number, std::string& raw) override;
   void Clear() override;
 };
 

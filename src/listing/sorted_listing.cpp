@@ -45,16 +45,18 @@ SortedWrite WriteSortedListing(int area_index, MappedPath listing, bool spelled,
       StopRewrites(e, "cannot open", listing_name.view(), listing.host);
     }
     if (spelled) listing.no_link = true;
-    bool too_many = false;
-    if (DosCode e = ReadListing(reader, text, too_many, read_as))
+    ListingRefusal refused = ListingRefusal::kNone;
+    if (DosCode e = ReadListing(reader, text, refused, read_as))
       StopRewrites(e, "cannot read", reader.dos_path(), reader.host_path());
     // The file read is the one to watch while the new one takes its place.
     kept.Keep(reader.TakeFd());
-    // More entries than the Listing holds: left as it is rather than cut.
-    if (too_many) {
+    // More entries or bytes than a listing holds: left as it is rather
+    // than cut.
+    if (refused != ListingRefusal::kNone) {
       // Nothing is written here, but what a killed ORVANTO left goes.
       SweepStaleTempsIfFree(DirectoryPartOf(listing.host));
-      return SortedWrite::kTooManyEntries;
+      return refused == ListingRefusal::kTooLarge ? SortedWrite::kTooLarge
+                                                  : SortedWrite::kTooManyEntries;
     }
   }
   SortLinesByKind(text.entries, area.sort_kind);

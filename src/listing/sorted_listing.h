@@ -13,6 +13,7 @@ enum class SortedWrite {
   kRemap,           // the listing is not there as spelled: map it and try again
   kNotRegularFile,  // passed over: a directory, FIFO, device or socket in its place
   kTooManyEntries,  // passed over: more entries than the Listing holds
+  kTooLarge,        // passed over: more bytes than a listing holds
   kBusy,            // passed over: another ORVANTO kept rewriting in its directory
 };
 
@@ -21,7 +22,7 @@ enum class SortedWrite {
 // and the old file kept open to watch while the new one takes its place.
 // spelled: listing is the name as written (SpelledAsGiven), to be opened
 // only when it is there so and no link. A listing with more entries than
-// the Listing holds is left as it is (what a killed ORVANTO left beside it
+// the Listing holds, or more bytes than a listing, is left as it is (what a killed ORVANTO left beside it
 // goes all the same). Every other file failure is the run-time stop, the
 // rewrites pending removed first.
 SortedWrite WriteSortedListing(int area_index, MappedPath listing, bool spelled,

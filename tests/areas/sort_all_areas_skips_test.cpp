@@ -4,9 +4,11 @@
 // not there. Areas whose directory holds no listing are passed over
 // silently.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "areas/sort_all_areas.h"
 #include "listing/listing.h"
+#include "listing/listing_file.h"
 #include "records/area_table.h"
 #include "records/node_record.h"
 #include "support/host_builder.h"
@@ -77,6 +79,26 @@ TEST_F(SortAllSkipsTest, WhatCannotBeSortedIsSkippedNamedAndTheRestSorted) {
   ASSERT_EQ(::Listing.count(), 1);
   EXPECT_EQ(::Listing[1].text, "OPEN.ZIP      0,001  01-01-96  The open area");
   ::Listing.Clear();
+}
+
+// A listing larger than a listing can be is passed over unread and named,
+// as one of too many entries is; the other areas are sorted.
+TEST_F(SortAllSkipsTest, AListingLargerThanAListingCanBeIsSkippedAndNamed) {
+  host.WriteAreas({{"Large", "C:\\LARGE\\"}, {"Sorted", "C:\\OK\\"}});
+  host.WriteListing("C:\\LARGE\\SFFILES.BBS", {}, {kZed, kAlpha});
+  const std::string large = host.HostPath("C:\\LARGE\\SFFILES.BBS");
+  ASSERT_EQ(truncate(large.c_str(), kMostListingBytes + 1), 0);
+  host.WriteListing("C:\\OK\\SFFILES.BBS", {}, {kZed, kAlpha});
+  LoadAreaTable();
+  std::vector<SkippedArea> skipped = SortAllAreas();
+  EXPECT_EQ(SkippedAreasReport(skipped),
+            "orvanto: area 1 skipped: C:\\LARGE\\SFFILES.BBS is larger than 64 MiB\n");
+  ASSERT_EQ(skipped.size(), 1u);
+  EXPECT_EQ(skipped[0].reason, SkippedArea::Reason::kTooLarge);
+  EXPECT_EQ(host.ReadFile("C:\\OK\\SFFILES.BBS"), kAlpha + "\r\n" + kZed + "\r\n");
+  EXPECT_EQ(host.ReadFile(large).substr(0, kZed.size()), kZed);
+  EXPECT_EQ(host.ReadFile(large).size(), static_cast<std::size_t>(kMostListingBytes + 1));
+  EXPECT_FALSE(host.Exists("C:\\LARGE\\SFFILES.BAK"));
 }
 
 TEST_F(SortAllSkipsTest, EachRunReportsOnlyItsOwnSkips) {

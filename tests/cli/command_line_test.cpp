@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "listing/listing_file.h"
 #include "platform/files/directory_lock.h"
 #include "support/archive_builder.h"
 #include "support/host_builder.h"
@@ -450,6 +451,59 @@ TEST_F(CommandLine, AListingOfTooManyEntriesIsLeftWholeAndSaidSo) {
   Outcome check = Run({"--check", "1"});
   EXPECT_EQ(check.status, 1);
   EXPECT_EQ(check.out, "1\ttoo-many\tC:\\ONE\\SFFILES.BBS\tmore than 32767 entries\n");
+}
+
+// A listing larger than a listing can be (an entry and then 64 MiB of the
+// host's empty lines, say) is refused whole by every command, as one of
+// too many entries is, before it is read.
+TEST_F(CommandLine, AListingLargerThanAListingCanBeIsLeftWholeAndSaidSo) {
+  std::string big = "Banner\r\n" + EntryLine("ONE.ZIP", 3, "01-01-96", "One") + "\r\n";
+  std::string empty_lines;
+  for (int i = 0; i < (1 << 19); ++i) empty_lines += "\r\n";
+  while (static_cast<off_t>(big.size()) <= kMostListingBytes) big += empty_lines;
+  host.WriteFile("C:\\ONE\\SFFILES.BBS", big);
+  host.WriteFile("C:\\ONE\\NEW.ZIP", "new");
+  // Untouched: the same file, of the same size and time.
+  const std::string path = host.HostPath("C:\\ONE\\SFFILES.BBS");
+  struct stat before;
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  auto untouched = [&] {
+    struct stat now;
+    return stat(path.c_str(), &now) == 0 && now.st_ino == before.st_ino &&
+           now.st_size == before.st_size && now.st_mtim.tv_sec == before.st_mtim.tv_sec &&
+           now.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
+  };
+  const std::string skipped = "area 1 skipped: C:\\ONE\\SFFILES.BBS is larger than 64 MiB\n";
+  for (const char* command : {"--sort", "--resize", "--purge-offline", "--catalog", "/S", "--list"}) {
+    Outcome o = Run({command});
+    EXPECT_EQ(o.status, 1) << command << "\n" << o.out << o.err;
+    EXPECT_NE(o.err.find(skipped), std::string::npos) << command << "\n" << o.err;
+    EXPECT_TRUE(untouched()) << command;
+    EXPECT_FALSE(host.Exists("C:\\ONE\\SFFILES.BAK")) << command;
+  }
+  EXPECT_EQ(host.ReadFile("C:\\ONE\\SFFILES.BBS"), big);
+  Outcome find = Run({"--find", "ONE.ZIP"});
+  EXPECT_EQ(find.out, "");
+  EXPECT_NE(find.err.find(skipped), std::string::npos) << find.err;
+  Outcome check = Run({"--check", "1"});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(check.out, "1\ttoo-large\tC:\\ONE\\SFFILES.BBS\tlarger than 64 MiB\n");
+}
+
+// The lines a save would drop are reported one by one up to as many as a
+// listing holds entries, and the rest in one finding, never all held.
+TEST_F(CommandLine, TheCheckCountsTheLinesASaveWouldDropPastAListingsWorth) {
+  std::string listing = "Banner\r\n" + EntryLine("ONE.ZIP", 3, "01-01-96", "One") + "\r\n";
+  for (int i = 0; i < 32767 + 5; ++i) listing += "\r\n";
+  host.WriteFile("C:\\ONE\\SFFILES.BBS", listing);
+  host.WriteFile("C:\\ONE\\ONE.ZIP", "one");
+  Outcome check = Run({"--check", "1"});
+  EXPECT_EQ(check.status, 1);
+  std::string expected;
+  for (int line = 3; line < 3 + 32767; ++line)
+    expected += "1\tbad-line\t\tline " + std::to_string(line) + ": \n";
+  expected += "1\tbad-line\t\t5 more lines a save would drop, the first line 32770\n";
+  EXPECT_EQ(check.out, expected);
 }
 
 TEST_F(CommandLine, WithoutAnAreaFileItSaysWhereItLooked) {

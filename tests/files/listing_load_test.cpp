@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 
 #include "listing/listing.h"
+#include "listing/listing_file.h"
 #include "listing/listing_save.h"
 #include "platform/files/file_ops.h"
 #include "platform/terminal/console.h"
@@ -102,6 +104,28 @@ TEST_F(LoadListingTest, MoreEntriesThanTheListingHoldsAreRefusedWhole) {
   EXPECT_EQ(LoadListing(0), LoadResult::kTooManyEntries);
   EXPECT_EQ(Listing.count(), 0);
   EXPECT_EQ(host.ReadFile("C:\\H\\SFFILES.BBS"), bytes);
+}
+
+// A file larger than a listing can be is refused as one of too many
+// entries is: nothing of it loaded (or read), the box said, the file kept.
+TEST_F(LoadListingTest, AFileLargerThanAListingCanBeIsRefusedWhole) {
+  Areas({{"Huge", "C:\\H\\"}});
+  host.WriteFile("C:\\H\\SFFILES.BBS", kA + "\r\n");
+  const std::string path = host.HostPath("C:\\H\\SFFILES.BBS");
+  ASSERT_EQ(truncate(path.c_str(), kMostListingBytes + 1), 0);
+  keys.AddChar(' ');
+  EXPECT_EQ(LoadListing(0), LoadResult::kTooLarge);
+  EXPECT_EQ(Listing.count(), 0);
+  EXPECT_TRUE(keys.script_done());
+  std::string shown;
+  for (int row = 1; row <= 25; ++row)
+    for (int c = 1; c <= 80; ++c) shown += static_cast<char>(keys.last_frame()[CellIndex(c, row)].ch);
+  EXPECT_NE(shown.find("C:\\H\\SFFILES.BBS"), std::string::npos);
+  EXPECT_NE(shown.find("Is Too Large To Load!"), std::string::npos);
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, kMostListingBytes + 1);
+  EXPECT_EQ(host.ReadFile(path).substr(0, kA.size()), kA);
 }
 
 TEST_F(LoadListingTest, TenThousandAndMoreEntriesAreAllHeld) {

@@ -214,16 +214,29 @@ int LookForStaleTemps(const std::string& dir, int list_fd, int at_fd, const char
     if (Tracked(path)) continue;
     const int at = at_fd >= 0 ? at_fd : AT_FDCWD;
     const char* at_name = at_fd >= 0 ? name.c_str() : path.c_str();
+    // One that cannot be looked at is said to a caller that reports, never
+    // taken for one being written; one gone meanwhile, or a link (no
+    // temporary file of ours), is none.
+    auto unknown = [&](int error) {
+      if (found && error != ENOENT && error != ELOOP) found->push_back({name, 0, error});
+    };
     int fd = file_ops::OpenAt(at, at_name, O_RDONLY | O_NONBLOCK);
-    if (fd < 0) continue;
+    if (fd < 0) {
+      unknown(errno);
+      continue;
+    }
     struct stat held, named;
-    if (file_ops::Fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
-        file_ops::Flock(fd, LOCK_EX | LOCK_NB) == 0 && file_ops::StatAt(at, at_name, &named) == 0 &&
-        named.st_ino == held.st_ino && named.st_dev == held.st_dev) {
-      if (found)
-        found->push_back({name, held.st_size});
-      else
-        file_ops::UnlinkAt(at, at_name);
+    if (file_ops::Fstat(fd, &held) != 0) {
+      unknown(errno);
+    } else if (S_ISREG(held.st_mode) && file_ops::Flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      if (file_ops::StatAt(at, at_name, &named) != 0) {
+        unknown(errno);
+      } else if (named.st_ino == held.st_ino && named.st_dev == held.st_dev) {
+        if (found)
+          found->push_back({name, held.st_size});
+        else
+          file_ops::UnlinkAt(at, at_name);
+      }
     }
     file_ops::Close(fd);
   }
@@ -244,12 +257,20 @@ int SweepStaleTempsOfKind(const std::string& dir, const char* kind, int dir_fd) 
   return LookForStaleTemps(dir, dir_fd, dir_fd, kind, nullptr, nullptr);
 }
 
-bool SweepStaleTempsIfFree(const std::string& dir, std::vector<StaleTemp>* found) {
+bool SweepStaleTempsIfFree(const std::string& dir, std::vector<StaleTemp>* found, int* error) {
   std::string with_slash = dir;
   if (!with_slash.empty() && with_slash.back() != '/') with_slash += '/';
+  if (error) *error = 0;
   DirectoryLock lock;
-  if (!lock.Acquire(with_slash, 0)) return false;
-  return LookForStaleTemps(with_slash, lock.fd(), -1, nullptr, nullptr, found) == 0;
+  if (!lock.Acquire(with_slash, 0)) {
+    // Held by another ORVANTO, or on a file system without locks: nothing
+    // can be told stale there. Any other errno is the directory's own.
+    if (error && errno != EWOULDBLOCK && errno != ENOLCK) *error = errno;
+    return false;
+  }
+  const int e = LookForStaleTemps(with_slash, lock.fd(), -1, nullptr, nullptr, found);
+  if (error) *error = e;
+  return e == 0;
 }
 
 void RemoveAllTemps() {

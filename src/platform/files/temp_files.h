@@ -102,10 +102,13 @@ int SweepStaleTemps(const std::string& dir, int dir_fd = -1,
 // 0 or an errno of the listing.
 int SweepStaleTempsOfKind(const std::string& dir, const char* kind, int dir_fd = -1);
 
-// A temporary file whose writer is gone, by its name in its directory.
+// A temporary file whose writer is gone, by its name in its directory; or,
+// with error set (an errno), one that could not be looked at, so whether
+// it is stale is not known.
 struct StaleTemp {
   std::string name;
   off_t size = 0;
+  int error = 0;
   friend bool operator==(const StaleTemp&, const StaleTemp&) = default;
 };
 
@@ -114,9 +117,12 @@ struct StaleTemp {
 // process holds counts as free), sweeps the stale temporary files and lets
 // the lock go. A directory another ORVANTO holds, or one that cannot be
 // opened, is left alone: false. With found, nothing is removed: found
-// receives the stale files, in name order. dir is a host directory, with or
-// without its closing slash.
-bool SweepStaleTempsIfFree(const std::string& dir, std::vector<StaleTemp>* found = nullptr);
+// receives the stale files, and those that could not be looked at, in
+// name order. dir is a host directory, with or
+// without its closing slash. error (when given) tells the two falses apart:
+// the errno of a directory that could not be opened or read, 0 otherwise.
+bool SweepStaleTempsIfFree(const std::string& dir, std::vector<StaleTemp>* found = nullptr,
+                           int* error = nullptr);
 
 // Removes every live temporary file of this process (before a run-time stop).
 void RemoveAllTemps();

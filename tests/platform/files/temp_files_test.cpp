@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/files/file_ops.h"
+#include "support/lock_holder.h"
 #include "support/scratch_dir_test.h"
 #include "support/temp_leftovers.h"
 
@@ -104,4 +105,45 @@ TEST_F(TempFiles, TheSweepOfAKindRemovesOnlyThatKindsFilesWhoseLockIsFree) {
     host.MakeDir(dir);
   }
   EXPECT_EQ(SweepStaleTempsOfKind(dir + "none/", "list"), ENOENT);
+}
+
+// A check asks what is stale without removing it: a temporary file it
+// cannot look at, or a directory it cannot read, is told apart from one
+// another ORVANTO holds, never passed over as nothing.
+TEST_F(TempFiles, ALookForStaleFilesTellsWhatItCouldNotLookAt) {
+  host.WriteFile(dir + ".orvanto-new-999999-1", "stale");
+  host.WriteFile(dir + ".orvanto-new-999999-2", "stale too");
+  std::vector<StaleTemp> found;
+  int error = -1;
+  ASSERT_TRUE(SweepStaleTempsIfFree(dir, &found, &error));
+  EXPECT_EQ(error, 0);
+  ASSERT_EQ(found, (std::vector<StaleTemp>{{".orvanto-new-999999-1", 5, 0},
+                                           {".orvanto-new-999999-2", 9, 0}}));
+  // Every operation of the look failed in turn.
+  std::vector<FileOp> trace;
+  file_faults::FailNth(0, Errno());
+  file_faults::Trace(&trace);
+  SweepStaleTempsIfFree(dir, &found);
+  file_faults::Trace(nullptr);
+  int told = 0;
+  for (std::size_t n = 1; n <= trace.size(); ++n) {
+    // A lock refused is a live writer's; a close failing loses nothing read.
+    if (trace[n - 1] == FileOp::kLock || trace[n - 1] == FileOp::kClose) continue;
+    found.clear();
+    file_faults::FailNth(static_cast<long>(n), Errno(EIO));
+    const bool looked = SweepStaleTempsIfFree(dir, &found, &error);
+    file_faults::Reset();
+    const bool said = (!looked && error == EIO) ||
+                      std::any_of(found.begin(), found.end(),
+                                  [](const StaleTemp& t) { return t.error == EIO; });
+    EXPECT_TRUE(said) << "operation " << n << " failing";
+    if (said) ++told;
+    EXPECT_EQ(found.size() + (looked ? 0 : 2), 2u) << "operation " << n << " failing";
+  }
+  EXPECT_GT(told, 0);
+  // Another ORVANTO working there: not an error, only nothing to tell.
+  LockHolder other(dir);
+  ASSERT_TRUE(other.holding());
+  EXPECT_FALSE(SweepStaleTempsIfFree(dir, &found, &error));
+  EXPECT_EQ(error, 0);
 }
