@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/writer_watch.h"
+#include "platform/durable/writer_watch.h"
 #include "platform/terminal/headless_backend.h"
 #include "platform/terminal/pc_keys.h"
-#include "platform/terminal/runtime_stop.h"
+#include "platform/runtime_stop.h"
 #include "records/node_record.h"
 #include "support/append_race.h"
 #include "support/host_builder.h"

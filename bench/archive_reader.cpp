@@ -17,7 +17,7 @@
 #include "files/catalog_files.h"
 #include "files/listing_load.h"
 #include "listing/listing.h"
-#include "platform/files/archive_description.h"
+#include "services/archive_description.h"
 #include "platform/terminal/console.h"
 #include "platform/terminal/headless_backend.h"
 #include "records/area_table.h"

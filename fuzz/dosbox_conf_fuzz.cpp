@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files/dos_path.h"
-#include "platform/files/dosbox_conf.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/dosbox_conf.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Points the tests that catalogue in this process at the build's archive
 // reader, which does not lie beside the test program.
-#include "platform/files/archive_description.h"
+#include "services/archive_description.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "platform/terminal/colours.h"
 #include "platform/terminal/console.h"
 #include "platform/terminal/keyboard.h"
-#include "platform/terminal/runtime_stop.h"
+#include "platform/runtime_stop.h"
 #include "records/area_reach.h"
 #include "records/area_table.h"
 #include "screen/keys.h"

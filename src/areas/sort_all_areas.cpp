@@ -13,7 +13,7 @@
 #include "listing/listing_save.h"
 #include "listing/listing_sort.h"
 #include "listing/sorted_listing.h"
-#include "platform/files/dos_path.h"
+#include "platform/dos/dos_path.h"
 #include "platform/terminal/backend.h"
 #include "platform/terminal/colours.h"
 #include "platform/terminal/console.h"

@@ -10,7 +10,7 @@
 #include "platform/calendar.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
-#include "platform/files/dos_name.h"
+#include "platform/dos/dos_name.h"
 #include "platform/visible_text.h"
 #include "records/area_reach.h"
 #include "records/area_table.h"

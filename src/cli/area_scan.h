@@ -10,7 +10,7 @@
 #include "listing/entry_file.h"
 #include "listing/listing_file.h"
 #include "listing/listing_save.h"
-#include "platform/files/dos_dir.h"
+#include "platform/dos/dos_dir.h"
 #include "platform/text.h"
 
 // How a read of the area's listing went.

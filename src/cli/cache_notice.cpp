@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/cp437.h"
-#include "platform/files/result_cache.h"
+#include "services/result_cache.h"
 #include "platform/visible_text.h"
 
 void SayCacheRefused(ResultCache& cache) {

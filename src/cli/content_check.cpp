@@ -11,9 +11,9 @@
 
 #include "cli/cache_notice.h"
 #include "platform/cp437.h"
-#include "platform/files/content_hash.h"
-#include "platform/files/file_ops.h"
-#include "platform/files/result_cache.h"
+#include "services/content_hash.h"
+#include "platform/seam/file_ops.h"
+#include "services/result_cache.h"
 #include "platform/visible_text.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "cli/options.h"
 #include "listing/entry_description.h"
 #include "platform/cp437.h"
-#include "platform/files/archive_description.h"
+#include "services/archive_description.h"
 #include "platform/visible_text.h"
 
 #ifndef ORVANTO_VERSION

@@ -17,11 +17,11 @@
 #include "cli/options.h"
 #include "listing/entry_file.h"
 #include "platform/cp437.h"
-#include "platform/files/dos_errors.h"
-#include "platform/files/dos_name.h"
-#include "platform/files/dos_path.h"
-#include "platform/files/file_transactions.h"
-#include "platform/terminal/runtime_stop.h"
+#include "platform/dos_errors.h"
+#include "platform/dos/dos_name.h"
+#include "platform/dos/dos_path.h"
+#include "platform/durable/file_transactions.h"
+#include "platform/runtime_stop.h"
 #include "platform/visible_text.h"
 
 namespace {

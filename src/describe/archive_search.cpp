@@ -17,7 +17,7 @@
 
 #include "describe/description_entry.h"
 #include "describe/unar_search.h"
-#include "platform/files/file_ops.h"
+#include "platform/seam/file_ops.h"
 #include "platform/sanitizer.h"
 
 namespace {

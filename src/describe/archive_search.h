@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "describe/archive_source.h"
-#include "platform/files/archive_description.h"
+#include "services/archive_description.h"
 
 // Searches the open file (a regular file, read with positioned reads from
 // its start) as ReadArchiveDescription describes, in this process, the

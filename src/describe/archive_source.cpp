@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/files/file_ops.h"
+#include "platform/seam/file_ops.h"
 
 namespace {
 

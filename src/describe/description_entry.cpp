@@ -1,6 +1,6 @@
 #include "describe/description_entry.h"
 
-#include "platform/files/dos_name.h"
+#include "platform/dos/dos_name.h"
 
 // An entry at the top level carries no directory part, so the whole name
 // must match; tar may write "./" in front, DOS archivers backslashes.

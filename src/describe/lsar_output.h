@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files/archive_integrity.h"
+#include "services/archive_integrity.h"
 
 struct LsarEntry {
   std::string name;        // XADFileName, as lsar decoded it (UTF-8)

@@ -33,9 +33,9 @@
 #include "describe/archive_search.h"
 #include "describe/outside_readers.h"
 #include "describe/read_through.h"
-#include "platform/files/archive_description.h"
-#include "platform/files/archive_integrity.h"
-#include "platform/files/reader_process.h"
+#include "services/archive_description.h"
+#include "services/archive_integrity.h"
+#include "services/reader_process.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/files/file_ops.h"
-#include "platform/files/pipe_reading.h"
+#include "platform/seam/file_ops.h"
+#include "platform/process/pipe_reading.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "describe/gzip_stream.h"
 #include "describe/unar_search.h"
 #include "describe/zip_directory.h"
-#include "platform/files/file_ops.h"
+#include "platform/seam/file_ops.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // unpacked, which are counted and dropped (nothing is written anywhere).
 #pragma once
 
-#include "platform/files/archive_integrity.h"
+#include "services/archive_integrity.h"
 
 // Tests the open file (a regular file, read with positioned reads from its
 // start). With outside_readers false, only libarchive reads it (a file it

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "describe/archive_source.h"
-#include "platform/files/archive_description.h"
-#include "platform/files/archive_integrity.h"
+#include "services/archive_description.h"
+#include "services/archive_integrity.h"
 
 // As SearchOpenArchiveFile: FILE_ID.DIZ, else DESC.SDI, at the top level in
 // any letter case, with the same limits; false when the tools are missing.

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/files/file_ops.h"
+#include "platform/seam/file_ops.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include "files/file_list.h"
 #include "listing/entry_line.h"
 #include "listing/listing.h"
-#include "platform/files/dos_errors.h"
-#include "platform/files/dos_path.h"
-#include "platform/files/file_transactions.h"
-#include "platform/terminal/runtime_stop.h"
+#include "platform/dos_errors.h"
+#include "platform/dos/dos_path.h"
+#include "platform/durable/file_transactions.h"
+#include "platform/runtime_stop.h"
 #include "text/format.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "listing/entry_line.h"
-#include "platform/files/archive_description.h"
+#include "services/archive_description.h"
 #include "records/system_record.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "listing/entry_line.h"
-#include "platform/files/dos_dir.h"
+#include "platform/dos/dos_dir.h"
 #include "text/format.h"
 
 std::string_view EntryNameOf(std::string_view entry) {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "listing/entry_line.h"
-#include "platform/files/dos_errors.h"
-#include "platform/files/file_ops.h"
+#include "platform/dos_errors.h"
+#include "platform/seam/file_ops.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "listing/listing.h"
-#include "platform/files/dos_file.h"
-#include "platform/files/read_stamp.h"
+#include "platform/dos/dos_file.h"
+#include "platform/durable/read_stamp.h"
 #include "platform/text.h"
 
 // Where a read of a listing puts its lines, each as it is read (at most

@@ -3,12 +3,12 @@
 #include <string>
 
 #include "listing/listing_file.h"
-#include "platform/files/backup_file.h"
-#include "platform/files/dos_errors.h"
-#include "platform/files/dos_dir.h"
-#include "platform/files/dos_file.h"
-#include "platform/files/file_copies.h"
-#include "platform/terminal/runtime_stop.h"
+#include "platform/durable/backup_file.h"
+#include "platform/dos_errors.h"
+#include "platform/dos/dos_dir.h"
+#include "platform/dos/dos_file.h"
+#include "platform/durable/file_copies.h"
+#include "platform/runtime_stop.h"
 #include "records/area_table.h"
 
 ListingSource ListingReadAs;

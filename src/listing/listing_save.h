@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "listing/rewrite_transaction.h"
-#include "platform/files/dos_path.h"
-#include "platform/files/read_stamp.h"
+#include "platform/dos/dos_path.h"
+#include "platform/durable/read_stamp.h"
 #include "platform/text.h"
 
 // The listing file of the open area as LoadListing read it.

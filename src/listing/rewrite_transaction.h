@@ -12,13 +12,13 @@
 
 #include "listing/listing.h"
 #include "listing/listing_file.h"
-#include "platform/files/directory_lock.h"
-#include "platform/files/dos_errors.h"
-#include "platform/files/dos_path.h"
-#include "platform/files/file_copies.h"
-#include "platform/files/read_stamp.h"
-#include "platform/files/temp_files.h"
-#include "platform/files/writer_watch.h"
+#include "platform/durable/directory_lock.h"
+#include "platform/dos_errors.h"
+#include "platform/dos/dos_path.h"
+#include "platform/durable/file_copies.h"
+#include "platform/durable/read_stamp.h"
+#include "platform/durable/temp_files.h"
+#include "platform/durable/writer_watch.h"
 #include "platform/text.h"
 
 // The rewrite in steps, so that a batch can force many new listings to

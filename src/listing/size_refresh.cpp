@@ -5,7 +5,7 @@
 #include "listing/entry_file.h"
 #include "listing/entry_line.h"
 #include "listing/listing.h"
-#include "platform/files/dir_index.h"
+#include "platform/dos/dir_index.h"
 #include "platform/work_progress.h"
 
 Text ResizedEntry(const Text& entry_text, std::optional<uint64_t> size) {

@@ -8,12 +8,12 @@
 
 #include "listing/listing_file.h"
 #include "listing/listing_sort.h"
-#include "platform/files/dos_file.h"
-#include "platform/files/file_directory.h"
-#include "platform/files/read_stamp.h"
-#include "platform/files/temp_files.h"
-#include "platform/files/writer_watch.h"
-#include "platform/terminal/runtime_stop.h"
+#include "platform/dos/dos_file.h"
+#include "platform/durable/file_directory.h"
+#include "platform/durable/read_stamp.h"
+#include "platform/durable/temp_files.h"
+#include "platform/durable/writer_watch.h"
+#include "platform/runtime_stop.h"
 #include "records/area_reach.h"
 #include "records/area_table.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "listing/listing_save.h"
-#include "platform/files/dos_path.h"
+#include "platform/dos/dos_path.h"
 
 // What became of the area's listing.
 enum class SortedWrite {

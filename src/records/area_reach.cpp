@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "platform/cp437.h"
-#include "platform/files/dos_path.h"
+#include "platform/dos/dos_path.h"
 #include "platform/visible_text.h"
 #include "records/area_table.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/files/dir_reach.h"
+#include "platform/dos/dir_reach.h"
 
 // The area's directory as the host has it (for a CD-ROM area the directory
 // of the CD-ROM listings, where its listing lies).

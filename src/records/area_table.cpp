@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/files/dos_file.h"
-#include "platform/terminal/runtime_stop.h"
+#include "platform/dos/dos_file.h"
+#include "platform/runtime_stop.h"
 #include "records/node_record.h"
 #include "records/record_fields.h"
 

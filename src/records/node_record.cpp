@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/files/dos_file.h"
+#include "platform/dos/dos_file.h"
 #include "records/record_fields.h"
 
 Text SystemDirectory;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/files/dos_file.h"
-#include "platform/files/file_checks.h"
-#include "platform/terminal/runtime_stop.h"
+#include "platform/dos/dos_file.h"
+#include "platform/dos/file_checks.h"
+#include "platform/runtime_stop.h"
 
 namespace {
 

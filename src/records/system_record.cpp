@@ -1,6 +1,6 @@
 #include "records/system_record.h"
 
-#include "platform/files/dos_file.h"
+#include "platform/dos/dos_file.h"
 #include "records/node_record.h"
 #include "records/record_fields.h"
 

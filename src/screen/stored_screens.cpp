@@ -4,7 +4,7 @@
 #include "platform/terminal/colours.h"
 #include "platform/terminal/console.h"
 #include "platform/terminal/keyboard.h"
-#include "platform/terminal/runtime_stop.h"
+#include "platform/runtime_stop.h"
 #include "platform/terminal/text_screen.h"
 #include "screen/keys.h"
 #include "screen/primitives.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "listing/listing.h"
-#include "platform/files/file_ops.h"
+#include "platform/seam/file_ops.h"
 #include "platform/terminal/console.h"
 #include "records/area_table.h"
 #include "records/node_record.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/archive_integrity.h"
-#include "platform/files/result_cache.h"
+#include "services/archive_integrity.h"
+#include "services/result_cache.h"
 #include "support/archive_builder.h"
 #include "support/host_builder.h"
 #include "support/left_behind.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
-#include "platform/files/file_ops.h"
+#include "platform/seam/file_ops.h"
 #include "support/host_builder.h"
 #include "support/in_child.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "listing/listing_file.h"
-#include "platform/files/directory_lock.h"
+#include "platform/durable/directory_lock.h"
 #include "support/archive_builder.h"
 #include "support/host_builder.h"
 #include "support/nonregular_files.h"

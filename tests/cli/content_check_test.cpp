@@ -12,7 +12,7 @@
 
 #include "cli/area_scan.h"
 #include "cli/content_check.h"
-#include "platform/files/file_ops.h"
+#include "platform/seam/file_ops.h"
 #include "support/host_builder.h"
 #include "support/run_binary.h"
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <random>
 
-#include "platform/files/file_ops.h"
+#include "platform/seam/file_ops.h"
 #include "support/archive_builder.h"
 #include "support/host_builder.h"
 

@@ -6,7 +6,7 @@
 
 #include "files/catalog_files.h"
 #include "listing/entry_line.h"
-#include "platform/files/archive_description.h"
+#include "services/archive_description.h"
 #include "support/archive_builder.h"
 #include "support/program_harness.h"
 

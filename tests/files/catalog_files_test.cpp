@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "listing/listing.h"
-#include "platform/files/file_ops.h"
+#include "platform/seam/file_ops.h"
 #include "records/current_area.h"
 #include "records/node_record.h"
 #include "support/program_harness.h"

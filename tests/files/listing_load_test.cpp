@@ -10,7 +10,7 @@
 #include "listing/listing.h"
 #include "listing/listing_file.h"
 #include "listing/listing_save.h"
-#include "platform/files/file_ops.h"
+#include "platform/seam/file_ops.h"
 #include "platform/terminal/console.h"
 #include "records/area_table.h"
 #include "records/node_record.h"

@@ -19,7 +19,7 @@
 #include "areas/area_selector.h"
 #include "files/file_list.h"
 #include "listing/listing.h"
-#include "platform/files/file_ops.h"
+#include "platform/seam/file_ops.h"
 #include "support/file_commands_harness.h"
 #include "support/in_child.h"
 

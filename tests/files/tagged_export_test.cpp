@@ -7,7 +7,7 @@
 #include "files/file_list.h"
 #include "files/tagged_export.h"
 #include "listing/listing.h"
-#include "platform/files/file_ops.h"
+#include "platform/seam/file_ops.h"
 #include "support/file_commands_harness.h"
 #include "support/temp_leftovers.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/files/file_ops.h"
+#include "platform/seam/file_ops.h"
 #include "platform/terminal/pc_keys.h"
 #include "support/file_commands_harness.h"
 

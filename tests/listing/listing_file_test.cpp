@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/files/dos_file.h"
-#include "platform/files/file_ops.h"
+#include "platform/dos/dos_file.h"
+#include "platform/seam/file_ops.h"
 #include "support/host_builder.h"
 
 // A listing whose first line is empty gives the batch an empty line before

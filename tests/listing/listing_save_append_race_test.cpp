@@ -4,7 +4,7 @@
 
 #include "listing/listing.h"
 #include "listing/listing_save.h"
-#include "platform/files/writer_watch.h"
+#include "platform/durable/writer_watch.h"
 #include "records/node_record.h"
 #include "support/append_race.h"
 #include "support/host_builder.h"

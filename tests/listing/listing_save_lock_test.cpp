@@ -8,7 +8,7 @@
 #include "listing/listing.h"
 #include "listing/listing_file.h"
 #include "listing/listing_save.h"
-#include "platform/files/directory_lock.h"
+#include "platform/durable/directory_lock.h"
 #include "records/area_table.h"
 #include "support/host_builder.h"
 #include "support/lock_holder.h"

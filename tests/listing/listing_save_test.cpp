@@ -12,8 +12,8 @@
 
 #include "listing/listing.h"
 #include "listing/listing_file.h"
-#include "platform/files/file_ops.h"
-#include "platform/files/read_stamp.h"
+#include "platform/seam/file_ops.h"
+#include "platform/durable/read_stamp.h"
 #include "support/host_builder.h"
 
 namespace {

@@ -9,10 +9,10 @@
 
 #include <algorithm>
 
-#include "platform/files/archive_description.h"
-#include "platform/files/dir_index.h"
-#include "platform/files/dos_dir.h"
-#include "platform/files/file_copies.h"
+#include "services/archive_description.h"
+#include "platform/dos/dir_index.h"
+#include "platform/dos/dos_dir.h"
+#include "platform/durable/file_copies.h"
 #include "support/archive_builder.h"
 #include "support/host_builder.h"
 

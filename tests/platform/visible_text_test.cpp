@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "platform/terminal/runtime_stop.h"
+#include "platform/runtime_stop.h"
 #include "support/host_builder.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/files/file_ops.h"
+#include "platform/seam/file_ops.h"
 
 #include "records/area_table.h"
 #include "records/current_area.h"

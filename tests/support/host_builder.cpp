@@ -1,6 +1,6 @@
 #include "host_builder.h"
 
-#include "platform/terminal/runtime_stop.h"
+#include "platform/runtime_stop.h"
 #include "support/screen_harness.h"
 
 #include <fcntl.h>

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "platform/terminal/runtime_stop.h"
+#include "platform/runtime_stop.h"
 
 int InChild(const std::function<void()>& body) {
   std::fflush(nullptr);

@@ -4,7 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/files/directory_lock.h"
+#include "platform/durable/directory_lock.h"
 
 LockHolder::LockHolder(const std::string& host_directory) {
   int ready[2];

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/files/file_ops.h"
+#include "platform/seam/file_ops.h"
 #include "support/host_builder.h"
 
 class ScratchDirTest : public ::testing::Test {

@@ -5,7 +5,7 @@
 #include "platform/clock.h"
 #include "platform/system_info.h"
 #include "platform/terminal/console.h"
-#include "platform/terminal/runtime_stop.h"
+#include "platform/runtime_stop.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "platform/terminal/keyboard.h"
 
 #include "platform/clock.h"
+#include "platform/runtime_stop.h"
 #include "platform/terminal/backend.h"
 #include "platform/terminal/console.h"
 #include "platform/terminal/pc_keys.h"
@@ -80,6 +81,15 @@ uint8_t Read(bool clicks) {
 
 void SetBackend(Backend* backend) {
   g_backend = backend;
+  // Every way out gives the terminal back, the run-time stop's too.
+  TerminalRestore restore;
+  if (backend) {
+    restore.give_back = [] {
+      if (g_backend) g_backend->Shutdown();
+    };
+    restore.on_terminal = [] { return g_backend && g_backend->OnTerminal(); };
+  }
+  SetTerminalRestore(restore);
   g_scan_pending = false;
   g_status_painted = false;
   g_have_ahead = false;

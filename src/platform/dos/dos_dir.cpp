@@ -1,0 +1,207 @@
+#include "platform/dos/dos_dir.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/dos_errors.h"
+#include "platform/dos/dos_name.h"
+#include "platform/dos/dos_path.h"
+#include "platform/seam/file_ops.h"
+#include "platform/durable/temp_files.h"
+#include "platform/runtime_stop.h"
+#include "platform/work_progress.h"
+
+
+bool IsAreaFile(std::string_view name) {
+  if (IsTempName(name)) return false;
+  if (SameNameIgnoringCase(name, "SFFILES.BBS") || SameNameIgnoringCase(name, "SFFILES.BAK"))
+    return false;
+  constexpr std::string_view kNumbered = "SFFILES.";
+  if (name.size() > kNumbered.size() &&
+      SameNameIgnoringCase(name.substr(0, kNumbered.size()), kNumbered)) {
+    for (char c : name.substr(kNumbered.size()))
+      if (c < '0' || c > '9') return true;
+    return false;
+  }
+  return true;
+}
+
+int DirectoryNames::Read(int dir_fd) {
+  names_.clear();
+  std::vector<std::string> listed;
+  if (file_ops::ListOpenDirectory(dir_fd, listed) != 0) return errno;
+  names_.reserve(listed.size());
+  for (std::string& name : listed) names_[UpperDosName(name)].push_back(std::move(name));
+  return 0;
+}
+
+const std::string* DirectoryNames::Spelling(std::string_view name) const {
+  auto it = names_.find(UpperDosName(name));
+  return it == names_.end() ? nullptr : PickSpelling(it->second, name);
+}
+
+void DirectoryNames::Forget(const std::string& host_name) {
+  auto it = names_.find(UpperDosName(host_name));
+  if (it == names_.end()) return;
+  std::vector<std::string>& spellings = it->second;
+  spellings.erase(std::remove(spellings.begin(), spellings.end(), host_name), spellings.end());
+  if (spellings.empty()) names_.erase(it);
+}
+
+std::vector<std::pair<std::string, std::string>> DirectoryNames::DosNames() const {
+  std::vector<std::pair<std::string, std::string>> dos;
+  for (const auto& [up, spellings] : names_)
+    if (IsDosName(up)) dos.emplace_back(up, *PickSpelling(spellings, up));
+  std::sort(dos.begin(), dos.end());
+  return dos;
+}
+
+std::vector<std::string> DirectoryNames::OtherNames() const {
+  std::vector<std::string> others;
+  for (const auto& [up, spellings] : names_)
+    if (!IsDosName(up)) others.insert(others.end(), spellings.begin(), spellings.end());
+  std::sort(others.begin(), others.end());
+  return others;
+}
+
+const DosDirEntry* DosDirectory::Find(std::string_view name) const {
+  std::string up = UpperDosName(name);
+  auto it = std::lower_bound(files.begin(), files.end(), up,
+                             [](const DosDirEntry& f, const std::string& n) { return f.name < n; });
+  return it != files.end() && it->name == up ? &*it : nullptr;
+}
+
+int ScanDosDirectory(const std::string& host_dir, const DosScanWants& wants, DosDirectory& view) {
+  view.files.clear();
+  view.hidden.clear();
+  view.not_regular.clear();
+  const char* path = host_dir.empty() ? "." : host_dir.c_str();
+  const int dir_fd = file_ops::Open(path, O_RDONLY | O_DIRECTORY);
+  if (dir_fd < 0) return errno;
+  DirectoryNames names;
+  if (int e = names.Read(dir_fd)) {
+    close(dir_fd);
+    return e;
+  }
+  // A file that is gone meanwhile, or whose links may not be followed, is
+  // no file; any other failure to look at one leaves the view unknown.
+  int failed = 0;
+  auto look = [&](const std::string& host_name, struct stat& st) {
+    if (file_ops::StatAreaFileAt(dir_fd, host_dir, host_name.c_str(), &st) == 0)
+      return S_ISREG(st.st_mode);
+    if (errno != ENOENT && errno != ENOTDIR && errno != EACCES && errno != ELOOP &&
+        errno != ENAMETOOLONG && failed == 0)
+      failed = errno;
+    return false;
+  };
+  // Each file is measured relative to the open directory, so a directory
+  // of thousands of files costs no walk of its path per file. A link
+  // planted by another user shows no file.
+  const std::vector<std::pair<std::string, std::string>> dos = names.DosNames();
+  view.files.reserve(dos.size());
+  uint64_t looked_at = 0;
+  for (const auto& [up, host_name] : dos) {
+    ReportProgress(wants.progress, ++looked_at, dos.size());
+    if (wants.area_files_only && !IsAreaFile(up)) continue;
+    if (wants.wanted && !wants.wanted(up)) continue;
+    struct stat st;
+    st.st_mode = 0;
+    if (!look(host_name, st)) {
+      if (failed) break;
+      if (wants.not_regular && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode) ||
+                                 S_ISBLK(st.st_mode)))
+        view.not_regular.push_back(up);
+      continue;
+    }
+    view.files.push_back({up, static_cast<uint64_t>(st.st_size), host_name, st});
+  }
+  if (wants.hidden && !failed)
+    for (const std::string& name : names.OtherNames()) {
+      if (wants.area_files_only && !IsAreaFile(name)) continue;
+      struct stat st;
+      if (look(name, st)) view.hidden.push_back(name);
+      if (failed) break;
+    }
+  close(dir_fd);
+  if (failed) {
+    view.files.clear();
+    view.hidden.clear();
+    view.not_regular.clear();
+  }
+  return failed;
+}
+
+DosCode ReadDosDirectory(std::string_view dos_dir, std::vector<DosDirEntry>& files) {
+  return ReadDosDirectory(dos_dir, files, nullptr);
+}
+
+DosCode ReadDosDirectory(std::string_view dos_dir, std::vector<DosDirEntry>& files,
+                     const std::function<bool(std::string_view name)>& wanted,
+                     WorkProgress* progress) {
+  files.clear();
+  MappedPath mapped = MapDosPath(dos_dir);
+  if (mapped.error) return mapped.error;
+  DosScanWants wants;
+  wants.wanted = wanted;
+  wants.progress = progress;
+  DosDirectory view;
+  if (int e = ScanDosDirectory(mapped.host, wants, view))
+    return e == ENOENT ? dos_error::kPathNotFound : DosErrorFromErrno(e);
+  files = std::move(view.files);
+  return {};
+}
+
+DosCode RenameFile(std::string_view from, std::string_view to) {
+  MappedPath a = MapDosPath(from);
+  if (a.error) return a.error;
+  return RenameFile(a, MapDosPath(to));
+}
+
+DosCode RenameFile(const MappedPath& a, const MappedPath& b) {
+  if (a.error) return a.error;
+  if (b.error) return b.error;
+  struct stat st;
+  if (file_ops::Lstat(a.host.c_str(), &st) != 0) return DosErrorFromErrno(errno);
+  // The target name may exist under another spelling of its case.
+  if (file_ops::Lstat(b.host.c_str(), &st) == 0) return dos_error::kAccessDenied;
+  if (errno != ENOENT) return DosErrorFromErrno(errno);
+  if (file_ops::Rename(a.host.c_str(), b.host.c_str(), false) != 0)
+    return DosErrorFromErrno(errno);
+  return {};
+}
+
+DosCode EraseHostFile(std::string_view path) { return EraseHostFile(MapDosPath(path)); }
+
+DosCode EraseHostFile(const MappedPath& mapped) {
+  if (mapped.error) return mapped.error;
+  if (file_ops::Unlink(mapped.host.c_str()) != 0) return DosErrorFromErrno(errno);
+  return {};
+}
+
+bool SameDrive(std::string_view a, std::string_view b) {
+  return SameDrive(MapDosPath(a), MapDosPath(b));
+}
+
+bool SameDrive(const MappedPath& ma, const MappedPath& mb) {
+  struct stat sa, sb;
+  if (ma.error || mb.error) return false;
+  if (file_ops::Stat(ma.host.c_str(), &sa) != 0 || file_ops::Stat(mb.host.c_str(), &sb) != 0)
+    return false;
+  return sa.st_dev == sb.st_dev;
+}
+
+DosCode DosFileSize(std::string_view path, uint64_t& size) {
+  MappedPath mapped = MapDosPath(path);
+  if (mapped.error) return mapped.error;
+  struct stat st;
+  if (file_ops::Stat(mapped.host.c_str(), &st) != 0) return DosErrorFromErrno(errno);
+  size = static_cast<uint64_t>(st.st_size);
+  return {};
+}
