@@ -125,7 +125,7 @@ void WriteTitleBand(const Text& text) {
   // A board seen through no drive is not sorted and called done: mostly a
   // drive mapping missing from cron's environment.
   const bool reachable = AnyAreaReachable();
-  std::vector<SkippedArea> skipped;
+  std::vector<AreaSkip> skipped;
   if (reachable) skipped = SortAllAreas();
   Window(1, 1, 80, 25);
   TextBackground(kBlack);

@@ -5,26 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "listing/area_batch.h"
 #include "platform/text.h"
-
-// An area the batch sort left as it was although it has a listing, or
-// whose directory it could not reach.
-struct SkippedArea {
-  enum class Reason {
-    kNotRegularFile,  // a directory, FIFO, device or socket in its place
-    kTooManyEntries,  // more entries than the Listing holds
-    kTooLarge,        // more bytes than a listing holds
-    kBusy,            // another ORVANTO kept rewriting in its directory
-    kUnreachable,     // its directory cannot be reached on the host
-    kKeptChanging,    // the host rewrote it each time it was read: left as the host left it
-    kRewrittenAfter,  // the host rewrote the old file after the new one took its
-                      // name, where names cannot be swapped: the backup holds it
-  };
-  int area_number;    // index + 1, as the operator counts areas
-  Text listing_name;  // the listing's DOS path
-  Reason reason;
-  std::string unreachable;  // kUnreachable: UnreachableAreaText (records/area_reach.h)
-};
 
 // Works through the AreaTable from index 0 to LastAreaIndex. An area whose
 // directory holds no listing (a free slot, say) is passed over silently,
@@ -38,12 +20,12 @@ struct SkippedArea {
 // host left it (among the skipped areas) when that keeps happening. Every other file failure
 // is the run-time stop. Screen, window, cursor and colours are as before
 // when it returns.
-std::vector<SkippedArea> SortAllAreas();
+std::vector<AreaSkip> SortAllAreas();
 
 // One line per skipped area, each ended by '\n', for standard error:
 // "orvanto: area 3 skipped: C:\A3\SFFILES.BBS is not a regular file",
 // "orvanto: area 4 skipped: C:\A4\ cannot be reached (...)".
-std::string SkippedAreasReport(const std::vector<SkippedArea>& skipped);
+std::string SkippedAreasReport(const std::vector<AreaSkip>& skipped);
 
 // The rewrite of one area's listing, without the box; false when the
 // listing was passed over.

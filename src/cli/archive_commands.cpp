@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/area_scan.h"
+#include "listing/area_scan.h"
 #include "cli/cache_notice.h"
 #include "cli/command.h"
 #include "cli/options.h"

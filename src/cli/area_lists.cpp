@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "cli/area_scan.h"
+#include "listing/area_scan.h"
 #include "listing/entry_fields.h"
 #include "listing/entry_file.h"
 #include "listing/listing.h"

@@ -14,7 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "cli/area_scan.h"
+#include "listing/area_scan.h"
 #include "cli/command.h"
 #include "cli/content_check.h"
 #include "cli/options.h"

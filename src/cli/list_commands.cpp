@@ -12,7 +12,7 @@
 #include <string>
 
 #include "cli/area_lists.h"
-#include "cli/area_scan.h"
+#include "listing/area_scan.h"
 #include "cli/command.h"
 #include "cli/options.h"
 #include "listing/entry_file.h"

@@ -14,15 +14,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <unordered_set>
 
-#include "cli/area_scan.h"
+#include "listing/area_scan.h"
 #include "cli/command.h"
 #include "cli/options.h"
 #include "listing/entry_description.h"
 #include "listing/entry_line.h"
 #include "listing/listing.h"
+#include "listing/area_batch.h"
 #include "listing/listing_save.h"
 #include "listing/listing_sort.h"
 #include "listing/size_refresh.h"
@@ -54,132 +57,68 @@ struct Tally {
   int changes = 0, areas_changed = 0, left_alone = 0;
 };
 
-// Puts the new entries in place of the area's listing, keeping its header.
-// kReadAgain when the host wrote to the listing after it was read, or
-// appended to it while the new file went in place; in the last round what
-// it appended goes at the end instead, and a listing it changed otherwise
-// is left as the host left it (kChanged).
-enum class Rewritten { kDone, kReadAgain, kChanged, kRewrittenAfter, kBusy, kTooMany };
-
-Rewritten Rewrite(int area_index, const AreaListing& lines, const std::vector<Text>& entries,
-                  bool last_attempt) {
-  const FileArea& area = AreaTable[static_cast<std::size_t>(area_index)];
-  ListingTable table;
-  for (const Text& e : entries)
-    if (!table.Append(e)) return Rewritten::kTooMany;
-  std::vector<NewListing> written;
-  written.push_back(
-      WriteNewListing(ListingFileName(area_index), area.path + "SFFILES.BAK", lines.header, &table));
-  if (written.front().busy) return Rewritten::kBusy;
-  written.front().read_as = lines.read_as;
-  const Meanwhile policy = last_attempt ? Meanwhile::kCarryAppends : Meanwhile::kReadAgain;
-  const Placed placed = PutListingsInPlace(written, policy).front();
-  if (!placed.placed) return last_attempt ? Rewritten::kChanged : Rewritten::kReadAgain;
-  if (written.front().changed_meanwhile) return Rewritten::kRewrittenAfter;
-  if (placed.carried_late && !last_attempt) return Rewritten::kReadAgain;
-  return Rewritten::kDone;
-}
-
+// Runs the transform on each chosen area through the one area batch: the
+// new listing goes in place with the others, and is made again from a
+// fresh read while the host writes to it meanwhile. An area's changes are
+// printed once its listing is in place (a dry run: once they are known).
 int RunOnAreas(const char* command, const AreaChoice& choice, bool refuse_cd_rom,
                const Transform& transform) {
   Tally tally;
   const bool dry_run = choice.dry_run;
-  for (int index : choice.areas) {
-    const FileArea& area = AreaTable[static_cast<std::size_t>(index)];
-    const int number = index + 1;
-    // An area on a drive that DOSBox mounts as a CD-ROM is one as well.
-    if (refuse_cd_rom && (area.cd_rom != 0 || IsOnCdRomDrive(area.path.view()))) {
-      // Every area: CD-ROM areas are simply not this command's; one named
-      // on purpose is refused aloud.
-      if (choice.named) {
-        std::fprintf(stderr, "orvanto: area %d is a CD-ROM area; %s leaves it alone\n", number,
-                     command);
-        ++tally.left_alone;
-      }
-      continue;
-    }
-    // An area out of reach is never taken for one with nothing to do; only
-    // a CD-ROM whose disc is not in is passed over, as the batch sort does.
-    const DirectoryReach reach = ReachArea(index);
-    if (!reach.reached()) {
-      if (IsCdRomArea(index)) continue;
-      std::fprintf(stderr, "orvanto: %s\n",
-                   UnreachableAreaText(index, reach, PathsShown::kVisible).c_str());
-      ++tally.left_alone;
-      continue;
-    }
-    // A listing the host changes between the read and the rewrite is read
-    // and worked on again. The rewrite itself holds the directory's lock.
-    for (int attempt = 0;; ++attempt) {
-      AreaListing lines = ReadAreaListing(index);
-      if (lines.not_regular) {
-        std::fprintf(stderr, "orvanto: area %d skipped: %s is not a regular file\n", number,
-                     VisibleText(ListingFileName(index).view()).c_str());
-        ++tally.left_alone;
-      }
-      if (!lines.present) break;
-      // What a killed ORVANTO left here goes whether or not the command
-      // writes (a dry run leaves every file as it was).
-      if (attempt == 0 && !dry_run) SweepStaleTempsIfFree(reach.host);
-      if (lines.refused != ListingRefusal::kNone) {
-        // Worked on in part, the rest would be lost: left as it is.
-        std::fprintf(stderr, "orvanto: area %d skipped: %s %s\n", number,
-                     VisibleText(ListingFileName(index).view()).c_str(),
-                     RefusalText(lines.refused).c_str());
-        ++tally.left_alone;
-        break;
-      }
+  BatchRules rules;
+  rules.command = command;
+  rules.named = choice.named;
+  rules.refuse_cd_rom = refuse_cd_rom;
+  AreaBatch batch(rules, [](const AreaSkip& skip) {
+    std::fprintf(stderr, "orvanto: %s\n", SkipText(skip, PathsShown::kVisible).c_str());
+  });
+  // Each area's changes as its last make found them.
+  std::map<int, std::vector<Change>> made;
+  // A reason the transform gives is said once, however often it is made.
+  std::set<std::pair<int, std::string>> said;
+  batch.Walk(choice.areas, [&](BatchArea& area) {
+    // What a killed ORVANTO left here goes whether or not the command
+    // writes (a dry run leaves every file as it was).
+    if (!dry_run) SweepStaleTempsIfFree(area.reach.host);
+    const int index = area.index;
+    const MappedPath dir = area.dir;
+    auto make = [&, index, dir](NewListing& written, int) {
+      std::vector<Change>& changes = made[index];
+      changes.clear();
+      AreaListing lines;
+      if (!batch.ReadListing(index, lines) || !lines.present) return AreaBatch::Made::kLeftAlone;
       std::vector<Text> entries;
-      std::vector<Change> changes;
       std::string problem;
-      MappedPath dir;
-      dir.host = reach.host;
-      dir.unix_path = !area.path.empty() && (area.path[0] == '/' || area.path[0] == '\\');
-      bool usable = transform(index, dir, lines, entries, changes, problem);
-      if (!problem.empty()) {
-        std::fprintf(stderr, "orvanto: area %d: %s\n", number, VisibleText(problem).c_str());
-        ++tally.left_alone;
+      const bool usable = transform(index, dir, lines, entries, changes, problem);
+      if (!problem.empty() && said.emplace(index, problem).second)
+        batch.Skip(index, SkipReason::kCommand, VisibleText(problem));
+      if (!usable) {
+        changes.clear();
+        return AreaBatch::Made::kLeftAlone;
       }
-      if (!usable || changes.empty()) break;
-      if (!dry_run) {
-        Rewritten done = Rewrite(index, lines, entries, attempt + 1 >= kRewriteRounds);
-        if (done == Rewritten::kReadAgain) continue;
-        if (done == Rewritten::kChanged) {
-          std::fprintf(stderr,
-                       "orvanto: area %d skipped: %s was rewritten by another program each time "
-                       "it was read; left as it was\n",
-                       number, VisibleText(ListingFileName(index).view()).c_str());
-          ++tally.left_alone;
-          break;
+      if (changes.empty() || dry_run) return AreaBatch::Made::kNothing;
+      ListingTable table;
+      for (const Text& e : entries)
+        if (!table.Append(e)) {
+          changes.clear();
+          batch.Skip(index, SkipReason::kWouldHoldTooMany);
+          return AreaBatch::Made::kLeftAlone;
         }
-        if (done == Rewritten::kRewrittenAfter) {
-          std::fprintf(stderr,
-                       "orvanto: area %d: %s was rewritten by another program as it was "
-                       "changed; SFFILES.BAK holds that version\n",
-                       number, VisibleText(ListingFileName(index).view()).c_str());
-          ++tally.left_alone;
-        }
-        if (done == Rewritten::kTooMany) {
-          std::fprintf(stderr, "orvanto: area %d: %s would hold more than %d entries; left as it is\n",
-                       number, VisibleText(ListingFileName(index).view()).c_str(),
-                       ListingTable::kCapacity);
-          ++tally.left_alone;
-          break;
-        }
-        if (done == Rewritten::kBusy) {
-          std::fprintf(stderr, "orvanto: area %d (%s) is busy: another ORVANTO is rewriting it\n",
-                       number, VisibleText(area.path.view()).c_str());
-          ++tally.left_alone;
-          break;
-        }
-      }
+      const FileArea& a = AreaTable[static_cast<std::size_t>(index)];
+      written = WriteNewListing(ListingFileName(index), a.path + "SFFILES.BAK", lines.header, &table);
+      written.read_as = lines.read_as;
+      return AreaBatch::Made::kWritten;
+    };
+    batch.Rewrite(index, make, [&, index] {
+      const std::vector<Change>& changes = made[index];
+      if (changes.empty()) return;
       for (const Change& c : changes)
-        std::printf("%d\t%s\t%s\n", number, c.what, VisibleText(c.entry).c_str());
+        std::printf("%d\t%s\t%s\n", index + 1, c.what, VisibleText(c.entry).c_str());
       tally.changes += static_cast<int>(changes.size());
       ++tally.areas_changed;
-      break;
-    }
-  }
+    });
+  });
+  tally.left_alone = batch.skipped();
   if (tally.changes || tally.left_alone || choice.verbose)
     std::printf("%s: %d change%s in %d area%s%s%s\n", command, tally.changes,
                 tally.changes == 1 ? "" : "s", tally.areas_changed,

@@ -57,7 +57,7 @@ TEST_F(SortAllSkipsTest, WhatCannotBeSortedIsSkippedNamedAndTheRestSorted) {
   // An open area's listing stays as it was, whatever the batch reads.
   ::Listing.Clear();
   ::Listing.Append("OPEN.ZIP      0,001  01-01-96  The open area");
-  std::vector<SkippedArea> skipped = SortAllAreas();
+  std::vector<AreaSkip> skipped = SortAllAreas();
 
   EXPECT_EQ(host.ReadFile("C:\\OK1\\SFFILES.BBS"), "Banner\r\n" + kAlpha + "\r\n" + kZed + "\r\n");
   EXPECT_EQ(host.ReadFile("C:\\OK2\\SFFILES.BBS"), kAlpha + "\r\n" + kZed + "\r\n");
@@ -75,7 +75,7 @@ TEST_F(SortAllSkipsTest, WhatCannotBeSortedIsSkippedNamedAndTheRestSorted) {
                 host.HostPath("C:\\GONE") + ": no such directory)\n");
   for (const std::string& path : stale) EXPECT_FALSE(host.Exists(path)) << path;
   ASSERT_EQ(skipped.size(), 6u);
-  EXPECT_EQ(skipped[4].reason, SkippedArea::Reason::kTooManyEntries);
+  EXPECT_EQ(skipped[4].reason, SkipReason::kTooManyEntries);
   ASSERT_EQ(::Listing.count(), 1);
   EXPECT_EQ(::Listing[1].text, "OPEN.ZIP      0,001  01-01-96  The open area");
   ::Listing.Clear();
@@ -90,11 +90,11 @@ TEST_F(SortAllSkipsTest, AListingLargerThanAListingCanBeIsSkippedAndNamed) {
   ASSERT_EQ(truncate(large.c_str(), kMostListingBytes + 1), 0);
   host.WriteListing("C:\\OK\\SFFILES.BBS", {}, {kZed, kAlpha});
   LoadAreaTable();
-  std::vector<SkippedArea> skipped = SortAllAreas();
+  std::vector<AreaSkip> skipped = SortAllAreas();
   EXPECT_EQ(SkippedAreasReport(skipped),
             "orvanto: area 1 skipped: C:\\LARGE\\SFFILES.BBS is larger than 64 MiB\n");
   ASSERT_EQ(skipped.size(), 1u);
-  EXPECT_EQ(skipped[0].reason, SkippedArea::Reason::kTooLarge);
+  EXPECT_EQ(skipped[0].reason, SkipReason::kTooLarge);
   EXPECT_EQ(host.ReadFile("C:\\OK\\SFFILES.BBS"), kAlpha + "\r\n" + kZed + "\r\n");
   EXPECT_EQ(host.ReadFile(large).substr(0, kZed.size()), kZed);
   EXPECT_EQ(host.ReadFile(large).size(), static_cast<std::size_t>(kMostListingBytes + 1));

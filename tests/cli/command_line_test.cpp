@@ -309,7 +309,10 @@ TEST_F(CommandLine, BusyAndRefusedAreasAreLeftAloneAndSaidSo) {
   Outcome busy = Run({"--purge-offline", "1"});
   unsetenv("ORVANTO_LOCK_WAIT_MS");
   EXPECT_EQ(busy.status, 1);
-  EXPECT_NE(busy.err.find("area 1 (C:\\ONE\\) is busy"), std::string::npos) << busy.err;
+  // The same words as the batch sort's.
+  EXPECT_EQ(busy.err,
+            "orvanto: area 1 skipped: C:\\ONE\\SFFILES.BBS is being rewritten by another ORVANTO\n")
+      << busy.err;
   EXPECT_EQ(host.ReadFile("C:\\ONE\\SFFILES.BBS"), before);
   held.Release();
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/area_scan.h"
+#include "listing/area_scan.h"
 #include "cli/content_check.h"
 #include "platform/seam/file_ops.h"
 #include "support/host_builder.h"

@@ -195,7 +195,7 @@ TEST_F(HostRewriteRace, TheBatchSortNeverReplacesWhatTheHostRewroteAtAnyStep) {
       UseWriterLeases(write.leases);
       g_later = write.later;
       file_faults::HookNth(n, write.hook);
-      const std::vector<SkippedArea> skipped = SortAllAreas();
+      const std::vector<AreaSkip> skipped = SortAllAreas();
       file_faults::Reset();
       UseWriterLeases(true);
       EXPECT_TRUE(skipped.empty()) << write.what << " " << n << ": "
@@ -300,12 +300,12 @@ TEST_F(HostRewriteRace, AListingTheHostRewritesEachTimeIsLeftAsTheHostLeftItAndN
   g_version = 0;
   // The host rewrites it each time a new listing is forced to disk.
   file_faults::HookEvery(FileOp::kFlush, HostKeepsRewriting);
-  const std::vector<SkippedArea> skipped = SortAllAreas();
+  const std::vector<AreaSkip> skipped = SortAllAreas();
   file_faults::Reset();
   ASSERT_EQ(skipped.size(), 1u);
   EXPECT_EQ(SkippedAreasReport(skipped),
             "orvanto: area 1 skipped: C:\\UP\\SFFILES.BBS was rewritten by another program each "
-            "time it was sorted; left as it was\n");
+            "time it was read; left as it was\n");
   EXPECT_EQ(host.ReadFile("C:\\UP\\SFFILES.BBS"),
             "Host banner " + std::to_string(g_version) + "\r\n" + kZ + "\r\n" + kY + "\r\n");
   EXPECT_EQ(g_version, kRewriteRounds);

@@ -81,7 +81,7 @@ TEST_F(RewriteLock, TheBatchSortPassesOverABusyDirectoryAndNamesIt) {
   LoadAreaTable();
   LockHolder other(host.HostPath("C:\\ONE\\"));
   ASSERT_TRUE(other.holding());
-  std::vector<SkippedArea> skipped = SortAllAreas();
+  std::vector<AreaSkip> skipped = SortAllAreas();
   EXPECT_EQ(SkippedAreasReport(skipped),
             "orvanto: area 1 skipped: C:\\ONE\\SFFILES.BBS is being rewritten by another ORVANTO\n");
   EXPECT_EQ(host.ReadFile("C:\\ONE\\SFFILES.BBS"), unsorted);

@@ -1,4 +1,4 @@
-#include "cli/area_scan.h"
+#include "listing/area_scan.h"
 
 #include <cstring>
 
