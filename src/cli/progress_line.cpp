@@ -22,3 +22,7 @@ void ProgressLine::Clear() {
   std::fflush(stderr);
   drawn_ = false;
 }
+
+void ProgressLine::Advanced(uint64_t done, uint64_t total) {
+  if (done < total) Show("area " + std::to_string(done + 1) + " of " + std::to_string(total));
+}

@@ -100,7 +100,7 @@ bool AreaBatch::Reached(int area_index) {
   if (reach.reached()) return true;
   // A CD-ROM whose disc is not in is passed over; any other area out of
   // reach is never taken for one with nothing to do.
-  if (IsCdRomArea(area_index)) return false;
+  if (IsCdRomArea(area_index) && !rules_.disc_out_is_unreachable) return false;
   AreaSkip skip;
   skip.area_number = area_index + 1;
   skip.reason = SkipReason::kUnreachable;
@@ -128,7 +128,7 @@ void AreaBatch::Walk(const std::vector<int>& areas,
     if (rules_.reach_first) {
       batch_area.reach = ReachArea(index);
       if (!batch_area.reach.reached()) {
-        if (IsCdRomArea(index)) continue;
+        if (IsCdRomArea(index) && !rules_.disc_out_is_unreachable) continue;
         AreaSkip skip;
         skip.area_number = batch_area.number;
         skip.reason = SkipReason::kUnreachable;

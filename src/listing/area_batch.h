@@ -76,6 +76,9 @@ struct BatchRules {
   // goes to the listing at once, and asks Reached only where it is not
   // there.
   bool reach_first = true;
+  // A CD-ROM area whose disc is out is left alone aloud as any other area
+  // out of reach, not passed over (--check: nothing is taken for clean).
+  bool disc_out_is_unreachable = false;
 };
 
 class AreaBatch {
