@@ -17,7 +17,7 @@ uint32_t Crc32Of(std::string_view bytes);
 int Crc32OfOpenFile(int fd, off_t size, uint32_t& crc);
 
 struct FileCrc {
-  int err = 0;        // 0, or the errno of what failed
+  int err = 0;  // 0, or the errno of what failed
   uint32_t crc = 0;
   uint64_t size = 0;  // the size the file had when it was opened
 };

@@ -53,7 +53,7 @@ struct TicAreasError {
 };
 
 struct TicAreasReading {
-  TicAreaMap map;                     // empty when the map is refused
+  TicAreaMap map;                      // empty when the map is refused
   std::optional<TicAreasError> error;  // the first fault found, by line
   bool ok() const { return !error; }
 };

@@ -30,15 +30,24 @@ TicCheck Fails(TicVerdict verdict, std::string detail = "") {
 
 const char* TicReasonWord(TicVerdict verdict) {
   switch (verdict) {
-    case TicVerdict::kPasses: return "";
-    case TicVerdict::kUnknownArea: return "unknown-area";
-    case TicVerdict::kBadPassword: return "bad-password";
-    case TicVerdict::kNot83: return "not-8.3";
-    case TicVerdict::kWaiting: return "waiting";
-    case TicVerdict::kNoFile: return "no-file";
-    case TicVerdict::kSizeMismatch: return "size-mismatch";
-    case TicVerdict::kCrcMismatch: return "crc-mismatch";
-    case TicVerdict::kCannotRead: return "cannot-read";
+    case TicVerdict::kPasses:
+      return "";
+    case TicVerdict::kUnknownArea:
+      return "unknown-area";
+    case TicVerdict::kBadPassword:
+      return "bad-password";
+    case TicVerdict::kNot83:
+      return "not-8.3";
+    case TicVerdict::kWaiting:
+      return "waiting";
+    case TicVerdict::kNoFile:
+      return "no-file";
+    case TicVerdict::kSizeMismatch:
+      return "size-mismatch";
+    case TicVerdict::kCrcMismatch:
+      return "crc-mismatch";
+    case TicVerdict::kCannotRead:
+      return "cannot-read";
   }
   return "";
 }
@@ -58,7 +67,8 @@ TicCheck CheckTicRoute(const TicFile& tic, const TicAreaMap& map, const TicAreaR
 TicVerdict CheckTicArrival(bool file_present, int64_t tic_time, int64_t now, int hold_days) {
   if (file_present) return TicVerdict::kPasses;
   // A TIC stamped in the future (a clock set wrong) waits until it is old.
-  if (now - tic_time < static_cast<int64_t>(hold_days) * kSecondsPerDay) return TicVerdict::kWaiting;
+  if (now - tic_time < static_cast<int64_t>(hold_days) * kSecondsPerDay)
+    return TicVerdict::kWaiting;
   return TicVerdict::kNoFile;
 }
 
@@ -123,9 +133,12 @@ TicPairCheck CheckTicPair(const TicFile& tic, const TicAreaMap& map, const std::
   if (pair.check.passes()) {
     pair.err = Crc32OfOpenFile(fd, st.st_size, pair.crc);
     struct stat after;
-    if (pair.err == 0 && file_ops::Fstat(fd, &after) != 0) pair.err = errno;
-    else if (pair.err == 0 && after.st_size != st.st_size) pair.err = EAGAIN;
-    pair.check = pair.err != 0 ? Fails(TicVerdict::kCannotRead, tic.file) : CheckTicCrc(tic, pair.crc);
+    if (pair.err == 0 && file_ops::Fstat(fd, &after) != 0)
+      pair.err = errno;
+    else if (pair.err == 0 && after.st_size != st.st_size)
+      pair.err = EAGAIN;
+    pair.check =
+        pair.err != 0 ? Fails(TicVerdict::kCannotRead, tic.file) : CheckTicCrc(tic, pair.crc);
   }
   file_ops::Close(fd);
   return pair;

@@ -67,9 +67,9 @@ struct TicPairCheck {
   // by CheckTicRoute the name found, before anything is opened (so it may be
   // no regular file).
   std::string payload_name;
-  uint64_t size = 0;         // the file's size and CRC-32, as far as measured
+  uint64_t size = 0;  // the file's size and CRC-32, as far as measured
   uint32_t crc = 0;
-  int err = 0;               // the errno for kCannotRead
+  int err = 0;  // the errno for kCannotRead
 };
 
 // Every check in order, the first failure deciding. The file is looked

@@ -5,19 +5,11 @@
 #include <cerrno>
 
 #include "intake/small_file.h"
+#include "platform/files/dos_name.h"
 
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  return true;
-}
 
 // Hex digits, any case; leading zeros are no part of the 32 bits.
 std::optional<uint32_t> HexCrc(std::string_view text) {
@@ -25,10 +17,14 @@ std::optional<uint32_t> HexCrc(std::string_view text) {
   uint64_t value = 0;
   for (char c : text) {
     int digit;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else return std::nullopt;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else
+      return std::nullopt;
     value = value << 4 | static_cast<uint64_t>(digit);
     if (value > 0xFFFFFFFFu) return std::nullopt;
   }
@@ -99,7 +95,9 @@ TicReading ReadTicFile(std::string_view bytes) {
   std::optional<uint64_t> size;
   bool have_desc = false;
   std::string lfile, fullname;
-  auto same_text = [](const std::string& a, const std::string& b) { return SameIgnoringCase(a, b); };
+  auto same_text = [](const std::string& a, const std::string& b) {
+    return SameNameIgnoringCase(a, b);
+  };
   auto same_value = [](auto a, auto b) { return a == b; };
   auto first = [](std::string& slot, std::string_view value) {
     if (slot.empty()) slot = value;
@@ -110,8 +108,9 @@ TicReading ReadTicFile(std::string_view bytes) {
     std::string_view line = text.substr(0, lf);
     text = lf == std::string_view::npos ? std::string_view() : text.substr(lf + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const auto [keyword, value] = SplitLine(line);
-    auto is = [&keyword](std::string_view name) { return SameIgnoringCase(keyword, name); };
+    const TicLine parts = SplitLine(line);
+    const std::string_view value = parts.value;
+    auto is = [&parts](std::string_view name) { return SameNameIgnoringCase(parts.keyword, name); };
     const std::string v(value);
 
     if (is("Ldesc")) {

@@ -28,7 +28,7 @@ struct TicFile {
   std::optional<std::string> pw;      // Pw, when given
 
   // Read and not needed by a leaf system; the first of each is kept.
-  std::string lfile;                  // Lfile, else Fullname: the long name
+  std::string lfile;  // Lfile, else Fullname: the long name
   std::string origin, from, to, magic, date, created;
   std::vector<std::string> path, seenby;
 };

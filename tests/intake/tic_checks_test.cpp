@@ -155,7 +155,8 @@ TEST_F(TicPair, EachReasonInItsOrder) {
       {"Area FOO\nFile ../X.ZIP\nCrc 0\nSize 1\n", {}, 30 * kDay, "not-8.3: ../X.ZIP"},
       {"Area FOO\n" + x + "Crc 0\nSize 1\n", {}, 1 * kDay, "waiting"},
       {"Area FOO\n" + x + "Crc 0\nSize 1\n", {}, 7 * kDay, "no-file: X.ZIP"},
-      {"Area FOO\n" + x + "Crc 0\nSize 10\n", {{"X.ZIP", kPayload}}, 0, "size-mismatch: Size 10, file 9"},
+      {"Area FOO\n" + x + "Crc 0\nSize 10\n", {{"X.ZIP", kPayload}}, 0,
+       "size-mismatch: Size 10, file 9"},
       {"Area FOO\n" + x + "Crc 0BADC0DE\nSize 9\n", {{"X.ZIP", kPayload}}, 0,
        "crc-mismatch: Crc 0BADC0DE, file CBF43926"},
       {"Area FOO\n" + x + "Crc BADC0DE\n", {{"X.ZIP", kPayload}}, 0,
@@ -244,7 +245,8 @@ TEST_F(TicPair, AFileThatChangesWhileItIsSummedIsNotJudged) {
     // The next inbound folder Check makes.
     g_cut_path = dir + "in" + std::to_string(round_ + 1) + "/X.ZIP";
     file_faults::HookEvery(FileOp::kRead, hook);
-    TicPairCheck pair = Check("Area FOO\nFile X.ZIP\nCrc CBF43926\nSize 9\n", {{"X.ZIP", kPayload}});
+    TicPairCheck pair =
+        Check("Area FOO\nFile X.ZIP\nCrc CBF43926\nSize 9\n", {{"X.ZIP", kPayload}});
     file_faults::HookEvery(FileOp::kRead, nullptr);
     EXPECT_EQ(Outcome(pair.check), "cannot-read: X.ZIP");
     EXPECT_EQ(pair.err, EAGAIN);

@@ -32,27 +32,32 @@ TEST(TicFile, KeywordsInAnyCaseWithEitherLineEnd) {
     std::string fields;
   } cases[] = {
       {kMinimal, "area=FOO file=X.ZIP crc=3421780262 size=- pw=- desc="},
-      {"Area FOO\nFile X.ZIP\nCrc CBF43926\n", "area=FOO file=X.ZIP crc=3421780262 size=- pw=- desc="},
+      {"Area FOO\nFile X.ZIP\nCrc CBF43926\n",
+       "area=FOO file=X.ZIP crc=3421780262 size=- pw=- desc="},
       {"aReA FOO\r\nFILE X.ZIP\nCRC cbf43926\r\nsize 9\r\nPW Secret\r\nDESC A file\r\n",
        "area=FOO file=X.ZIP crc=3421780262 size=9 pw=Secret desc=A file"},
       // No line end after the last line.
-      {"Area FOO\r\nFile X.ZIP\r\nCrc CBF43926", "area=FOO file=X.ZIP crc=3421780262 size=- pw=- desc="},
+      {"Area FOO\r\nFile X.ZIP\r\nCrc CBF43926",
+       "area=FOO file=X.ZIP crc=3421780262 size=- pw=- desc="},
       // The value starts after the first run of blanks (spaces or tabs) and
       // keeps the blanks inside it; blanks before the keyword and after the
       // value are no part of anything.
       {"  Area \t FOO\r\nFile\tX.ZIP  \r\nCrc CBF43926\r\nDesc   two  words \t\r\n",
        "area=FOO file=X.ZIP crc=3421780262 size=- pw=- desc=two  words"},
       // Leading zeros, any case, and fewer than eight digits.
-      {"Area FOO\r\nFile X.ZIP\r\nCrc 0000abCD\r\n", "area=FOO file=X.ZIP crc=43981 size=- pw=- desc="},
+      {"Area FOO\r\nFile X.ZIP\r\nCrc 0000abCD\r\n",
+       "area=FOO file=X.ZIP crc=43981 size=- pw=- desc="},
       {"Area FOO\r\nFile X.ZIP\r\nCrc abcd\r\n", "area=FOO file=X.ZIP crc=43981 size=- pw=- desc="},
       {"Area FOO\r\nFile X.ZIP\r\nCrc 0000000000CBF43926\r\n",
        "area=FOO file=X.ZIP crc=3421780262 size=- pw=- desc="},
-      {"Area FOO\r\nFile X.ZIP\r\nCrc 0\r\nSize 0\r\n", "area=FOO file=X.ZIP crc=0 size=0 pw=- desc="},
+      {"Area FOO\r\nFile X.ZIP\r\nCrc 0\r\nSize 0\r\n",
+       "area=FOO file=X.ZIP crc=0 size=0 pw=- desc="},
       // Unknown keywords are passed over, and so is a keyword without a value.
       {"Area FOO\r\nAreadesc Files\r\nApp X Y\r\nPw\r\nDesc\r\nFile X.ZIP\r\nCrc 1\r\n",
        "area=FOO file=X.ZIP crc=1 size=- pw=- desc="},
       // Only the first Desc is the Desc; the same value given twice is no conflict.
-      {"Area FOO\r\nFile X.ZIP\r\nCrc 1\r\nDesc one\r\nDesc two\r\narea foo\r\nfile x.zip\r\nCrc 0001\r\n",
+      {"Area FOO\r\nFile X.ZIP\r\nCrc 1\r\nDesc one\r\nDesc two\r\n"
+       "area foo\r\nfile x.zip\r\nCrc 0001\r\n",
        "area=FOO file=X.ZIP crc=1 size=- pw=- desc=one"},
       // Each Ldesc is one line; one without a value is an empty line.
       {"Area FOO\r\nLdesc First line\r\nFile X.ZIP\nLdesc\r\nLdesc   Third \r\nCrc 1\r\n",
@@ -60,8 +65,10 @@ TEST(TicFile, KeywordsInAnyCaseWithEitherLineEnd) {
       {"Area FOO\r\nFile X.ZIP\r\nCrc 1\r\nReplaces X*.ZIP\r\nREPLACES OLD.ZIP\r\n",
        "area=FOO file=X.ZIP crc=1 size=- pw=- desc= replaces=X*.ZIP replaces=OLD.ZIP"},
       // A Ctrl-Z ends the text, as in every DOS text.
-      {"Area FOO\r\nFile X.ZIP\r\nCrc 1\r\n\x1aPw LATE\r\n", "area=FOO file=X.ZIP crc=1 size=- pw=- desc="},
-      {"Area FOO\r\nFile X.ZIP\r\nCrc 1\r\nPw SECRET\x1a", "area=FOO file=X.ZIP crc=1 size=- pw=SECRET desc="},
+      {"Area FOO\r\nFile X.ZIP\r\nCrc 1\r\n\x1aPw LATE\r\n",
+       "area=FOO file=X.ZIP crc=1 size=- pw=- desc="},
+      {"Area FOO\r\nFile X.ZIP\r\nCrc 1\r\nPw SECRET\x1a",
+       "area=FOO file=X.ZIP crc=1 size=- pw=SECRET desc="},
       // Bytes are kept as sent: code page 437, control bytes, a lone CR.
       {"Area FOO\r\nFile X.ZIP\r\nCrc 1\r\nDesc \x81" "ber \x1b[2J\rend\r\n",
        "area=FOO file=X.ZIP crc=1 size=- pw=- desc=\x81" "ber \x1b[2J\rend"},
