@@ -113,7 +113,7 @@ TicPairCheck CheckTicPair(const TicFile& tic, const TicAreaMap& map, const std::
   struct stat st;
   if (name) {
     std::string path = inbound_dir;
-    if (path.empty() || path.back() != '/') path += '/';
+    if (!path.empty() && path.back() != '/') path += '/';
     path += *name;
     fd = file_ops::OpenAreaFile(path.c_str(), O_RDONLY, false, &st);
     if (fd < 0 && errno != ENOENT && errno != file_ops::kNotRegularErrno) {

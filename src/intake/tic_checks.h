@@ -62,7 +62,7 @@ const std::string* FindTicPayload(const TicFile& tic, const std::vector<std::str
 
 struct TicPairCheck {
   TicCheck check;
-  const TicAreaRoute* route = nullptr;  // once the area is known
+  const TicAreaRoute* route = nullptr;  // into the map, once the area is known
   // The file's name in INBOUND, "" when it is not there. For a pair refused
   // by CheckTicRoute the name found, before anything is opened (so it may be
   // no regular file).
