@@ -127,8 +127,10 @@ TEST(DosPath, DotsAreResolvedByNameAndNeverLeaveTheDrive) {
       {"C:\\..", c, 0},
       {"C:\\FILES\\..\\", c, 0},
       {"C:.", c, 0},
-      {"..\\X", "../X", 0},
-      {"SUB\\..\\..\\X", "../X", 0},
+      // Above the root lies what the machine has there: a name nothing
+      // there holds in any case.
+      {"..\\QZX7KJ.Q9W", "../QZX7KJ.Q9W", 0},
+      {"SUB\\..\\..\\QZX7KJ.Q9W", "../QZX7KJ.Q9W", 0},
       {"NOPE\\..\\SUB\\.\\X", "Sub/X", 0},
       {".\\", ".", 0},
       {above + "/Sub/../Sub/X", above + "/Sub/../Sub/X", 0},
