@@ -16,7 +16,9 @@
 #include "listing/area_scan.h"
 #include "cli/cache_notice.h"
 #include "cli/command.h"
+#include "cli/findings.h"
 #include "cli/options.h"
+#include "listing/area_batch.h"
 #include "cli/progress_line.h"
 #include "platform/cp437.h"
 #include "services/archive_integrity.h"
@@ -38,8 +40,6 @@ constexpr long kMostSeconds = 24 * 60 * 60;
 // taken.
 constexpr const char kCacheName[] = "file-tests";
 constexpr const char kTestKey[] = "archive-test 2";
-// The finding of a directory or file that could not be read (--check's).
-constexpr const char kUnreadable[] = "unreadable";
 
 // The extensions of formats libarchive reads itself: a file so named that
 // it does not read is no archive, with or without lsar.
@@ -84,12 +84,14 @@ class TestRun {
   int Run();
 
  private:
-  void Report(int area, const char* kind, std::string_view name, const std::string& detail) {
+  void Report(int area, const FindingKind& kind, std::string_view name, const std::string& detail) {
     progress_.Clear();
-    std::printf("%d\t%s\t%s\t%s\n", area, kind, VisibleText(name).c_str(), detail.c_str());
-    ++found_;
-    if (area != last_area_found_) ++areas_found_;
-    last_area_found_ = area;
+    findings_.Report(area, kind, name, detail);
+  }
+  // A finding the archive reader names by its kind's word.
+  void Report(int area, const std::string& kind, std::string_view name, const std::string& detail) {
+    const FindingKind* known = FindFindingKind(kind);
+    Report(area, known ? *known : finding::kDamagedArchive, name, detail);
   }
   void Untested(int area, std::string_view name, const std::string& why) {
     progress_.Clear();
@@ -97,7 +99,7 @@ class TestRun {
                  Shown(why).c_str());
     left_undone_ = true;
   }
-  void TestArea(int index);
+  void TestArea(AreaBatch& batch, const BatchArea& area);
   void TestFile(int number, const DosDirEntry& file, const std::string& path, const struct stat& st);
   void ScanFile(int number, const DosDirEntry& file, const std::string& path, const struct stat& st);
 
@@ -109,8 +111,7 @@ class TestRun {
   long scan_ms_ = 0;
   std::vector<std::string> scanner_;
   std::string scan_key_;
-  std::set<std::pair<dev_t, ino_t>> looked_at_;
-  int found_ = 0, areas_found_ = 0, last_area_found_ = 0;
+  FindingWriter findings_;
   int without_tools_ = 0;  // archives lsar and unar would have read
   bool left_undone_ = false;
 };
@@ -130,7 +131,14 @@ int TestRun::Run() {
   }
   scan_key_ = "scan " + options_.scan_cmd;
   SayCacheRefused(cache_);
-  for (int index : choice_.areas) TestArea(index);
+  // An area out of reach is named on standard error, as by every command
+  // but --check, and leaves the run undone.
+  AreaBatch batch(BatchRules(), [this](const AreaSkip& skip) {
+    progress_.Clear();
+    std::fprintf(stderr, "orvanto: %s\n", SkipText(skip, PathsShown::kVisible).c_str());
+    left_undone_ = true;
+  });
+  batch.Walk(choice_.areas, [&](BatchArea& area) { TestArea(batch, area); });
   progress_.Clear();
   if (without_tools_ > 0) {
     std::fprintf(stderr,
@@ -142,41 +150,31 @@ int TestRun::Run() {
   if (!cache_.Save() && !options_.no_cache && !cache_.path().empty())
     std::fprintf(stderr, "orvanto: the results could not be kept in %s\n", Shown(cache_.path()).c_str());
   SayCacheRefused(cache_);
-  if (choice_.verbose)
-    std::printf("%s: %d finding%s in %d area%s\n", kTestCommand.name, found_, found_ == 1 ? "" : "s",
-                areas_found_, areas_found_ == 1 ? "" : "s");
+  if (choice_.verbose) findings_.PrintSummary(kTestCommand.name);
   std::fflush(stdout);
-  return found_ > 0 || left_undone_ ? 1 : 0;
+  return findings_.found() > 0 || left_undone_ ? 1 : 0;
 }
 
-void TestRun::TestArea(int index) {
-  const FileArea& area = AreaTable[static_cast<std::size_t>(index)];
-  const int number = index + 1;
-  const DirectoryReach reach = ReachArea(index);
-  if (!reach.reached()) {
-    // A CD-ROM whose disc is not in is passed over; any other area out of
-    // reach is never taken for a clean one.
-    if (IsCdRomArea(index)) return;
-    Report(number,
-           reach.kind == DirectoryReach::Kind::kUnmappedDrive ? "unmapped-drive" : "no-directory",
-           area.path.view(), Shown(ReachProblem(reach)));
-    return;
-  }
+void TestRun::TestArea(AreaBatch& batch, const BatchArea& area) {
+  const int number = area.number;
+  const DirectoryReach& reach = area.reach;
+  const Text& dos_path = AreaTable[static_cast<std::size_t>(area.index)].path;
   // Areas may share a directory: its files are read once. One reached but
   // not read through is never taken for one without archives.
-  struct stat dir_st;
   const std::string dir = reach.host.empty() ? std::string(".") : reach.host;
-  if (file_ops::Stat(dir.c_str(), &dir_st) != 0)
-    return Report(number, kUnreadable, area.path.view(), UnreadableDetail(dir, errno));
-  if (!looked_at_.emplace(dir_st.st_dev, dir_st.st_ino).second) return;
+  int error = 0;
+  if (!batch.FirstLookAt(area, &error)) {
+    if (error != 0) Report(number, finding::kUnreadable, dos_path.view(), UnreadableDetail(dir, error));
+    return;
+  }
   DosDirectory view;
   DosScanWants wants;
   wants.area_files_only = wants.not_regular = true;
   if (int e = ScanDosDirectory(reach.host, wants, view))
-    return Report(number, kUnreadable, area.path.view(), UnreadableDetail(dir, e));
+    return Report(number, finding::kUnreadable, dos_path.view(), UnreadableDetail(dir, e));
   // Nothing opens these: a FIFO would wait for a writer.
   for (const std::string& name : view.not_regular)
-    if (HasArchiveExtension(name)) Report(number, kNotAnArchive, name, "not a regular file");
+    if (HasArchiveExtension(name)) Report(number, finding::kNotAnArchive, name, "not a regular file");
   const std::string prefix = dir.back() == '/' ? dir : dir + "/";
   int done = 0;
   for (const DosDirEntry& file : view.files) {
@@ -187,7 +185,7 @@ void TestRun::TestArea(int index) {
     if (file_ops::Stat(path.c_str(), &st) != 0) {
       // Gone meanwhile, or no longer a file: not this file's test.
       if (errno != ENOENT && errno != ENOTDIR)
-        Report(number, kUnreadable, file.name, UnreadableDetail(path, errno));
+        Report(number, finding::kUnreadable, file.name, UnreadableDetail(path, errno));
       continue;
     }
     if (HasArchiveExtension(file.name)) TestFile(number, file, path, st);
@@ -227,7 +225,7 @@ void TestRun::ScanFile(int number, const DosDirEntry& file, const std::string& p
   // Kept: "0" clean, "1" and the line of a finding. A scanner's own
   // failure may pass by the next night: that is not kept.
   if (const std::string* kept = cache_.Find(st, scan_key_); kept && !kept->empty()) {
-    if ((*kept)[0] == '1') Report(number, "scan-failed", file.name, Shown(kept->substr(1)));
+    if ((*kept)[0] == '1') Report(number, finding::kScanFailed, file.name, Shown(kept->substr(1)));
     if ((*kept)[0] == '0' || (*kept)[0] == '1') return;
   }
   ScanOutcome outcome = ::ScanFile(scanner_, path, scan_ms_);
@@ -237,10 +235,10 @@ void TestRun::ScanFile(int number, const DosDirEntry& file, const std::string& p
       return;
     case ScanOutcome::kFound:
       cache_.Put(st, scan_key_, "1" + outcome.detail);
-      Report(number, "scan-failed", file.name, Shown(outcome.detail));
+      Report(number, finding::kScanFailed, file.name, Shown(outcome.detail));
       return;
     case ScanOutcome::kError:
-      Report(number, "scan-error", file.name, Shown(outcome.detail));
+      Report(number, finding::kScanError, file.name, Shown(outcome.detail));
       return;
   }
 }

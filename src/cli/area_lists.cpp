@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "listing/area_batch.h"
 #include "listing/area_scan.h"
 #include "listing/entry_fields.h"
 #include "listing/entry_file.h"
@@ -101,44 +102,34 @@ void CountMembers(JsonWriter& json, int64_t files, int64_t bytes, int64_t offlin
 
 int ReadListedAreas(const std::vector<int>& indexes,
                     const std::function<void(const ListedArea&)>& take) {
-  int skipped = 0;
+  // The listing is read at once; only an area whose listing is not there is
+  // reached, to tell one without a listing from one out of reach.
+  BatchRules rules;
+  rules.reach_first = false;
+  AreaBatch batch(rules, [](const AreaSkip& skip) {
+    std::fprintf(stderr, "orvanto: %s\n", SkipText(skip, PathsShown::kVisible).c_str());
+  });
   ListingText lines;
-  for (int index : indexes) {
-    const int number = index + 1;
+  batch.Walk(indexes, [&](BatchArea& batch_area) {
+    const int index = batch_area.index;
     lines.Clear();
     lines.header.clear();
     lines.entries.clear();
     const AreaListingRead read = ReadAreaListingInto(index, lines);
-    // A listing that is not there is an area without one only where its
-    // directory can be reached; asked only then, as the read itself shows
-    // the directory for every other area.
-    if (!read.present && !read.not_regular) {
-      const DirectoryReach reach = ReachArea(index);
-      if (!reach.reached()) {
-        if (IsCdRomArea(index)) continue;
-        std::fprintf(stderr, "orvanto: %s\n",
-                     UnreachableAreaText(index, reach, PathsShown::kVisible).c_str());
-        ++skipped;
-        continue;
-      }
-    }
-    if (read.not_regular || read.refused != ListingRefusal::kNone) {
-      const std::string listing = VisibleText(ListingFileName(index).view());
-      const std::string why = read.not_regular ? "is not a regular file" : RefusalText(read.refused);
-      std::fprintf(stderr, "orvanto: area %d skipped: %s %s\n", number, listing.c_str(),
-                   why.c_str());
-      ++skipped;
-      continue;
-    }
+    if (!read.present && !read.not_regular && !batch.Reached(index)) return;
+    if (read.not_regular) return batch.Skip(index, SkipReason::kNotRegularFile);
+    if (read.refused == ListingRefusal::kTooManyEntries)
+      return batch.Skip(index, SkipReason::kTooManyEntries);
+    if (read.refused == ListingRefusal::kTooLarge) return batch.Skip(index, SkipReason::kTooLarge);
     ListedArea area;
-    area.number = number;
+    area.number = batch_area.number;
     area.name = AreaNameTable[static_cast<std::size_t>(index)].view();
     area.path = AreaTable[static_cast<std::size_t>(index)].path.view();
     if (read.present) area.entries = std::move(lines.entries);
     take(area);
     lines.entries = std::move(area.entries);
-  }
-  return skipped;
+  });
+  return batch.skipped();
 }
 
 AreaListWriter::AreaListWriter(ListForm form, int new_days) : form_(form), new_days_(new_days) {

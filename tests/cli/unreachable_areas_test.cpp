@@ -13,8 +13,10 @@
 
 namespace {
 
+// Every command that walks the areas; only --check reports an area out of
+// reach on standard output.
 const char* const kCommands[] = {"--check", "--catalog", "--resize", "--purge-offline", "--sort",
-                                 "/S"};
+                                 "/S", "--test", "--list", "--find"};
 
 class UnreachableAreas : public ::testing::Test {
  protected:
@@ -81,10 +83,18 @@ TEST_F(UnreachableAreas, AnAreaOutOfReachIsAFindingAndNoCommandPassesItOver) {
       if (std::string(command) == "--check") {
         out = "2\t" + std::string(c.kind) + "\t" + c.directory + "\t" + c.problem + "\n";
         err = "";
-      } else if (command[0] == '-') {
+      } else if (std::string(command) == "--find") {
+        out = "";
+      } else if (std::string(command) != "--test" && command[0] == '-') {
         out = std::string(command) + ": 0 changes in 0 areas, some areas left alone\n";
       }
-      EXPECT_EQ(Shown(Run({command})), Expected(1, out, err)) << c.directory << " " << command;
+      std::vector<std::string> args = {command};
+      if (std::string(command) == "--find") args.push_back("NOPE.ZIP");
+      BinaryOutcome run = Run(args);
+      // What the list and the test make of the areas within reach is
+      // their own business.
+      if (std::string(command) == "--list" || std::string(command) == "--test") out = run.out;
+      EXPECT_EQ(Shown(run), Expected(1, out, err)) << c.directory << " " << command;
     }
   }
   EXPECT_EQ(host.ReadFile("C:\\ONE\\SFFILES.BBS"),
