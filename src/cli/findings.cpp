@@ -7,10 +7,10 @@
 
 namespace finding {
 const FindingKind kUnmappedDrive = {
-    "unmapped-drive", "the area's directory lies on a drive nothing maps", kByCheck | kByTest};
+    "unmapped-drive", "the area's directory lies on a drive nothing maps", kByCheck};
 const FindingKind kNoDirectory = {
     "no-directory", "the area's directory is not there, is no directory, or cannot be entered",
-    kByCheck | kByTest};
+    kByCheck};
 const FindingKind kUnreadable = {
     "unreadable", "a directory reached but not read through, or a file that could not be read",
     kByCheck | kByTest};
