@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "cli/cache_notice.h"
+#include "cli/progress_line.h"
 #include "platform/cp437.h"
 #include "services/content_hash.h"
 #include "platform/seam/file_ops.h"
@@ -20,37 +21,31 @@ namespace {
 
 // "orvanto: hashing 12 of 40 files, 310 of 1024 MiB" on standard error
 // while the files are read, only when it is a terminal.
+// The command line's progress line while the files are hashed: "hashing
+// 3 of 40 files, 12 of 900 MiB", a few times a second at most.
 class HashProgress {
  public:
-  HashProgress(std::size_t files, uint64_t bytes)
-      : files_(files), mib_(bytes >> 20), shown_(isatty(STDERR_FILENO) == 1) {}
-  ~HashProgress() {
-    if (shown_ && drawn_) std::fputs("\r\x1b[K", stderr);
-  }
+  HashProgress(std::size_t files, uint64_t bytes) : files_(files), mib_(bytes >> 20) {}
   void File(std::size_t done) {
     done_ = done;
     Draw();
   }
   void Read(uint64_t bytes) {
     read_ += bytes;
-    // A line a few times a second is plenty: one per 64 MiB read.
+    // One line per 64 MiB read is plenty.
     if ((read_ >> 26) != (drawn_at_ >> 26)) Draw();
   }
 
  private:
   void Draw() {
-    if (!shown_) return;
     drawn_at_ = read_;
-    std::fprintf(stderr, "\rorvanto: hashing %zu of %zu files, %llu of %llu MiB", done_, files_,
-                 static_cast<unsigned long long>(read_ >> 20),
-                 static_cast<unsigned long long>(mib_));
-    std::fflush(stderr);
-    drawn_ = true;
+    line_.Show("hashing " + std::to_string(done_) + " of " + std::to_string(files_) + " files, " +
+               std::to_string(read_ >> 20) + " of " + std::to_string(mib_) + " MiB");
   }
 
+  ProgressLine line_;
   std::size_t files_, done_ = 0;
   uint64_t mib_, read_ = 0, drawn_at_ = 0;
-  bool shown_, drawn_ = false;
 };
 
 // A file removed, replaced by something else or written to since the
