@@ -5,6 +5,7 @@
 #include "listing/area_batch.h"
 #include "listing/area_scan.h"
 #include "listing/entry_fields.h"
+#include "listing/entry_line.h"
 #include "listing/entry_file.h"
 #include "listing/listing.h"
 #include "listing/listing_file.h"
@@ -19,7 +20,7 @@
 namespace {
 
 // Further description lines start under the first, in column 34.
-constexpr std::size_t kIndent = 33;
+constexpr std::size_t kIndent = kDescriptionColumn - 1;
 
 // A count with comma groups: 10,000,000.
 std::string Grouped(int64_t value) {

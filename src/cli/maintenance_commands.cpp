@@ -164,9 +164,9 @@ int ResizeAreas(const Options&, const AreaChoice& choice) {
                         Text resized = ResizedEntry(entry, OnlineSize(files, EntryName(entry)));
                         if (!(resized == entry))
                           changes.push_back({"resized", EntryName(entry).str() + ": " +
-                                                            TrimBoth(entry.Copy(13, 9)).str() +
+                                                            TrimBoth(entry.Copy(kSizeColumn, kSizeWidth)).str() +
                                                             " -> " +
-                                                            TrimBoth(resized.Copy(13, 9)).str()});
+                                                            TrimBoth(resized.Copy(kSizeColumn, kSizeWidth)).str()});
                         entries.push_back(resized);
                       }
                       return true;

@@ -47,11 +47,12 @@ void PutChar(int column, int row, uint8_t ch, uint8_t attr) {
 int ShowOldEntry(const Text& text, int last_row) {
   At(1, kTopRow);
   TextColor(kWhite);
-  Write(text.Copy(1, 12));
+  Write(text.Copy(kNameColumn, kNameWidth));
   TextColor(kYellow);
-  Write(text.Copy(13, 10));
+  // The size with the blank after it, the date with the blanks around it.
+  Write(text.Copy(kSizeColumn, kDateColumn - 1 - kSizeColumn));
   TextColor(kLightGreen);
-  Write(text.Copy(23, 10));
+  Write(text.Copy(kDateColumn - 1, kDescriptionColumn - kDateColumn));
   TextColor(kLightCyan);
   // From column 33, normally the space before the description.
   bool cut = false;

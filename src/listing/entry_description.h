@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "listing/entry_line.h"
 #include "platform/text.h"
 
 // The description of a new entry whose archive brings none.
@@ -13,7 +14,7 @@ inline constexpr char kNoDescriptionText[] = "[No Description Provided]";
 
 // The longest description an entry line holds: it starts in column 34 and
 // the line ends by column 255.
-constexpr std::size_t kMaxDescriptionLength = Text::kMaxLength - 33;
+constexpr std::size_t kMaxDescriptionLength = Text::kMaxLength - (kDescriptionColumn - 1);
 
 // The description text (from column 34) made of a description's lines: the
 // first line_count of them (brought into 1..5, the editor's range), blank
