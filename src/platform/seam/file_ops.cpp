@@ -14,53 +14,9 @@
 #include <climits>
 #include <string_view>
 
-#include "platform/clock.h"
+#include "platform/seam/file_faults.h"
 
 namespace {
-
-long g_count = 0;
-long g_fail_at = 0;
-int g_fail_errno = 0;
-void (*g_hook)() = nullptr;
-FileOp g_last = FileOp::kOpen;
-std::vector<FileOp>* g_trace = nullptr;
-bool g_fail_every = false;
-FileOp g_fail_every_op = FileOp::kOpen;
-int g_fail_every_errno = 0;
-FileOp g_slow_op = FileOp::kOpen;
-int g_slow_ms = 0;
-void (*g_hook_every)() = nullptr;
-FileOp g_hook_every_op = FileOp::kOpen;
-
-void TakeLonger(FileOp op) {
-  if (g_slow_ms <= 0 || op != g_slow_op) return;
-  if (ClockIsFixed()) {
-    AdvanceFixedClock(g_slow_ms);
-    return;
-  }
-  struct timespec pause = {g_slow_ms / 1000, (g_slow_ms % 1000) * 1000000L};
-  nanosleep(&pause, nullptr);
-}
-
-// True when this operation is the one a test asked to fail.
-bool Faulted(FileOp op) {
-  ++g_count;
-  g_last = op;
-  TakeLonger(op);
-  if (g_trace) g_trace->push_back(op);
-  if (g_hook_every && op == g_hook_every_op) g_hook_every();
-  if (g_fail_every && op == g_fail_every_op) {
-    errno = g_fail_every_errno;
-    return true;
-  }
-  if (g_fail_at == 0 || g_count != g_fail_at) return false;
-  if (g_hook) {
-    g_hook();
-    return false;
-  }
-  errno = g_fail_errno;
-  return true;
-}
 
 // Writes all count bytes through write_some(pointer, length, done so far),
 // going on after interruptions; a write that makes no progress is a full disk.
@@ -187,7 +143,7 @@ bool LinkMayBeFollowed(const char* link_path, const struct stat& link_st) {
 }
 
 int Open(const char* path, int flags, mode_t mode) {
-  if (Faulted(FileOp::kOpen)) return -1;
+  if (FaultedHere(FileOp::kOpen)) return -1;
   // An exclusive create never follows a link: there is nothing to check.
   const bool exclusive = (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
   const bool walks =
@@ -277,10 +233,10 @@ int OpenAreaFile(const char* path, int flags, bool seen_no_link, struct stat* st
 }
 
 int StatAreaFileAt(int dir_fd, const std::string& dir, const char* name, struct stat* st) {
-  if (Faulted(FileOp::kStat)) return -1;
+  if (FaultedHere(FileOp::kStat)) return -1;
   if (fstatat(dir_fd, name, st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
   if (!S_ISLNK(st->st_mode)) return 0;
-  if (Faulted(FileOp::kStat)) return -1;
+  if (FaultedHere(FileOp::kStat)) return -1;
   std::string path = dir.empty() ? std::string(name)
                      : dir.back() == '/' ? dir + name
                                          : dir + '/' + name;
@@ -298,7 +254,7 @@ int StatAreaFileAt(int dir_fd, const std::string& dir, const char* name, struct 
 }
 
 ssize_t Read(int fd, void* buffer, std::size_t count) {
-  if (Faulted(FileOp::kRead)) return -1;
+  if (FaultedHere(FileOp::kRead)) return -1;
   ssize_t n;
   do n = read(fd, buffer, count);
   while (n < 0 && errno == EINTR);
@@ -306,7 +262,7 @@ ssize_t Read(int fd, void* buffer, std::size_t count) {
 }
 
 ssize_t PRead(int fd, void* buffer, std::size_t count, off_t offset) {
-  if (Faulted(FileOp::kRead)) return -1;
+  if (FaultedHere(FileOp::kRead)) return -1;
   ssize_t n;
   do n = pread(fd, buffer, count, offset);
   while (n < 0 && errno == EINTR);
@@ -314,14 +270,14 @@ ssize_t PRead(int fd, void* buffer, std::size_t count, off_t offset) {
 }
 
 ssize_t Write(int fd, const void* buffer, std::size_t count) {
-  if (Faulted(FileOp::kWrite)) return -1;
+  if (FaultedHere(FileOp::kWrite)) return -1;
   return WriteWhole(buffer, count, [fd](const char* p, std::size_t n, std::size_t) {
     return write(fd, p, n);
   });
 }
 
 ssize_t WriteOnce(int fd, const void* buffer, std::size_t count) {
-  if (Faulted(FileOp::kWrite)) return -1;
+  if (FaultedHere(FileOp::kWrite)) return -1;
   ssize_t n;
   do n = write(fd, buffer, count);
   while (n < 0 && errno == EINTR);
@@ -329,24 +285,24 @@ ssize_t WriteOnce(int fd, const void* buffer, std::size_t count) {
 }
 
 ssize_t PWrite(int fd, const void* buffer, std::size_t count, off_t offset) {
-  if (Faulted(FileOp::kWrite)) return -1;
+  if (FaultedHere(FileOp::kWrite)) return -1;
   return WriteWhole(buffer, count, [fd, offset](const char* p, std::size_t n, std::size_t done) {
     return pwrite(fd, p, n, offset + static_cast<off_t>(done));
   });
 }
 
 int Fsync(int fd) {
-  if (Faulted(FileOp::kFlush)) return -1;
+  if (FaultedHere(FileOp::kFlush)) return -1;
   return fsync(fd);
 }
 
 int SyncFs(int fd) {
-  if (Faulted(FileOp::kFlush)) return -1;
+  if (FaultedHere(FileOp::kFlush)) return -1;
   return syncfs(fd);
 }
 
 int Close(int fd) {
-  if (Faulted(FileOp::kClose)) {
+  if (FaultedHere(FileOp::kClose)) {
     // The descriptor is gone either way, as after a real failed close.
     int saved = errno;
     close(fd);
@@ -357,12 +313,12 @@ int Close(int fd) {
 }
 
 int Ftruncate(int fd, off_t length) {
-  if (Faulted(FileOp::kWrite)) return -1;
+  if (FaultedHere(FileOp::kWrite)) return -1;
   return ftruncate(fd, length);
 }
 
 int Rename(const char* from, const char* to, bool replace) {
-  if (Faulted(FileOp::kRename)) return -1;
+  if (FaultedHere(FileOp::kRename)) return -1;
   if (replace) return rename(from, to);
 #ifdef SYS_renameat2
   long r = syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 1 /* RENAME_NOREPLACE */);
@@ -382,7 +338,7 @@ int Rename(const char* from, const char* to, bool replace) {
 }
 
 int Exchange(const char* a, const char* b) {
-  if (Faulted(FileOp::kRename)) return -1;
+  if (FaultedHere(FileOp::kRename)) return -1;
 #ifdef SYS_renameat2
   long r = syscall(SYS_renameat2, AT_FDCWD, a, AT_FDCWD, b, 2 /* RENAME_EXCHANGE */);
   if (r == 0) return 0;
@@ -393,47 +349,47 @@ int Exchange(const char* a, const char* b) {
 }
 
 int Link(const char* from, const char* to) {
-  if (Faulted(FileOp::kLink)) return -1;
+  if (FaultedHere(FileOp::kLink)) return -1;
   return link(from, to);
 }
 
 int Unlink(const char* path) {
-  if (Faulted(FileOp::kUnlink)) return -1;
+  if (FaultedHere(FileOp::kUnlink)) return -1;
   return unlink(path);
 }
 
 int MakeDir(const char* path, mode_t mode) {
-  if (Faulted(FileOp::kWrite)) return -1;
+  if (FaultedHere(FileOp::kWrite)) return -1;
   return mkdir(path, mode);
 }
 
 int Stat(const char* path, struct stat* st) {
-  if (Faulted(FileOp::kStat)) return -1;
+  if (FaultedHere(FileOp::kStat)) return -1;
   return stat(path, st);
 }
 
 int Lstat(const char* path, struct stat* st) {
-  if (Faulted(FileOp::kStat)) return -1;
+  if (FaultedHere(FileOp::kStat)) return -1;
   return lstat(path, st);
 }
 
 int Fstat(int fd, struct stat* st) {
-  if (Faulted(FileOp::kStat)) return -1;
+  if (FaultedHere(FileOp::kStat)) return -1;
   return fstat(fd, st);
 }
 
 int Statx(int dir_fd, const char* name, int flags, unsigned int mask, struct statx* st) {
-  if (Faulted(FileOp::kStat)) return -1;
+  if (FaultedHere(FileOp::kStat)) return -1;
   return statx(dir_fd, name, flags, mask, st);
 }
 
 int Fstatvfs(int fd, struct statvfs* st) {
-  if (Faulted(FileOp::kStat)) return -1;
+  if (FaultedHere(FileOp::kStat)) return -1;
   return fstatvfs(fd, st);
 }
 
 int Readlink(const char* path, std::string& target) {
-  if (Faulted(FileOp::kStat)) return -1;
+  if (FaultedHere(FileOp::kStat)) return -1;
   char buffer[PATH_MAX];
   ssize_t n = readlink(path, buffer, sizeof buffer);
   if (n < 0) return -1;
@@ -446,7 +402,7 @@ int Readlink(const char* path, std::string& target) {
 }
 
 int ResolveLinks(const char* path, std::string& final_path) {
-  if (Faulted(FileOp::kStat)) return -1;
+  if (FaultedHere(FileOp::kStat)) return -1;
   LinkWalk walk;
   int err = WalkLinks(path, walk);
   // What is written at the end of another user's links must be a file of
@@ -461,27 +417,27 @@ int ResolveLinks(const char* path, std::string& final_path) {
 }
 
 int Access(const char* path, int mode) {
-  if (Faulted(FileOp::kStat)) return -1;
+  if (FaultedHere(FileOp::kStat)) return -1;
   return access(path, mode);
 }
 
 int FaccessAt(int dir_fd, const char* name, int mode, int flags) {
-  if (Faulted(FileOp::kStat)) return -1;
+  if (FaultedHere(FileOp::kStat)) return -1;
   return faccessat(dir_fd, name, mode, flags);
 }
 
 int Fchown(int fd, uid_t owner, gid_t group) {
-  if (Faulted(FileOp::kOwn)) return -1;
+  if (FaultedHere(FileOp::kOwn)) return -1;
   return fchown(fd, owner, group);
 }
 
 int Fchmod(int fd, mode_t mode) {
-  if (Faulted(FileOp::kOwn)) return -1;
+  if (FaultedHere(FileOp::kOwn)) return -1;
   return fchmod(fd, mode);
 }
 
 int Flock(int fd, int operation) {
-  if (Faulted(FileOp::kLock)) return -1;
+  if (FaultedHere(FileOp::kLock)) return -1;
   int r;
   do r = flock(fd, operation);
   while (r != 0 && errno == EINTR);
@@ -489,7 +445,7 @@ int Flock(int fd, int operation) {
 }
 
 ssize_t CopyFileRange(int in, int out, std::size_t count) {
-  if (Faulted(FileOp::kWrite)) return -1;
+  if (FaultedHere(FileOp::kWrite)) return -1;
   ssize_t n;
   do n = copy_file_range(in, nullptr, out, nullptr, count, 0);
   while (n < 0 && errno == EINTR);
@@ -497,7 +453,7 @@ ssize_t CopyFileRange(int in, int out, std::size_t count) {
 }
 
 int ListDirectory(const char* dir, std::vector<std::string>& names) {
-  if (Faulted(FileOp::kRead)) return -1;
+  if (FaultedHere(FileOp::kRead)) return -1;
   DIR* d = opendir(dir);
   if (!d) return -1;
   names.clear();
@@ -513,7 +469,7 @@ int ListDirectory(const char* dir, std::vector<std::string>& names) {
 }
 
 int ListOpenDirectory(int dir_fd, std::vector<std::string>& names) {
-  if (Faulted(FileOp::kRead)) return -1;
+  if (FaultedHere(FileOp::kRead)) return -1;
   if (lseek(dir_fd, 0, SEEK_SET) != 0) return -1;
   names.clear();
   alignas(8) char buffer[32 * 1024];
@@ -534,7 +490,7 @@ int ListOpenDirectory(int dir_fd, std::vector<std::string>& names) {
 }
 
 int OpenAt(int dir_fd, const char* name, int flags, mode_t mode) {
-  if (Faulted(FileOp::kOpen)) return -1;
+  if (FaultedHere(FileOp::kOpen)) return -1;
   int fd;
   do fd = openat(dir_fd, name, flags | O_NOFOLLOW | O_CLOEXEC, mode);
   while (fd < 0 && errno == EINTR);
@@ -542,12 +498,12 @@ int OpenAt(int dir_fd, const char* name, int flags, mode_t mode) {
 }
 
 int StatAt(int dir_fd, const char* name, struct stat* st) {
-  if (Faulted(FileOp::kStat)) return -1;
+  if (FaultedHere(FileOp::kStat)) return -1;
   return fstatat(dir_fd, name, st, AT_SYMLINK_NOFOLLOW);
 }
 
 int LookUpAt(int dir_fd, const char* name) {
-  if (Faulted(FileOp::kStat)) return -1;
+  if (FaultedHere(FileOp::kStat)) return -1;
   int fd;
   do fd = openat(dir_fd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   while (fd < 0 && errno == EINTR);
@@ -555,7 +511,7 @@ int LookUpAt(int dir_fd, const char* name) {
 }
 
 int ReadlinkAt(int dir_fd, const char* name, std::string& target) {
-  if (Faulted(FileOp::kStat)) return -1;
+  if (FaultedHere(FileOp::kStat)) return -1;
   char buffer[PATH_MAX];
   ssize_t n = readlinkat(dir_fd, name, buffer, sizeof buffer);
   if (n < 0) return -1;
@@ -568,77 +524,28 @@ int ReadlinkAt(int dir_fd, const char* name, std::string& target) {
 }
 
 int RenameAt(int dir_fd, const char* from, const char* to) {
-  if (Faulted(FileOp::kRename)) return -1;
+  if (FaultedHere(FileOp::kRename)) return -1;
   return renameat(dir_fd, from, dir_fd, to);
 }
 
 int UnlinkAt(int dir_fd, const char* name) {
-  if (Faulted(FileOp::kUnlink)) return -1;
+  if (FaultedHere(FileOp::kUnlink)) return -1;
   return unlinkat(dir_fd, name, 0);
 }
 
 int MakeDirAt(int dir_fd, const char* name, mode_t mode) {
-  if (Faulted(FileOp::kWrite)) return -1;
+  if (FaultedHere(FileOp::kWrite)) return -1;
   return mkdirat(dir_fd, name, mode);
 }
 
 int SetLease(int fd, int type) {
-  if (Faulted(FileOp::kLease)) return -1;
+  if (FaultedHere(FileOp::kLease)) return -1;
   return fcntl(fd, F_SETLEASE, type);
 }
 
 int GetLease(int fd) {
-  if (Faulted(FileOp::kLease)) return -1;
+  if (FaultedHere(FileOp::kLease)) return -1;
   return fcntl(fd, F_GETLEASE);
 }
 
 }  // namespace file_ops
-
-namespace file_faults {
-
-void FailNth(long n, Errno err) {
-  g_count = 0;
-  g_fail_at = n;
-  g_fail_errno = err.value;
-  g_hook = nullptr;
-}
-
-void FailEvery(FileOp op, Errno err) {
-  g_fail_every = true;
-  g_fail_every_op = op;
-  g_fail_every_errno = err.value;
-}
-
-void SlowEvery(FileOp op, int ms) {
-  g_slow_op = op;
-  g_slow_ms = ms;
-}
-
-void HookNth(long n, void (*hook)()) {
-  g_count = 0;
-  g_fail_at = n;
-  g_hook = hook;
-}
-
-void HookEvery(FileOp op, void (*hook)()) {
-  g_hook_every_op = op;
-  g_hook_every = hook;
-}
-
-void Trace(std::vector<FileOp>* trace) { g_trace = trace; }
-
-long Count() { return g_count; }
-FileOp LastOp() { return g_last; }
-
-void Reset() {
-  g_count = 0;
-  g_fail_at = 0;
-  g_fail_errno = 0;
-  g_hook = nullptr;
-  g_trace = nullptr;
-  g_fail_every = false;
-  g_slow_ms = 0;
-  g_hook_every = nullptr;
-}
-
-}  // namespace file_faults

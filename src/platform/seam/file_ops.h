@@ -1,6 +1,6 @@
-// The system calls every file of the program goes through, and the fault
-// seam over them: a test can count the operations and make the Nth one fail
-// with a chosen errno (or run a hook there, e.g. to kill the process).
+// The system calls every file of the program goes through, each a point of
+// the fault seam (file_faults.h) where a test can count it, fail it or run
+// a hook there.
 #pragma once
 
 #include <sys/stat.h>
@@ -14,13 +14,7 @@
 #include <vector>
 
 #include "platform/dos_errors.h"
-
-// kStat: stat, lstat, fstat, statx, statvfs, access, readlink; kOwn:
-// fchown, fchmod; kLock: flock; kLease: the file leases. kRead also counts
-// the reading of a directory's names, kOpen the opening of a directory.
-enum class FileOp {
-  kOpen, kRead, kWrite, kFlush, kClose, kRename, kLink, kUnlink, kStat, kOwn, kLock, kLease
-};
+#include "platform/seam/file_faults.h"
 
 // Each returns what the system call returns (-1 with errno set on failure).
 namespace file_ops {
@@ -143,29 +137,3 @@ int MakeDirAt(int dir_fd, const char* name, mode_t mode);
 // that user could write anyway.
 bool LinkMayBeFollowed(const char* link_path, const struct stat& link_st);
 }  // namespace file_ops
-
-namespace file_faults {
-// Counts every operation from now on and makes operation number n (from 1)
-// fail with err; n = 0 only counts. Calls before the Nth succeed normally.
-void FailNth(long n, Errno err);
-// Makes every operation of kind op fail with err from now on, whatever
-// FailNth counts (a directory that may be entered but not listed, say).
-void FailEvery(FileOp op, Errno err);
-// Makes every operation of kind op take ms longer from now on: with the
-// clock fixed it moves the clock on (a test of slow work waits for
-// nothing), otherwise it sleeps. 0 ms ends it.
-void SlowEvery(FileOp op, int ms);
-// Runs hook before every operation of kind op from now on (null ends it),
-// whatever FailNth counts: a writer that acts each time, say.
-void HookEvery(FileOp op, void (*hook)());
-// Runs hook at operation number n, just before it goes ahead (the hook
-// may not return).
-void HookNth(long n, void (*hook)());
-// Operations counted since the last FailNth/HookNth/Reset.
-long Count();
-// Appends every counted operation to trace (null stops tracing).
-void Trace(std::vector<FileOp>* trace);
-// Which operation the last counted one was.
-FileOp LastOp();
-void Reset();
-}  // namespace file_faults
