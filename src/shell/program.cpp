@@ -68,6 +68,8 @@ void RunMainLoop() {
     if (LoadListing(chosen) != LoadResult::kLoaded) continue;
     SelectFile();
     FreeListing(Listing.count());
+    // What the operator chose not to save is gone with the listing.
+    ListingChanged = false;
     if (EndRequested) return;
   }
 }
@@ -88,6 +90,9 @@ int RunProgram(int argc, char** argv) {
   FirstArgument = argc > 1 ? Text(argv[1]) : Text();
   LoadDosboxConfFromEnvironment();
   SetBackend(StartBackend());
+  // Leaving from the terminal's size message must not lose an open
+  // listing's changes.
+  SetUnsavedWorkCheck([] { return ListingChanged; });
   RunStartedProgram();
   return 0;
 }
