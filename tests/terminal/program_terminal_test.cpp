@@ -244,7 +244,7 @@ TEST_F(ProgramInTerminal, KeysTypedWhileTheTerminalIsTooSmallDoNothing) {
   PtyTerminal term(70, 20);
   ASSERT_TRUE(Start(term));
   ASSERT_TRUE(term.WaitForTextAnywhere("ORVANTO needs a terminal of 80x25.")) << term.Dump();
-  term.Send("\x1bx");  // ALT-X, which would end the program
+  term.Send("\x1bOQ");  // F2, which would sort every area
   ASSERT_TRUE(term.WaitFor([&] { return term.screen().bells() == 1; })) << term.Dump();
   term.Send("\x1b[B\r");  // Down and ENTER, which would open area 2
   ASSERT_TRUE(term.WaitFor([&] { return term.screen().bells() == 2; })) << term.Dump();
