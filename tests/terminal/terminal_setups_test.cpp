@@ -211,4 +211,52 @@ TEST_F(TerminalSetup, EveryRowBelowTheClosingBannerIsInTheTerminalsColours) {
   EXPECT_EQ(term.cursor_row(), 22);
 }
 
+// Once the screens end, what they could not work on is named below the
+// closing banner: a drive nothing maps and an area F2 passed over; the
+// banner no longer says the areas are in order.
+TEST_F(TerminalSetup, AfterTheScreensTheUnmappedDrivesAndTheAreasF2PassedOverAreNamed) {
+  host.MakeDir("C:\\ODD\\SFFILES.BBS\\");  // a directory where the listing should be
+  host.WriteAreas({{"Uploads", "C:\\UP\\"},
+                   {"Odd", "C:\\ODD\\"},
+                   {"Removed disk", "D:\\FILES\\"},
+                   {"More on D", "D:\\MORE\\"}});
+  PtyTerminal term;
+  ASSERT_TRUE(Start(term));
+  ASSERT_TRUE(term.WaitForText("- Select An Area To Work On -", 26, 4)) << term.Dump();
+  term.Send("\x1bOQ");  // F2
+  ASSERT_TRUE(term.WaitFor([&] { return term.RowText(23).find("Area 1 of 4") != std::string::npos; }))
+      << term.Dump();
+  term.Send("\x1bx");
+  ASSERT_TRUE(term.WaitForExit()) << term.Dump();
+  EXPECT_EQ(term.exit_code(), 1);
+  EXPECT_TRUE(term.CookedMode());
+  // Below the banner, on standard error, as the last thing written.
+  const std::string& out = term.output();
+  const std::string report =
+      "orvanto: drive D: is mapped by neither ORVANTO_DRIVE_D nor a DOSBox mount (areas 3, 4)\r\n"
+      "orvanto: area 2 skipped: C:\\ODD\\SFFILES.BBS is not a regular file\r\n";
+  ASSERT_GE(out.size(), report.size());
+  EXPECT_EQ(out.substr(out.size() - report.size()), report);
+  EXPECT_LT(out.rfind("Goodbye!"), out.size() - report.size());
+  EXPECT_EQ(term.cursor_row(), 25);
+  const std::string banner = term.screen().Dump();
+  EXPECT_EQ(banner.find("Your file areas are in order."), std::string::npos) << banner;
+  EXPECT_NE(banner.find("Some file areas were left as they were: see below.  Goodbye!"),
+            std::string::npos)
+      << banner;
+}
+
+TEST_F(TerminalSetup, WithEveryAreaWithinReachTheScreensEndQuietly) {
+  PtyTerminal term;
+  ASSERT_TRUE(Start(term));
+  ASSERT_TRUE(AtAreaList(term)) << term.Dump();
+  term.Send("\x1bOQ");  // F2: both areas sorted
+  ASSERT_TRUE(term.WaitForText("- Select An Area To Work On -", 26, 4)) << term.Dump();
+  term.Send("\x1bx");
+  ASSERT_TRUE(term.WaitForExit()) << term.Dump();
+  EXPECT_EQ(term.exit_code(), 0);
+  EXPECT_NE(term.screen().Dump().find("Your file areas are in order.  Goodbye!"), std::string::npos);
+  EXPECT_EQ(term.screen().Dump().find("orvanto:"), std::string::npos);
+}
+
 }  // namespace
