@@ -7,7 +7,7 @@ DESTDIR ?=
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 SAMPLE  := $(BUILD)/sample
 
-.PHONY: deps build run test test-sanitize bench sample install clean
+.PHONY: deps build run test test-sanitize bench sample install deb clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -38,6 +38,11 @@ test-sanitize: deps $(SANITIZE_BUILD)/Makefile
 # bin/orvanto and share/man/man1/orvanto.1 under $(DESTDIR)$(PREFIX).
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+
+# The Debian package (dpkg-buildpackage -us -uc -b on a copy of the tree),
+# then lintian, which must find no error: $(BUILD)/deb/orvanto_*.deb.
+deb: deps
+	bash tools/build-deb.sh $(BUILD)/deb
 
 bench: build
 	@for b in $(BUILD)/bench/*; do \

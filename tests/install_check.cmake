@@ -1,6 +1,6 @@
 # Installs the build into a staging DESTDIR with the prefix /usr, stripped
 # as make install does, and checks that the program, its archive reader and
-# its manual page, and nothing else, land in place, stripped, and that the
+# its manual page and its bash completion, and nothing else, land in place, stripped, and that the
 # installed program finds the installed reader.
 # Run as: cmake -DBUILD_DIR=... -DSTAGE=... -P install_check.cmake
 file(REMOVE_RECURSE ${STAGE})
@@ -12,7 +12,7 @@ if(NOT result EQUAL 0)
 endif()
 file(GLOB_RECURSE installed RELATIVE ${STAGE} ${STAGE}/*)
 list(SORT installed)
-set(expected "usr/bin/orvanto;usr/libexec/orvanto/orvanto-describe;usr/share/man/man1/orvanto.1")
+set(expected "usr/bin/orvanto;usr/libexec/orvanto/orvanto-describe;usr/share/bash-completion/completions/orvanto;usr/share/man/man1/orvanto.1")
 if(NOT installed STREQUAL expected)
   message(FATAL_ERROR "installed: ${installed}\nexpected: ${expected}")
 endif()

@@ -29,6 +29,12 @@ for p in unar arj p7zip-full unzip; do
   have_pkg "$p" || need+=("$p")
 done
 
+# The Debian package: dpkg-buildpackage with debhelper, lintian to check it;
+# bash runs the completion's test.
+for p in dpkg-dev debhelper lintian bash-completion; do
+  have_pkg "$p" || need+=("$p")
+done
+
 [ ${#need[@]} -eq 0 ] && exit 0
 
 echo "install-deps: installing ${need[*]}"

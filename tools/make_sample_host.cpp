@@ -1,16 +1,24 @@
 // Builds the sample board that `make run` opens: a believable Spitfire host
 // with areas on two drives, a CD-ROM area, a free slot, a missing directory,
-// banners, multi-line descriptions, unlisted files and a missing file.
+// banners, multi-line descriptions, unlisted files and a missing file, and
+// real archives to look into: ZIPs with a FILE_ID.DIZ, an LZH with a
+// DESC.SDI, a damaged ZIP, and TIC pairs arrived in an inbound folder with
+// the TICAREAS.CFG that maps their areas.
 //
 //   make_sample_host <folder>
 //
 // The folder holds SFFAREA.DAT, sfnode.dat and CONFS.DAT; drive_c/ and
 // drive_d/ are the host's C: and D:, mapped with ORVANTO_DRIVE_C/_D.
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "support/archive_builder.h"
 #include "support/host_builder.h"
 
 namespace {
@@ -21,7 +29,36 @@ struct SampleFile {
   const char* date;
   std::vector<std::string> description;  // lines joined by the separator
   bool on_disk = true;
+  // Written as a real ZIP of these members (the listing gets its size), not
+  // as a file of `size` bytes.
+  std::vector<ArchiveMember> zip = {};
 };
+
+// Bytes that compress poorly, the same on every build.
+std::string Filler(std::size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  for (char& c : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 16);
+  }
+  return bytes;
+}
+
+std::vector<ArchiveMember> Members(const std::string& diz, const std::string& program,
+                                   std::size_t size) {
+  return {{"FILE_ID.DIZ", diz}, {program, "MZ" + Filler(size, static_cast<unsigned>(size))}};
+}
+
+// A real ZIP at the DOS path; its size.
+uint64_t WriteZip(HostBuilder& host, const std::string& dos_path,
+                  const std::vector<ArchiveMember>& members) {
+  std::string why;
+  if (!WriteArchive(host.HostPath(dos_path), "zip", members, {}, &why)) {
+    std::fprintf(stderr, "make_sample_host: %s: %s\n", dos_path.c_str(), why.c_str());
+    std::exit(1);
+  }
+  return host.ReadFile(dos_path).size();
+}
 
 std::string Description(const std::vector<std::string>& lines) {
   std::string joined;
@@ -37,8 +74,20 @@ void WriteArea(HostBuilder& host, const std::string& dir, const std::vector<std:
   host.MakeDir(dir);
   std::vector<std::string> entries;
   for (const SampleFile& f : files) {
-    entries.push_back(EntryLine(f.name, f.size, f.date, Description(f.description)));
-    if (f.on_disk) host.MakeSizedFile(dir + f.name, f.size);
+    uint64_t size = f.size;
+    const std::string name = f.name;
+    if (!f.zip.empty()) {
+      size = WriteZip(host, dir + f.name, f.zip);
+    } else if (f.on_disk && name.size() > 4 && name.substr(name.size() - 4) == ".ZIP") {
+      // Every ZIP a real one, its description inside it as FILE_ID.DIZ.
+      std::string diz;
+      for (const std::string& line : f.description) diz += line + "\r\n";
+      const std::size_t body = static_cast<std::size_t>(std::min<uint64_t>(f.size / 8, 24000));
+      size = WriteZip(host, dir + f.name, Members(diz, name.substr(0, name.size() - 4) + ".EXE", body));
+    } else if (f.on_disk) {
+      host.MakeSizedFile(dir + f.name, f.size);
+    }
+    entries.push_back(EntryLine(f.name, size, f.date, Description(f.description)));
   }
   host.WriteListing(listing.empty() ? dir + "SFFILES.BBS" : listing, banner, entries);
 }
@@ -46,6 +95,66 @@ void WriteArea(HostBuilder& host, const std::string& dir, const std::vector<std:
 std::vector<std::string> Banner(const std::string& title) {
   std::string rule(60, '\xC4');
   return {rule, "  " + title, rule};
+}
+
+// A TIC file (FTS-5006) for the file beside it: its keywords one a line,
+// CR LF, the CRC-32 and size of the file as it arrived.
+std::string Tic(const std::string& area, const std::string& file, const std::string& bytes,
+                const std::string& desc, const std::string& password) {
+  char crc[16];
+  std::snprintf(crc, sizeof crc, "%08lX",
+                crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+  const std::string lines[] = {
+      "Area " + area,
+      "Origin 1:234/5",
+      "From 1:234/5",
+      "To Dana Whitfield, 1:234/77",
+      "File " + file,
+      "Desc " + desc,
+      "Size " + std::to_string(bytes.size()),
+      "Crc " + std::string(crc),
+      "Created by TICK 2.1",
+      "Path 1:234/5 832334400 Fri May 17 12:00:00 1996 UTC",
+      "Seenby 1:234/5",
+      "Seenby 1:234/77",
+      "Pw " + password,
+  };
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// Files that came in from a file echo: each archive with its TIC, and the
+// map of echo tags to the board's areas (TAG AREA [PASSWORD]), as a tosser
+// would find them. Nothing of the program reads them yet.
+void WriteInbound(HostBuilder& host) {
+  const std::string dir = "C:\\SF\\INBOUND\\";
+  host.MakeDir(dir);
+  struct Arrival {
+    const char* tic;
+    const char* area;
+    const char* file;
+    const char* desc;
+    const char* password;
+    std::vector<ArchiveMember> zip;
+  } arrivals[] = {
+      {"TK000001.TIC", "NODELIST", "NODEDIFF.Z46", "FidoNet nodelist difference, day 046", "FIDO",
+       {{"NODEDIFF.046", ";A FidoNet Nodelist difference for day 046\r\n" + Filler(3000, 46)}}},
+      {"TK000002.TIC", "SHAREUTL", "DISKTOOL.ZIP", "Disk tools for DOS 6 - format, verify, copy",
+       "SECRET", Members("Disk tools for DOS 6\r\nformat, verify, copy\r\n", "DT.EXE", 12000)},
+      {"TK000003.TIC", "SHAREGAM", "CHESS40.ZIP", "Chess 4.0 - play against the machine", "SECRET",
+       Members("Chess 4.0\r\nplay against the machine\r\n", "CHESS.EXE", 20000)},
+  };
+  for (const Arrival& a : arrivals) {
+    const std::string path = dir + a.file;
+    WriteZip(host, path, a.zip);
+    host.WriteFile(dir + a.tic, Tic(a.area, a.file, host.ReadFile(path), a.desc, a.password));
+  }
+  host.WriteFile(dir + "TICAREAS.CFG",
+                 "; File echo tags and the areas their files go to: TAG AREA [PASSWORD]\r\n"
+                 "NODELIST 2\r\n"
+                 "SHAREUTL 3 SECRET\r\n"
+                 "SHAREGAM 4 SECRET\r\n");
 }
 
 }  // namespace
@@ -89,7 +198,11 @@ int main(int argc, char** argv) {
           {"TELIX351.ZIP",
            412816,
            "11-02-96",
-           {"Telix 3.51 - the classic DOS comm program", "Zmodem, scripts, dialing directory"}},
+           {"Telix 3.51 - the classic DOS comm program", "Zmodem, scripts, dialing directory"},
+           true,
+           Members("Telix 3.51 - the classic DOS comm program\r\n"
+                   "Zmodem, scripts, dialing directory\r\n",
+                   "TELIX.EXE", 40000)},
           {"PKZ204G.EXE", 202574, "02-01-93", {"PKZIP 2.04g - the archiver everyone uses"}},
           {"QMODEM5.ZIP", 1047922, "06-14-95", {"Qmodem Pro 1.5 demo"}},
           {"TDRAW463.ZIP",
@@ -111,10 +224,16 @@ int main(int argc, char** argv) {
           {"X00V124.ZIP", 66900, "03-17-94", {"X00 FOSSIL driver"}},
           {"LOSTFILE.ZIP", 31337, "01-01-97", {"This one is listed but gone from disk"}, false},
       });
-  // Unlisted files waiting to be catalogued.
-  host.MakeSizedFile("C:\\SF\\FILES\\UPLOADS\\NEWGAME.ZIP", 153600);
+  // Unlisted files waiting to be catalogued: archives with their own
+  // descriptions (F8 and --catalog take them), and a text file.
+  WriteZip(host, "C:\\SF\\FILES\\UPLOADS\\NEWGAME.ZIP",
+           Members("\xDB\xDB Star Trader 2.0 \xDB\xDB\r\nA space trading game for one to four\r\n"
+                   "players, with saved games and a hall of fame\r\n",
+                   "TRADER.EXE", 60000));
+  host.WriteFile("C:\\SF\\FILES\\UPLOADS\\HOTFIX.LZH",
+                 StoredLzhBytes({{"DESC.SDI", "Hotfix for the upload processor, May 1996\r\n"},
+                                 {"HOTFIX.COM", Filler(9000, 9)}}));
   host.MakeSizedFile("C:\\SF\\FILES\\UPLOADS\\README.TXT", 2048);
-  host.MakeSizedFile("C:\\SF\\FILES\\UPLOADS\\HOTFIX.ARJ", 9120);
 
   WriteArea(host, "C:\\SF\\FILES\\COMM\\", Banner("Communications programs"),
             {
@@ -139,7 +258,8 @@ int main(int argc, char** argv) {
                  "05-25-95",
                  {"DOOM shareware 1.9", "Episode one: Knee-Deep in the Dead"}},
                 {"KEEN4.ZIP", 621010, "12-15-91", {"Commander Keen 4"}},
-                {"SCORCH.ZIP", 301188, "06-01-92", {"Scorched Earth"}},
+                {"SCORCH.ZIP", 301188, "06-01-92", {"Scorched Earth"}, true,
+                 Members("Scorched Earth\r\n", "SCORCH.EXE", 30000)},
                 {"WOLF3D.ZIP", 707112, "05-05-92", {"Wolfenstein 3D shareware"}},
             });
   WriteArea(host, "D:\\GFX\\", {}, {{"CSHOW.ZIP", 220110, "09-09-94", {"CompuShow viewer"}}});
@@ -166,6 +286,16 @@ int main(int argc, char** argv) {
             {{"USERS.BAK", 65536, "12-01-96", {"Backup of the user base"}}});
   WriteArea(host, "C:\\SF\\FILES\\SCAN\\", Banner("Virus scanners"),
             {{"SCAN250.ZIP", 400100, "09-01-96", {"McAfee SCAN 2.50"}}});
+
+  // An upload damaged on its way: a byte of its data turned over, so that
+  // --test finds its CRC wrong.
+  {
+    const std::string path = "D:\\GAMES\\SCORCH.ZIP";
+    std::string bytes = host.ReadFile(path);
+    bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x5A);
+    host.WriteFile(path, bytes);
+  }
+  WriteInbound(host);
 
   host.Keep();
   std::printf("sample host built in %s\n", argv[1]);

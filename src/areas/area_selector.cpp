@@ -17,6 +17,7 @@
 #include "text/format.h"
 
 bool EndRequested = false;
+std::vector<AreaSkip> AreasPassedOverByF2;
 int16_t RememberedArea = 0;
 Text FirstArgument;
 
@@ -77,8 +78,10 @@ constexpr KeyCommand kKeyTable[] = {
     {key::kAltH, Needs::kNothing, Answer::kNone, [](ListView& v) { AreaHelp(v.current); }},
     {key::kAltS, Needs::kNothing, Answer::kNone,
      [](ListView& v) { SortPreferenceDialog(v.current); }},
-    // The batch sort loads and frees listings of its own.
-    {key::kF2, Needs::kWorkOn, Answer::kNone, [](ListView&) { SortAllAreas(); }},
+    // The batch sort loads and frees listings of its own. Each F2 tries every
+    // area again: the last one's areas passed over are those still to name.
+    {key::kF2, Needs::kWorkOn, Answer::kNone,
+     [](ListView&) { AreasPassedOverByF2 = SortAllAreas(); }},
 };
 
 const KeyCommand* FindCommand(int code) {

@@ -4,11 +4,16 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "areas/sort_all_areas.h"
 #include "platform/text.h"
 
 // Set by ALT-X in the area selector; never cleared. The main loop ends on it.
 extern bool EndRequested;
+// The areas the last F2 passed over, in area order: named on standard
+// error once the screens end.
+extern std::vector<AreaSkip> AreasPassedOverByF2;
 // The area chosen last; every entry into the selector opens on it.
 extern int16_t RememberedArea;
 // The program's first command-line argument ("/S" or "/s" runs the batch sort).

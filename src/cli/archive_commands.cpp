@@ -5,9 +5,12 @@
 // its identity (device, inode, size, modification time), so that a nightly
 // run reads only the files that are new or changed.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <utility>
@@ -75,6 +78,40 @@ std::string Shown(std::string_view host_text) {
   return VisibleText(host_text, TextOrigin::kHost, LocaleIsUtf8());
 }
 
+// Whether exec can start the program as it would find it: a name with a
+// '/' as it is, any other on PATH (the C library's default path where PATH
+// is unset). False, with the reason, when it cannot.
+bool Startable(const std::string& program, std::string& why) {
+  auto usable = [](const std::string& path, int& error) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+      error = errno;
+      return false;
+    }
+    error = S_ISREG(st.st_mode) ? 0 : EACCES;
+    if (error == 0 && access(path.c_str(), X_OK) != 0) error = errno;
+    return error == 0;
+  };
+  int error = 0;
+  if (program.find('/') != std::string::npos) {
+    if (usable(program, error)) return true;
+    why = std::strerror(error);
+    return false;
+  }
+  const char* path = std::getenv("PATH");
+  const std::string dirs = path != nullptr ? path : "/bin:/usr/bin";
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = dirs.find(':', start);
+    const std::string dir = dirs.substr(start, end == std::string::npos ? end : end - start);
+    if (usable((dir.empty() ? "." : dir) + "/" + program, error)) return true;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  why = "not found in PATH (" + dirs + ")";
+  return false;
+}
+
 class TestRun {
  public:
   TestRun(const Options& options, const AreaChoice& choice)
@@ -114,6 +151,7 @@ class TestRun {
   FindingWriter findings_;
   int without_tools_ = 0;  // archives lsar and unar would have read
   bool left_undone_ = false;
+  std::string not_started_;  // why the scanner could not be started, which ends the run
 };
 
 int TestRun::Run() {
@@ -124,6 +162,10 @@ int TestRun::Run() {
     error = "option '--scan-cmd': " + error;
   } else if (!options_.scan_timeout.empty() && scanner_.empty()) {
     error = "option '--scan-timeout' goes with --scan-cmd";
+  } else if (std::string why; !scanner_.empty() && !Startable(scanner_[0], why)) {
+    // Checked before the first file: cron would otherwise mail one
+    // scan-error for every file, every night, and never the cause.
+    error = "option '--scan-cmd': " + Shown(scanner_[0]) + " cannot be started: " + Shown(why);
   }
   if (!error.empty()) {
     std::fprintf(stderr, "orvanto: %s\n", error.c_str());
@@ -138,8 +180,18 @@ int TestRun::Run() {
     std::fprintf(stderr, "orvanto: %s\n", SkipText(skip, PathsShown::kVisible).c_str());
     left_undone_ = true;
   });
-  batch.Walk(choice_.areas, [&](BatchArea& area) { TestArea(batch, area); });
+  // A scanner that cannot be started ends the run.
+  batch.Walk(choice_.areas, [&](BatchArea& area) {
+    if (not_started_.empty()) TestArea(batch, area);
+  });
   progress_.Clear();
+  if (!not_started_.empty()) {
+    // A scanner that could not start for one file will not for the next.
+    std::fflush(stdout);
+    std::fprintf(stderr, "orvanto: option '--scan-cmd': %s %s\n", Shown(scanner_[0]).c_str(),
+                 Shown(not_started_).c_str());
+    return 2;
+  }
   if (without_tools_ > 0) {
     std::fprintf(stderr,
                  "orvanto: %d archive%s not tested: lsar and unar (the unar package) are not "
@@ -190,6 +242,7 @@ void TestRun::TestArea(AreaBatch& batch, const BatchArea& area) {
     }
     if (HasArchiveExtension(file.name)) TestFile(number, file, path, st);
     if (!scanner_.empty()) ScanFile(number, file, path, st);
+    if (!not_started_.empty()) return;
   }
 }
 
@@ -239,6 +292,9 @@ void TestRun::ScanFile(int number, const DosDirEntry& file, const std::string& p
       return;
     case ScanOutcome::kError:
       Report(number, finding::kScanError, file.name, Shown(outcome.detail));
+      return;
+    case ScanOutcome::kNotStarted:
+      not_started_ = outcome.detail;
       return;
   }
 }

@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -22,21 +23,36 @@
 
 namespace {
 
-// The areas the options name, as indexes; false (with a message) for a
-// number beyond the table.
+// False, with a message, for an area number beyond the table.
+bool AreaExists(int number) {
+  if (number <= LastAreaIndex + 1) return true;
+  std::fprintf(stderr, "orvanto: there is no area %d (the host has %d)\n", number,
+               LastAreaIndex + 1);
+  return false;
+}
+
+// The areas the options name, less those --except names, as indexes;
+// false (with a message) for a number beyond the table or a choice that
+// leaves no area.
 bool ChosenAreas(const Options& options, std::vector<int>& indexes) {
   indexes.clear();
+  for (int number : options.except)
+    if (!AreaExists(number)) return false;
+  auto excepted = [&](int number) {
+    return std::find(options.except.begin(), options.except.end(), number) != options.except.end();
+  };
   if (options.all_areas) {
-    for (int i = 0; i <= LastAreaIndex; ++i) indexes.push_back(i);
-    return true;
-  }
-  for (int number : options.areas) {
-    if (number > LastAreaIndex + 1) {
-      std::fprintf(stderr, "orvanto: there is no area %d (the host has %d)\n", number,
-                   LastAreaIndex + 1);
-      return false;
+    for (int i = 0; i <= LastAreaIndex; ++i)
+      if (!excepted(i + 1)) indexes.push_back(i);
+  } else {
+    for (int number : options.areas) {
+      if (!AreaExists(number)) return false;
+      if (!excepted(number)) indexes.push_back(number - 1);
     }
-    indexes.push_back(number - 1);
+  }
+  if (indexes.empty() && !options.except.empty()) {
+    std::fprintf(stderr, "orvanto: --except leaves no area to work on\n");
+    return false;
   }
   return true;
 }

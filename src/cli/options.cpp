@@ -48,6 +48,10 @@ constexpr OptionEntry kOptions[] = {
      "scan every file again, neither reading nor\n"
      "writing the results kept from earlier runs",
      kTakesNoCache, &Options::no_cache, nullptr},
+    {"--except", "AREA...", "an area",
+     "leave those areas out (numbers, or ranges as\n"
+     "1-9), of all areas or of those named",
+     kTakesAreas, &Options::excepting, nullptr},
     {"--dosbox-conf", "FILE", "a file",
      "map the drives as the mount lines of FILE's\n"
      "[autoexec] section do (also ORVANTO_DOSBOX_CONF)",
@@ -62,6 +66,22 @@ bool ParseArea(const std::string& argument, int& number) {
     if (c < '0' || c > '9') return false;
   number = std::atoi(argument.c_str());
   return number >= 1;
+}
+
+// An area number, or a range of them ("1-9", the first no larger than the
+// last), appended to numbers.
+bool ParseAreas(const std::string& argument, std::vector<int>& numbers) {
+  const std::size_t dash = argument.find('-');
+  int first = 0, last = 0;
+  if (dash == std::string::npos) {
+    if (!ParseArea(argument, first)) return false;
+    last = first;
+  } else if (!ParseArea(argument.substr(0, dash), first) ||
+             !ParseArea(argument.substr(dash + 1), last) || first > last) {
+    return false;
+  }
+  for (int number = first; number <= last; ++number) numbers.push_back(number);
+  return true;
 }
 
 // The command a "--find=PATTERN" argument names, with the pattern after '='.
@@ -149,6 +169,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
   options.program_arguments.push_back(argc > 0 ? argv[0] : "orvanto");
   const CommandEntry* command = nullptr;
   bool named_all = false;
+  bool excepting = false;  // the areas that follow are --except's
   for (int i = 1; i < argc; ++i) {
     std::string argument = argv[i];
     if (i == 1 && !IsLongOption(argv[i])) {
@@ -157,6 +178,20 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       options.program_arguments.assign(argv, argv + argc);
       return true;
     }
+    // --except takes the areas that follow it, up to the next option.
+    if (argument == "--except" || argument.rfind("--except=", 0) == 0) {
+      options.excepting = true;
+      excepting = true;
+      if (argument.size() > 8) {
+        const std::string value = argument.substr(9);
+        if (!ParseAreas(value, options.except)) {
+          error = "option '--except' takes area numbers or ranges (1-9), not " + Quoted(value);
+          return false;
+        }
+      }
+      continue;
+    }
+    if (IsLongOption(argument.c_str())) excepting = false;
     const char* joined_value = nullptr;
     if (const OptionEntry* option = FindOption(argument, joined_value)) {
       if (option->argument == nullptr) {
@@ -197,6 +232,13 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       }
       continue;
     }
+    if (excepting) {
+      if (!ParseAreas(argument, options.except)) {
+        error = "option '--except' takes area numbers or ranges (1-9), not " + Quoted(argument);
+        return false;
+      }
+      continue;
+    }
     if (command == nullptr || !command->Takes(kTakesAreas)) {
       error = "unexpected argument " + Quoted(argument);
       return false;
@@ -205,12 +247,14 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       named_all = true;
       continue;
     }
-    int number = 0;
-    if (!ParseArea(argument, number)) {
+    if (!ParseAreas(argument, options.areas)) {
       error = Quoted(argument) + " is not an area number";
       return false;
     }
-    options.areas.push_back(number);
+  }
+  if (options.excepting && options.except.empty()) {
+    error = "option '--except' needs an area";
+    return false;
   }
   options.command = command;
   // An option given to a command that does not take it is a mistake, not

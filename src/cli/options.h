@@ -26,6 +26,8 @@ struct Options {
   std::string scan_timeout;  // --scan-timeout SECONDS: empty for the default
   bool all_areas = true;    // no area named, or "all"
   std::vector<int> areas;   // area numbers as the selector shows them (from 1)
+  bool excepting = false;   // --except given
+  std::vector<int> except;  // the areas after --except, left out of the choice
   // The arguments the screens get when no command is given (the DOS
   // program's own: argv[0] and then "/S" or anything else).
   std::vector<std::string> program_arguments;

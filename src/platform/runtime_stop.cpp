@@ -18,15 +18,6 @@ void GiveBackTerminal() {
   if (g_restore.give_back) g_restore.give_back();
 }
 
-// The last frame stays on the terminal; the report goes on the row below it.
-void MoveBelowTheScreen() {
-  if (g_restore.on_terminal && g_restore.on_terminal() && isatty(STDERR_FILENO)) {
-    static const char kBelow[] = "\x1b[25;1H\r\n";
-    ssize_t ignored = write(STDERR_FILENO, kBelow, sizeof kBelow - 1);
-    (void)ignored;
-  }
-}
-
 [[noreturn]] void OutOfMemory() {
   // No allocation may happen here: the report is built on the stack.
   RunTimeStop(dos_error::kOutOfMemory, "out of memory");
@@ -43,7 +34,6 @@ void EndProgram(int code, std::string_view report) {
   GiveBackTerminal();
   std::fflush(stdout);
   if (!report.empty()) {
-    MoveBelowTheScreen();
     std::string shown;
     bool utf8 = LocaleIsUtf8();
     std::size_t start = 0;
@@ -83,7 +73,6 @@ void RunTimeStop(DosCode code, std::string_view what, std::string_view dos_path,
   line[n] = '\0';
   if (g_hook) g_hook(ExitStatus(code), std::string(line, n));
   GiveBackTerminal();
-  MoveBelowTheScreen();
   std::fprintf(stderr, "%s\n", line);
   std::fflush(stderr);
   // The code is a DOS error number and always fits an exit status.

@@ -31,11 +31,10 @@ using ProgramEndHook = void (*)(int code, const std::string& report);
 void SetProgramEndHook(ProgramEndHook hook);
 
 // What the display registers while it has the screen: give_back restores
-// the terminal (safe to call more than once); on_terminal tells whether
-// frames went to a real terminal, below whose last frame a report then
-// goes. Null functions: nothing to give back.
+// the terminal (safe to call more than once) and leaves its cursor on a
+// fresh line below the last frame, where a report then goes. Null: nothing
+// to give back.
 struct TerminalRestore {
   void (*give_back)() = nullptr;
-  bool (*on_terminal)() = nullptr;
 };
 void SetTerminalRestore(TerminalRestore restore);

@@ -212,10 +212,19 @@ void ShowNotFoundScreen() {
   EndProgram(0);
 }
 
-void ShowExitScreen() {
+void ShowExitScreen(bool all_in_order) {
   TextBackground(kBlack);
   ClrScr();
   DrawCrunched(ExitImage, sizeof ExitImage, 1, 1);
+  if (!all_in_order) {
+    // The banner's word that the areas are in order holds only when none
+    // was left alone.
+    TextColor(kLightGray);
+    TextBackground(kBlue);
+    GotoXY(2, 18);
+    Write(CentreText("Some file areas were left as they were: see below.  Goodbye!", 78, ' '));
+    TextBackground(kBlack);
+  }
   GotoXY(1, 22);
   PresentIfShown();
 }

@@ -24,4 +24,6 @@ void ShowErrorBox(const Text& first, const Text& second);
 // Paints the "not found" screen and ends the program with exit code 0.
 [[noreturn]] void ShowNotFoundScreen();
 // Paints the closing banner on a black screen and leaves the cursor at (1,22).
-void ShowExitScreen();
+// Unless all_in_order, its line "Your file areas are in order." says that
+// some were left as they were, to be named below it.
+void ShowExitScreen(bool all_in_order = true);

@@ -132,6 +132,7 @@ ScanOutcome ScanFile(const std::vector<std::string>& words, const std::string& h
   close(out[1]);
   if (err) {
     close(out[0]);
+    outcome.kind = ScanOutcome::kNotStarted;
     outcome.detail = std::string("cannot be started: ") + std::strerror(err);
     return outcome;
   }

@@ -14,8 +14,11 @@
 bool SplitScanCommand(std::string_view text, std::vector<std::string>& words, std::string& error);
 
 struct ScanOutcome {
-  enum Kind { kClean, kFound, kError } kind = kError;
-  // kFound: the first line the command printed; kError: what went wrong.
+  // kNotStarted: the command could not be started at all (not there, not
+  // executable), which no other file would change.
+  enum Kind { kClean, kFound, kError, kNotStarted } kind = kError;
+  // kFound: the first line the command printed; kError and kNotStarted:
+  // what went wrong.
   // Raw bytes: the caller makes them visible.
   std::string detail;
 };

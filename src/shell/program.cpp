@@ -4,9 +4,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "areas/area_selector.h"
+#include "areas/sort_all_areas.h"
 #include "files/file_list.h"
 #include "files/file_selector.h"
 #include "files/listing_load.h"
@@ -20,6 +23,7 @@
 #include "platform/runtime_stop.h"
 #include "platform/terminal/terminal_backend.h"
 #include "platform/visible_text.h"
+#include "records/area_reach.h"
 #include "records/area_table.h"
 #include "records/current_area.h"
 #include "records/node_record.h"
@@ -44,12 +48,47 @@ Backend* StartBackend() {
   std::exit(1);
 }
 
+// What the operator must know once the screens end, on standard error
+// below the closing banner: each drive the areas lie on that nothing maps
+// (every area there says "Does Not Exist!"), and each area the last F2
+// passed over, named as /S names them. A CD-ROM area's disc may simply not
+// be in, as the batch commands take it.
+std::string LeftAloneReport() {
+  std::map<char, std::vector<int>> unmapped;  // drive letter: the areas on it
+  for (int i = 0; i <= LastAreaIndex && i < static_cast<int>(AreaTable.size()); ++i) {
+    if (IsCdRomArea(i)) continue;
+    const DirectoryReach reach = ReachArea(i);
+    if (reach.kind == DirectoryReach::Kind::kUnmappedDrive) unmapped[reach.drive].push_back(i + 1);
+  }
+  std::string report;
+  for (const auto& [letter, areas] : unmapped) {
+    DirectoryReach reach;
+    reach.kind = DirectoryReach::Kind::kUnmappedDrive;
+    reach.drive = letter;
+    report += "orvanto: " + ReachProblem(reach) + (areas.size() == 1 ? " (area " : " (areas ");
+    for (std::size_t k = 0; k < areas.size(); ++k)
+      report += (k == 0 ? "" : ", ") + std::to_string(areas[k]);
+    report += ")\n";
+  }
+  // An area out of reach on a drive already named needs no line of its own.
+  std::vector<AreaSkip> passed_over;
+  for (const AreaSkip& area : AreasPassedOverByF2) {
+    const int index = area.area_number - 1;
+    const bool named = area.reason == SkipReason::kUnreachable &&
+                       index <= LastAreaIndex && index < static_cast<int>(AreaTable.size()) &&
+                       ReachArea(index).kind == DirectoryReach::Kind::kUnmappedDrive;
+    if (!named) passed_over.push_back(area);
+  }
+  return report + SkippedAreasReport(passed_over);
+}
+
 [[noreturn]] void Shutdown() {
+  const std::string report = LeftAloneReport();
   ShowCursor();
   Window(1, 1, 80, 25);
   TextBackground(kBlack);
-  ShowExitScreen();
-  EndProgram(0);
+  ShowExitScreen(report.empty());
+  EndProgram(report.empty() ? 0 : 1, report);
 }
 
 }  // namespace
@@ -68,6 +107,8 @@ void RunMainLoop() {
     if (LoadListing(chosen) != LoadResult::kLoaded) continue;
     SelectFile();
     FreeListing(Listing.count());
+    // What the operator chose not to save is gone with the listing.
+    ListingChanged = false;
     if (EndRequested) return;
   }
 }
@@ -88,6 +129,9 @@ int RunProgram(int argc, char** argv) {
   FirstArgument = argc > 1 ? Text(argv[1]) : Text();
   LoadDosboxConfFromEnvironment();
   SetBackend(StartBackend());
+  // Leaving from the terminal's size message must not lose an open
+  // listing's changes.
+  SetUnsavedWorkCheck([] { return ListingChanged; });
   RunStartedProgram();
   return 0;
 }

@@ -214,6 +214,34 @@ TEST_F(TestCommands, TheScannerGetsThePathAsOneArgumentAndNoShell) {
   EXPECT_NE(host.ReadFile("calls.log").find("GOOD.TXT"), std::string::npos);
 }
 
+// A scanner that cannot be started ends the run at once with one line
+// naming it: never one scan-error per file, every night, without the cause.
+TEST_F(TestCommands, AScannerThatCannotStartEndsTheRunWithOneLine) {
+  for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) host.WriteFile(std::string("C:\\ONE\\") + name, name);
+  host.WriteFile("noexec", "#!/bin/sh\nexit 0\n");
+  host.WriteFile("lost", "#!/no/such/interpreter\nexit 0\n");
+  ASSERT_EQ(chmod((host.root() + "/lost").c_str(), 0755), 0);
+  const struct {
+    std::string command;
+    std::string err;
+  } cases[] = {
+      {"clamdscan --no-summary %f",
+       "orvanto: option '--scan-cmd': clamdscan cannot be started: not found in PATH (" +
+           std::string(getenv("PATH")) + ")\n"},
+      {host.root() + "/noexec %f",
+       "orvanto: option '--scan-cmd': " + host.root() + "/noexec cannot be started: Permission denied\n"},
+      {host.root() + "/lost %f", "orvanto: option '--scan-cmd': " + host.root() +
+                                     "/lost cannot be started: No such file or directory\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    BinaryOutcome o = Run({"--test", "--scan-cmd", c.command});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, c.err);
+  }
+}
+
 // gzip's own checks hold for --test: a member whose CRC is wrong is damage,
 // in a plain .GZ and under a tar, and so is a stream of zeros that
 // unpacks past its cap, which a tar reader takes for an empty archive.

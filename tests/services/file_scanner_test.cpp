@@ -59,7 +59,7 @@ TEST(ScanCommand, OutcomesByExitAndTheFileAsOneArgument) {
       {{"/bin/sh", "-c", "exit 1", "sh", "%f"}, ScanOutcome::kFound, "(nothing printed)"},
       {{"/bin/sh", "-c", "echo broken; exit 2", "sh", "%f"}, ScanOutcome::kError, "exit 2: broken"},
       {{"/bin/sh", "-c", "kill -9 $$", "sh", "%f"}, ScanOutcome::kError, "ended by signal 9"},
-      {{"/no/such/scanner", "%f"}, ScanOutcome::kError, "cannot be started: No such file or directory"},
+      {{"/no/such/scanner", "%f"}, ScanOutcome::kNotStarted, "cannot be started: No such file or directory"},
       // Killed with what it started, which holds the output open.
       {{"/bin/sh", "-c", "sleep 600 & sleep 600", "sh", "%f"}, ScanOutcome::kError, "no answer within 1 s"},
   };

@@ -244,7 +244,7 @@ TEST_F(ProgramInTerminal, KeysTypedWhileTheTerminalIsTooSmallDoNothing) {
   PtyTerminal term(70, 20);
   ASSERT_TRUE(Start(term));
   ASSERT_TRUE(term.WaitForTextAnywhere("ORVANTO needs a terminal of 80x25.")) << term.Dump();
-  term.Send("\x1bx");  // ALT-X, which would end the program
+  term.Send("\x1bOQ");  // F2, which would sort every area
   ASSERT_TRUE(term.WaitFor([&] { return term.screen().bells() == 1; })) << term.Dump();
   term.Send("\x1b[B\r");  // Down and ENTER, which would open area 2
   ASSERT_TRUE(term.WaitFor([&] { return term.screen().bells() == 2; })) << term.Dump();
@@ -264,10 +264,11 @@ TEST_F(ProgramInTerminal, ARunTimeStopReportsBelowTheScreenAndGivesTheTerminalBa
   ASSERT_TRUE(term.WaitForExit()) << term.Dump();
   EXPECT_EQ(term.exit_code(), 100);
   EXPECT_TRUE(term.CookedMode());
-  // The report stands on the last row, and the shell prompt follows below it.
-  EXPECT_EQ(term.RowText(24).rfind("Runtime error 100: cannot read sfnode.dat (", 0), 0u)
+  // Nothing was drawn yet: the report stands on the first row of the
+  // cleared terminal, and the shell prompt follows on a fresh line below it.
+  EXPECT_EQ(term.RowText(0).rfind("Runtime error 100: cannot read sfnode.dat (", 0), 0u)
       << term.Dump();
-  EXPECT_EQ(term.cursor_row(), 25);
+  EXPECT_EQ(term.cursor_row(), 2);
   EXPECT_EQ(term.cursor_column(), 1);
 }
 

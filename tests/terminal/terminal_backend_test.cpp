@@ -15,6 +15,7 @@
 #include "platform/terminal/console.h"
 #include "platform/terminal/keyboard.h"
 #include "platform/terminal/text_screen.h"
+#include "support/private_modes.h"
 #include "support/pty_terminal.h"
 
 namespace {
@@ -93,19 +94,64 @@ TEST_F(TerminalBackendTest, DrawsTheBufferInRawModeAndGivesTheTerminalBack) {
   ASSERT_TRUE(term.WaitForExit()) << term.Dump();
   EXPECT_EQ(term.exit_code(), 0);
   EXPECT_TRUE(term.CookedMode());
-  // The last frame stays and the prompt would follow at the final cursor.
-  EXPECT_EQ(term.TextAt(10, 5, 5), "HELLO");
-  EXPECT_EQ(term.cursor_row(), 12);
+  // The last frame stays; its cursor stood among what was drawn (row 25
+  // holds LAST), so the prompt follows on a fresh line below it, the
+  // screen scrolled up by that line.
+  EXPECT_EQ(term.TextAt(10, 4, 5), "HELLO");
+  EXPECT_EQ(term.TextAt(1, 24, 4), "LAST");
+  EXPECT_EQ(term.cursor_row(), 25);
   EXPECT_EQ(term.cursor_column(), 1);
+  EXPECT_EQ(term.RowText(25), std::string(80, ' '));
   EXPECT_TRUE(term.cursor_visible());
-  // Autowrap, Alt and kitty keys are undone, attributes reset.
+  // Autowrap and kitty keys are undone, attributes reset.
   const std::string& out = term.output();
   EXPECT_NE(out.find("\x1b[?7l"), std::string::npos);
   EXPECT_NE(out.rfind("\x1b[?7h"), std::string::npos);
-  EXPECT_GT(out.rfind("\x1b[?1036l"), out.find("\x1b[?1036h"));
   EXPECT_GT(out.rfind("\x1b[<u"), out.find("\x1b[>1u"));
   EXPECT_GT(out.rfind("\x1b[0m"), out.rfind("\x1b[?7h") - 20);
   EXPECT_EQ(out.find("\x1b[?1049h"), std::string::npos) << "no alternate screen";
+}
+
+// xterm's own settings are given back as they were found: metaSendsEscape
+// (1036) set by the user stays set, one left unset stays unset, and so do
+// autowrap and the cursor.
+TEST_F(TerminalBackendTest, XtermsModesAreSavedAndRestoredAsTheyWere) {
+  for (bool meta_sends_escape : {true, false}) {
+    SCOPED_TRACE(meta_sends_escape);
+    PtyTerminal term;
+    StartEcho(term);
+    term.Send("q");
+    ASSERT_TRUE(term.WaitForExit()) << term.Dump();
+    PrivateModes modes({{1036, meta_sends_escape}, {7, true}, {25, true}});
+    modes.Replay(term.output());
+    EXPECT_EQ(modes.Set(1036), meta_sends_escape);
+    EXPECT_TRUE(modes.Set(7));
+    EXPECT_TRUE(modes.Set(25));
+    EXPECT_FALSE(modes.Set(1000));
+    EXPECT_FALSE(modes.Set(1006));
+    EXPECT_EQ(term.output().find("\x1b[?1036l"), std::string::npos);
+    // Set while the program runs: ALT arrives as an ESC prefix.
+    EXPECT_NE(term.output().find("\x1b[?1036h"), std::string::npos);
+  }
+}
+
+// A terminal without xterm's save of its modes (GNU screen, tmux, the
+// Linux console, a VT100) never gets metaSendsEscape, which could not be
+// given back as it was.
+TEST_F(TerminalBackendTest, TerminalsWithoutTheSaveOfModesAreNotGivenMetaSendsEscape) {
+  for (const char* type : {"TERM=screen", "TERM=tmux-256color", "TERM=linux", "TERM=vt100"}) {
+    SCOPED_TRACE(type);
+    PtyTerminal term;
+    ASSERT_TRUE(term.StartFunction(EchoKeys, {type}));
+    ASSERT_TRUE(term.WaitForText("READY", 1, 1)) << term.Dump();
+    term.Send("q");
+    ASSERT_TRUE(term.WaitForExit()) << term.Dump();
+    EXPECT_EQ(term.output().find("1036"), std::string::npos);
+    PrivateModes modes({{7, true}, {25, true}});
+    modes.Replay(term.output());
+    EXPECT_TRUE(modes.Set(7));
+    EXPECT_TRUE(modes.Set(25));
+  }
 }
 
 TEST_F(TerminalBackendTest, DecodesKeysTypedIntoTheTerminal) {
@@ -177,8 +223,12 @@ TEST_F(TerminalBackendTest, EverySignalWayOutRestoresTheTerminal) {
     EXPECT_EQ(term.exit_signal(), c.exit_signal) << strsignal(c.sig);
     EXPECT_TRUE(term.CookedMode()) << strsignal(c.sig);
     EXPECT_TRUE(term.cursor_visible()) << strsignal(c.sig);
-    EXPECT_EQ(term.cursor_row(), 10) << strsignal(c.sig);
-    EXPECT_EQ(term.TextAt(10, 5, 5), "HELLO") << strsignal(c.sig);
+    // The shell's prompt comes on a fresh line below the screen, never
+    // over it.
+    EXPECT_EQ(term.cursor_row(), 25) << strsignal(c.sig);
+    EXPECT_EQ(term.cursor_column(), 1) << strsignal(c.sig);
+    EXPECT_EQ(term.RowText(25), std::string(80, ' ')) << strsignal(c.sig);
+    EXPECT_EQ(term.TextAt(10, 4, 5), "HELLO") << strsignal(c.sig);
   }
 }
 
@@ -234,8 +284,8 @@ TEST_F(TerminalBackendTest, KeysTypedWhileTooSmallAreDiscardedWithABell) {
   PtyTerminal term(70, 20);
   ASSERT_TRUE(term.StartFunction(EchoKeys));
   ASSERT_TRUE(term.WaitForText("ORVANTO needs a terminal of 80x25.", 1, 1)) << term.Dump();
-  // 'q' would end the child, F2 and 'x' would be counted on row 2.
-  const char* keys[] = {"x", "\x1bOQ", "q"};
+  // x, F2 and Down would be counted on row 2.
+  const char* keys[] = {"x", "\x1bOQ", "\x1b[B"};
   int bells = 0;
   for (const char* key : keys) {
     term.Send(key);
@@ -252,6 +302,48 @@ TEST_F(TerminalBackendTest, KeysTypedWhileTooSmallAreDiscardedWithABell) {
   term.Send("q");
   ASSERT_TRUE(term.WaitForExit());
   EXPECT_EQ(term.exit_code(), 0);
+}
+
+// The keys a newcomer tries first end the program from the size message,
+// the terminal given back and the prompt on a fresh line below it.
+TEST_F(TerminalBackendTest, TheKeysThatLeaveEndTheProgramFromTheSizeMessage) {
+  const char* keys[] = {"\x1b", "q", "Q", "\x03", "\x1bx"};
+  for (const char* key : keys) {
+    SCOPED_TRACE(testing::PrintToString(std::string(key)));
+    PtyTerminal term(70, 20);
+    ASSERT_TRUE(term.StartFunction(EchoKeys));
+    ASSERT_TRUE(term.WaitForText("ORVANTO needs a terminal of 80x25.", 1, 1)) << term.Dump();
+    EXPECT_EQ(term.TextAt(1, 5, 30), "ESC, Q or CTRL-C ends ORVANTO.");
+    term.Send(key);
+    ASSERT_TRUE(term.WaitForExit()) << term.Dump();
+    EXPECT_EQ(term.exit_code(), 0);
+    EXPECT_TRUE(term.CookedMode());
+    EXPECT_EQ(term.cursor_row(), 6);
+    EXPECT_EQ(term.cursor_column(), 1);
+    EXPECT_EQ(term.screen().bells(), 0);
+  }
+}
+
+// Exactly 24 rows (a default xterm, or tmux's pane with its status line)
+// show the screen without its bottom row; everything else stands where it
+// stands on 25.
+TEST_F(TerminalBackendTest, ATerminalOf24RowsShowsTheScreenWithoutItsBottomRow) {
+  PtyTerminal term(80, 24);
+  StartEcho(term);
+  EXPECT_EQ(term.TextAt(10, 5, 5), "HELLO");
+  EXPECT_EQ(term.RowText(24), std::string(80, ' ')) << term.Dump();
+  EXPECT_EQ(term.cursor_row(), 10);
+  term.Send("\x1bOQ");
+  ASSERT_TRUE(term.WaitForText("KEY 1 0,60", 1, 2)) << term.Dump();
+  // Nothing of row 25 has come: the screen never scrolled.
+  EXPECT_EQ(term.TextAt(1, 1, 5), "READY");
+  // Grown to 25 rows, the bottom row is there too.
+  term.Resize(80, 25);
+  ASSERT_TRUE(term.WaitForText("LAST", 1, 25)) << term.Dump();
+  term.Send("q");
+  ASSERT_TRUE(term.WaitForExit());
+  EXPECT_EQ(term.exit_code(), 0);
+  EXPECT_TRUE(term.CookedMode());
 }
 
 TEST_F(TerminalBackendTest, NothingIsDrawnBeforeTheFirstFrame) {

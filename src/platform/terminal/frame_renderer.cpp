@@ -50,29 +50,85 @@ std::string Csi(int n, char final_byte) {
   return s;
 }
 
+// The renditions that are either on or off, as a scheme shows an attribute.
+constexpr uint8_t kBold = 1, kBlinking = 2, kReverse = 4;
+
+// Red, and the bright colours that are not the plain text of lists and
+// shadows (dark grey, light blue, light cyan): what a screen emphasises.
+bool Emphasis(uint8_t fg) {
+  return fg == 4 || fg == 10 || fg == 12 || fg == 13 || fg == 14 || fg == 15;
+}
+
+uint8_t Switches(uint8_t attr, ColourScheme scheme) {
+  uint8_t on = attr & kBlinkBit ? kBlinking : 0;
+  if (scheme == ColourScheme::kEightBold && (attr & 8)) on |= kBold;
+  if (scheme == ColourScheme::kMonochrome) {
+    if (Emphasis(attr & kForegroundBits)) on |= kBold;
+    if (attr & kBackgroundBits) on |= kReverse;
+  }
+  return on;
+}
+
+class ParamList {
+ public:
+  explicit ParamList(std::string* out) : out_(out) {}
+  void Add(int n) {
+    if (!first_) *out_ += ';';
+    AppendNumber(n, out_);
+    first_ = false;
+  }
+  bool empty() const { return first_; }
+
+ private:
+  std::string* out_;
+  bool first_ = true;
+};
+
+// Every parameter that shows attr in the scheme, from the terminal's
+// defaults.
+void AddAll(uint8_t attr, ColourScheme scheme, ParamList& params) {
+  const uint8_t on = Switches(attr, scheme);
+  if (on & kReverse) params.Add(7);
+  if (on & kBold) params.Add(1);
+  if (scheme == ColourScheme::kSixteen) params.Add(ForegroundParam(attr));
+  if (scheme == ColourScheme::kEightBold) params.Add(30 + AnsiColour(attr & 7));
+  if (scheme != ColourScheme::kMonochrome) params.Add(BackgroundParam(attr));
+  if (on & kBlinking) params.Add(5);
+}
+
 // The bytes that change the pen from `from` (when known) to `to`.
-std::string PenBytes(bool known, uint8_t from, uint8_t to) {
+std::string PenBytes(bool known, uint8_t from, uint8_t to, ColourScheme scheme) {
   if (known && from == to) return {};
   std::string out = "\x1b[";
+  ParamList params(&out);
   if (!known) {
     // Start from nothing so no bold, underline or reverse of an earlier
     // program survives into our cells.
-    out += "0;";
-    AppendNumber(ForegroundParam(to), &out);
-    out += ';';
-    AppendNumber(BackgroundParam(to), &out);
-    if (to & kBlinkBit) out += ";5";
+    params.Add(0);
+    AddAll(to, scheme, params);
+  } else if (scheme == ColourScheme::kSixteen) {
+    if ((to ^ from) & kForegroundBits) params.Add(ForegroundParam(to));
+    if ((to ^ from) & kBackgroundBits) params.Add(BackgroundParam(to));
+    if ((to ^ from) & kBlinkBit) params.Add(to & kBlinkBit ? 5 : 25);
   } else {
-    bool first = true;
-    auto param = [&](int n) {
-      if (!first) out += ';';
-      AppendNumber(n, &out);
-      first = false;
-    };
-    if ((to ^ from) & kForegroundBits) param(ForegroundParam(to));
-    if ((to ^ from) & kBackgroundBits) param(BackgroundParam(to));
-    if ((to ^ from) & kBlinkBit) param(to & kBlinkBit ? 5 : 25);
+    // Terminfo turns bold, blink and reverse off only with sgr0: whatever
+    // goes off starts the pen from nothing again.
+    const uint8_t was = Switches(from, scheme), now = Switches(to, scheme);
+    if (was & ~now) {
+      params.Add(0);
+      AddAll(to, scheme, params);
+    } else {
+      const uint8_t turned_on = now & ~was;
+      if (turned_on & kReverse) params.Add(7);
+      if (turned_on & kBold) params.Add(1);
+      if (scheme == ColourScheme::kEightBold) {
+        if ((to ^ from) & 7) params.Add(30 + AnsiColour(to & 7));
+        if ((to ^ from) & kBackgroundBits) params.Add(BackgroundParam(to));
+      }
+      if (turned_on & kBlinking) params.Add(5);
+    }
   }
+  if (params.empty()) return {};  // the same look: the scheme shows no difference
   out += 'm';
   return out;
 }
@@ -82,12 +138,10 @@ int RowOf(int i) { return i / kScreenColumns + 1; }
 
 }  // namespace
 
-std::string AttributeSgr(uint8_t attr) {
+std::string AttributeSgr(uint8_t attr, ColourScheme scheme) {
   std::string s;
-  AppendNumber(ForegroundParam(attr), &s);
-  s += ';';
-  AppendNumber(BackgroundParam(attr), &s);
-  if (attr & kBlinkBit) s += ";5";
+  ParamList params(&s);
+  AddAll(attr, scheme, params);
   return s;
 }
 
@@ -102,6 +156,7 @@ std::string_view FrameRenderer::Glyph(uint8_t ch) const {
 }
 
 bool FrameRenderer::NeedsPaint(const ScreenCells& cells, int i) const {
+  if (RowOf(i) > shown_rows_) return false;
   if (!valid_) return true;
   const Cell now = cells[static_cast<size_t>(i)], was = previous_[static_cast<size_t>(i)];
   if (now == was) return false;
@@ -109,7 +164,7 @@ bool FrameRenderer::NeedsPaint(const ScreenCells& cells, int i) const {
 }
 
 int FrameRenderer::NextToPaint(const ScreenCells& cells, int i) const {
-  for (; i < kScreenCells; ++i)
+  for (const int end = shown_rows_ * kScreenColumns; i < end; ++i)
     if (NeedsPaint(cells, i)) return i;
   return -1;
 }
@@ -194,7 +249,9 @@ size_t FrameRenderer::MotionCost(Position from, Position to) {
   return PlanMotion(from, to.column, to.row).length;
 }
 
-std::string FrameRenderer::PenChange(uint8_t attr) const { return PenBytes(pen_known_, pen_, attr); }
+std::string FrameRenderer::PenChange(uint8_t attr) const {
+  return PenBytes(pen_known_, pen_, attr, scheme_);
+}
 
 void FrameRenderer::MoveTo(int column, int row, std::string* out) {
   if (column == at_.column && row == at_.row) return;
@@ -213,7 +270,7 @@ FrameRenderer::Position FrameRenderer::NextStop(const ScreenCells& cells, int i,
   const int next = NextToPaint(cells, i);
   if (next >= 0) return {ColumnOf(next), RowOf(next)};
   if (cursor.visible)
-    return {std::clamp(cursor.column, 1, kScreenColumns), std::clamp(cursor.row, 1, kScreenRows)};
+    return {std::clamp(cursor.column, 1, kScreenColumns), std::clamp(cursor.row, 1, shown_rows_)};
   return {};
 }
 
@@ -244,7 +301,7 @@ int FrameRenderer::PaintBlanks(const ScreenCells& cells, int i, const CursorView
     const uint8_t next_attr = next_drawn ? cells[static_cast<size_t>(next)].attr : 0;
     auto cost = [&](uint8_t candidate) {
       return PenChange(candidate).size() +
-             (next_drawn ? PenBytes(true, candidate, next_attr).size() : 0);
+             (next_drawn ? PenBytes(true, candidate, next_attr, scheme_).size() : 0);
     };
     const uint8_t keep_text = static_cast<uint8_t>((pen_ & ~kBlankLook) | look);
     if (pen_known_ && cost(keep_text) < cost(pen)) pen = keep_text;
@@ -262,7 +319,10 @@ int FrameRenderer::PaintBlanks(const ScreenCells& cells, int i, const CursorView
   const Position next = NextStop(cells, last + 1, cursor);
   const int after = ColumnOf(last) < kScreenColumns ? ColumnOf(last) + 1 : 0;
   const size_t spaces_cost = static_cast<size_t>(count) + MotionCost({after, row}, next);
-  const bool erasable = background_erase_ && (look & kBlinkBit) == 0;
+  // In one colour a coloured background is reverse video, which an erase
+  // does not keep either.
+  const bool erasable = background_erase_ && (look & kBlinkBit) == 0 &&
+                        (scheme_ != ColourScheme::kMonochrome || (look & kBackgroundBits) == 0);
   const std::string erase = !erasable ? std::string()
                             : end == row_end && terminal_columns_ == kScreenColumns
                                 ? std::string("\x1b[K")
@@ -345,7 +405,7 @@ std::string FrameRenderer::Render(const ScreenCells& cells, const CursorView& cu
   previous_ = cells;
 
   if (cursor.visible) {
-    MoveTo(std::clamp(cursor.column, 1, kScreenColumns), std::clamp(cursor.row, 1, kScreenRows),
+    MoveTo(std::clamp(cursor.column, 1, kScreenColumns), std::clamp(cursor.row, 1, shown_rows_),
            &out);
     if (!valid_ || !cursor_visible_) {
       out += "\x1b[?25h";

@@ -14,23 +14,36 @@
 #include <string_view>
 
 #include "platform/terminal/backend.h"
+#include "platform/terminal/terminal_description.h"
 #include "platform/terminal/text_screen.h"
 
 // The SGR parameters of a PC attribute (without the leading ESC [ and the
-// final m), e.g. 0x1E -> "93;44". BIOS colour 1 (blue) is ANSI colour 4.
-std::string AttributeSgr(uint8_t attr);
+// final m) in a colour scheme, e.g. 0x1E -> "93;44" with sixteen colours,
+// "1;33;44" with eight, "7;1" in one. BIOS colour 1 (blue) is ANSI colour 4.
+// With eight colours the bright half is bold; in one colour a coloured
+// background is reverse video and the colours the screens emphasise with
+// (red, and the bright ones but light blue, light cyan and dark grey, which
+// stand for plain text) are bold.
+std::string AttributeSgr(uint8_t attr, ColourScheme scheme = ColourScheme::kSixteen);
 
 class FrameRenderer {
  public:
   // utf8: glyphs as UTF-8; otherwise as ASCII look-alikes. background_erase:
   // the terminal has bce (an erase fills with the background colour set);
-  // without it blanks are written as spaces.
-  explicit FrameRenderer(bool utf8 = true, bool background_erase = true)
-      : utf8_(utf8), background_erase_(background_erase) {}
+  // without it blanks are written as spaces. colours: how the terminal's
+  // terminfo says colours are set (terminal_description.h).
+  explicit FrameRenderer(bool utf8 = true, bool background_erase = true,
+                         ColourScheme colours = ColourScheme::kSixteen)
+      : utf8_(utf8), background_erase_(background_erase), scheme_(colours) {}
 
   // The terminal's width: an erase to the end of the line (EL) is used only
   // where that end is column 80.
   void SetTerminalColumns(int columns) { terminal_columns_ = columns; }
+  // How many rows of the screen the terminal shows: 25, or 24 on a
+  // terminal of 24 rows, where the bottom row is left out (never drawn,
+  // and the cursor kept above it).
+  void SetShownRows(int rows) { shown_rows_ = rows < kScreenRows ? rows : kScreenRows; }
+  int shown_rows() const { return shown_rows_; }
 
   // The bytes that show `cells` with the cursor as `cursor` says: placed
   // and shown, or hidden (a hidden cursor is left wherever drawing put it).
@@ -85,7 +98,9 @@ class FrameRenderer {
 
   bool utf8_;
   bool background_erase_;
+  ColourScheme scheme_;
   int terminal_columns_ = kScreenColumns;
+  int shown_rows_ = kScreenRows;
   bool valid_ = false;  // previous_ and the pen/cursor below describe the terminal
   ScreenCells previous_{};
   bool pen_known_ = false;

@@ -328,10 +328,10 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(bool final) {
   if (c == '[') return DecodeCsi(0, 0, final);
   if (c == 'O') return DecodeSs3(0, 0, final);
   if (c == 0x1B) {
-    // ESC ESC [ ... is how rxvt and others send a sequence with Alt held.
-    if (buffer_.size() == 2 && !final) return Step::kNeedMore;
-    if (buffer_.size() > 2 && buffer_[2] == '[') return DecodeCsi(1, kAlt, final);
-    if (buffer_.size() > 2 && buffer_[2] == 'O') return DecodeSs3(1, kAlt, final);
+    // A second ESC: the first was the ESC key. rxvt sends ALT with an arrow
+    // or a function key so (ESC ESC [ B), but GNU screen glues a lone ESC
+    // it held back to the next key just the same, and ALT with those keys
+    // does nothing here: ESC then Down, never ALT-Down.
     Emit(PcKey{27, 0}, 0);
     Consume(1);
     return Step::kDone;

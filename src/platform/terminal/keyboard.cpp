@@ -87,7 +87,6 @@ void SetBackend(Backend* backend) {
     restore.give_back = [] {
       if (g_backend) g_backend->Shutdown();
     };
-    restore.on_terminal = [] { return g_backend && g_backend->OnTerminal(); };
   }
   SetTerminalRestore(restore);
   g_scan_pending = false;

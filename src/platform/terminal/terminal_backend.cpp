@@ -21,19 +21,29 @@
 #include "platform/cp437.h"
 #include "platform/terminal/frame_renderer.h"
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/pc_keys.h"
+#include "platform/runtime_stop.h"
 #include "platform/terminal/terminal_description.h"
 #include "platform/terminal/text_screen.h"
 
 namespace {
 
-// Sent on entering raw mode: xterm's Alt as an ESC prefix, kitty's
-// disambiguated keys (pushed, so the pop below restores the shell's flags),
-// autowrap off so the last cell of the screen never scrolls it.
-constexpr char kEnterBytes[] = "\x1b[?1036h\x1b[>1u\x1b[?7l";
+// Sent on entering raw mode: kitty's disambiguated keys (pushed, so the pop
+// below restores the shell's flags), autowrap off so the last cell of the
+// screen never scrolls it. A terminal that saves its private modes has them
+// saved first and gets xterm's Alt as an ESC prefix (metaSendsEscape) too;
+// on leaving they are restored as they were found, after the resets below,
+// which stand for the restore where there is none.
+constexpr char kEnterBytes[] = "\x1b[>1u\x1b[?7l";
+constexpr char kSaveModes[] = "\x1b[?7;25;1036s";
+constexpr char kSaveMouseModes[] = "\x1b[?1000;1006s";
+constexpr char kMetaSendsEscape[] = "\x1b[?1036h";
 // Sent on leaving: CAN first, so that a sequence cut by a signal in the
 // middle of a frame cannot swallow what follows; then everything undone,
-// the colours too, before the cursor goes back where the last frame put it.
-constexpr char kLeaveBytes[] = "\x18\x1b[0m\x1b[<u\x1b[?1036l\x1b[?7h\x1b[?25h";
+// the colours too, before the cursor goes below what was drawn.
+constexpr char kLeaveBytes[] = "\x18\x1b[0m\x1b[<u\x1b[?7h\x1b[?25h";
+constexpr char kRestoreModes[] = "\x1b[?7;25;1036r";
+constexpr char kRestoreMouseModes[] = "\x1b[?1000;1006r";
 constexpr char kClearBytes[] = "\x1b[0m\x1b[H\x1b[2J";
 // xterm's mouse: button presses and releases and the wheel (1000), reported
 // in the SGR form (1006). Asked for with the other modes unless
@@ -43,6 +53,9 @@ constexpr char kMouseOffBytes[] = "\x1b[?1006l\x1b[?1000l";
 
 // How long a modifier seen in a key sequence is shown as held.
 constexpr int kModifierShowMs = 300;
+
+// What the program says would be lost by leaving now (terminal_backend.h).
+bool (*g_unsaved_work)() = nullptr;
 
 constexpr int kExitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
@@ -55,12 +68,14 @@ struct TerminalGlobals {
   termios cooked{}, raw{};
   int wake_read = -1, wake_write = -1;
   volatile sig_atomic_t raw_active = 0;
-  bool mouse = false;  // the mouse modes are asked for
-  // Where the last frame left the cursor, as a CUP sequence, followed by
-  // an erase below when the frame is black blanks from there on (the shell
-  // then goes on in the terminal's own colours); two slots so a handler
-  // never reads one being written.
-  char cursor_bytes[2][24] = {{0}, {0}};
+  bool mouse = false;        // the mouse modes are asked for
+  bool saves_modes = false;  // the terminal saves and restores private modes
+  // Where the shell goes on once the terminal is given back, as the bytes
+  // that take the cursor there: a fresh line below what the last frame
+  // drew (its black rows erased to the terminal's own colours first), or
+  // the frame's own cursor where that stands below it; two slots so a
+  // handler never reads one being written.
+  char cursor_bytes[2][48] = {{0}, {0}};
   volatile sig_atomic_t cursor_slot = 0;
   struct sigaction saved[32];
 };
@@ -95,6 +110,10 @@ void LeaveRawMode() {
   g.raw_active = 0;
   WriteAll(g.out_fd, kLeaveBytes, sizeof kLeaveBytes - 1);
   if (g.mouse) WriteAll(g.out_fd, kMouseOffBytes, sizeof kMouseOffBytes - 1);
+  if (g.saves_modes) {
+    WriteAll(g.out_fd, kRestoreModes, sizeof kRestoreModes - 1);
+    if (g.mouse) WriteAll(g.out_fd, kRestoreMouseModes, sizeof kRestoreMouseModes - 1);
+  }
   const char* cursor = g.cursor_bytes[g.cursor_slot];
   WriteAll(g.out_fd, cursor, Length(cursor));
   tcsetattr(g.in_fd, TCSADRAIN, &g.cooked);
@@ -102,6 +121,11 @@ void LeaveRawMode() {
 
 void EnterRawMode() {
   tcsetattr(g.in_fd, TCSADRAIN, &g.raw);
+  if (g.saves_modes) {
+    WriteAll(g.out_fd, kSaveModes, sizeof kSaveModes - 1);
+    if (g.mouse) WriteAll(g.out_fd, kSaveMouseModes, sizeof kSaveMouseModes - 1);
+    WriteAll(g.out_fd, kMetaSendsEscape, sizeof kMetaSendsEscape - 1);
+  }
   WriteAll(g.out_fd, kEnterBytes, sizeof kEnterBytes - 1);
   if (g.mouse) WriteAll(g.out_fd, kMouseOnBytes, sizeof kMouseOnBytes - 1);
   g.raw_active = 1;
@@ -215,7 +239,7 @@ class TerminalBackend final : public Backend {
  public:
   TerminalBackend(bool utf8, int escape_delay_ms, bool linux_console,
                   const TerminalDescription& description)
-      : renderer_(utf8, description.background_colour_erase),
+      : renderer_(utf8, description.background_colour_erase, description.colours),
         decoder_(utf8, escape_delay_ms),
         linux_console_(linux_console) {}
 
@@ -240,9 +264,9 @@ class TerminalBackend final : public Backend {
     }
     bytes += renderer_.Render(cells, cursor);
     if (bytes.empty()) return;
-    // Before the write: a signal during it must leave the cursor where this
-    // frame puts it.
-    RememberCursor(cursor.row, cursor.column, ErasedBelowOnLeaving(cells, cursor));
+    // Before the write: a signal during it must leave the cursor below
+    // this frame.
+    RememberLeaving(cells, cursor);
     Send(bytes);
   }
 
@@ -282,27 +306,47 @@ class TerminalBackend final : public Backend {
  private:
   void Send(std::string_view bytes) { WriteAll(g.out_fd, bytes.data(), bytes.size()); }
 
-  void RememberCursor(int row, int column, bool erase_below) {
+  void RememberCursorBytes(const std::string& bytes) {
     const int next = 1 - g.cursor_slot;
-    std::snprintf(g.cursor_bytes[next], sizeof g.cursor_bytes[next], "\x1b[%d;%dH%s", row, column,
-                  erase_below ? "\x1b[J" : "");
+    std::snprintf(g.cursor_bytes[next], sizeof g.cursor_bytes[next], "%s", bytes.c_str());
     g.cursor_slot = next;
   }
 
-  // True when every cell from the cursor to the screen's end is a black
-  // blank (the rows below a closing screen): on leaving they are erased in
-  // the terminal's default colours, so a light terminal keeps no black band.
-  bool ErasedBelowOnLeaving(const ScreenCells& cells, const CursorView& cursor) const {
-    if (cursor.row < 1 || cursor.row > kScreenRows || cursor.column < 1 ||
-        cursor.column > kScreenColumns)
-      return false;
-    for (int i = CellIndex(cursor.column, cursor.row); i < kScreenCells; ++i)
-      if (!renderer_.BlankOnBlack(cells[static_cast<size_t>(i)])) return false;
-    return true;
+  // Where the shell goes on after this frame: the frame's cursor when it
+  // is shown below everything drawn (the closing screens put it there),
+  // else the start of the first row below what was drawn, the screen
+  // scrolled by a line where that row is past the terminal's last. The
+  // black rows between are erased in the terminal's default colours, so a
+  // light terminal keeps no black band.
+  void RememberLeaving(const ScreenCells& cells, const CursorView& cursor) {
+    const int shown = renderer_.shown_rows();
+    int last_drawn = 0;
+    for (int i = 0; i < shown * kScreenColumns; ++i)
+      if (!renderer_.BlankOnBlack(cells[static_cast<size_t>(i)])) last_drawn = i / kScreenColumns + 1;
+    std::string bytes;
+    auto place = [&](int row, int column) {
+      bytes += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+    };
+    if (last_drawn < shown) {
+      place(last_drawn + 1, 1);
+      bytes += "\x1b[J";
+    }
+    if (cursor.visible && cursor.row > last_drawn && cursor.row <= shown && cursor.column >= 1 &&
+        cursor.column <= kScreenColumns) {
+      if (cursor.row != last_drawn + 1 || cursor.column != 1) place(cursor.row, cursor.column);
+    } else if (last_drawn >= rows_) {
+      place(rows_, 1);
+      bytes += "\r\n";
+    } else if (last_drawn == shown) {
+      place(last_drawn + 1, 1);
+    }
+    RememberCursorBytes(bytes);
   }
 
   // Reads the terminal's size into columns_ and rows_; true when it is
-  // smaller than the screen.
+  // smaller than the screen. A terminal of 24 rows shows the screen
+  // without its bottom row (the date, free memory and clock), which holds
+  // nothing the operator acts on.
   bool MeasureTooSmall() {
     winsize ws{};
     columns_ = kScreenColumns;
@@ -312,8 +356,12 @@ class TerminalBackend final : public Backend {
       rows_ = ws.ws_row;
     }
     renderer_.SetTerminalColumns(columns_);
-    return columns_ < kScreenColumns || rows_ < kScreenRows;
+    renderer_.SetShownRows(rows_ < kScreenRows ? kScreenRows - 1 : kScreenRows);
+    return columns_ < kScreenColumns || rows_ < kScreenRows - 1;
   }
+
+  // True when the size message's way out would lose the operator's work.
+  static bool WorkUnsaved() { return g_unsaved_work != nullptr && g_unsaved_work(); }
 
   // Clears the terminal and shows the whole frame, or the size message.
   void Redraw() {
@@ -327,18 +375,28 @@ class TerminalBackend final : public Backend {
       std::snprintf(size, sizeof size, "This one is %dx%d.", columns_, rows_);
       bytes += "ORVANTO needs a terminal of 80x25.\x1b[2H";
       bytes += size;
-      bytes += "\x1b[3HPlease make it larger.\x1b[5H\x1b[?25h";
-      RememberCursor(5, 1, false);
+      bytes += "\x1b[3HPlease make it larger (80x24 does, without the bottom row).\x1b[5H";
+      bytes += WorkUnsaved() ? "A listing has changes: make it larger to save them."
+                             : "ESC, Q or CTRL-C ends ORVANTO.";
+      // The cursor below the message, and on leaving a fresh line there.
+      bytes += "\x1b[" + std::to_string(std::min(rows_, 6)) + "H\x1b[?25h";
+      RememberCursorBytes(rows_ >= 6 ? "\x1b[6H" : "\x1b[" + std::to_string(rows_) + "H\r\n");
       Send(bytes);
       return;
     }
     renderer_.Invalidate();
     if (have_frame_) {
       bytes += renderer_.Render(frame_, cursor_);
-      RememberCursor(cursor_.row, cursor_.column, ErasedBelowOnLeaving(frame_, cursor_));
+      RememberLeaving(frame_, cursor_);
       drawn_ = true;
     }
     Send(bytes);
+  }
+
+  // ESC, Q, CTRL-C and ALT-X: the keys a newcomer tries to leave with.
+  static bool LeavesTheSizeMessage(PcKey key) {
+    return key == PcKey{27, 0} || key == PcKey{3, 0} || key == PcKey{'q', 0} ||
+           key == PcKey{'Q', 0} || key == PcKey{0, scan::kAltX};
   }
 
   // Drops every key queued, with one bell when there was any.
@@ -378,8 +436,10 @@ class TerminalBackend final : public Backend {
     DecodedKey k;
     bool discarded = false;
     while (decoder_.Next(&k)) {
-      // While only the size message shows, a key would work unseen.
+      // While only the size message shows, a key would work unseen; those
+      // that leave end the program, unless that would lose a change.
       if (too_small_) {
+        if (LeavesTheSizeMessage(k.key) && !WorkUnsaved()) EndProgram(0);
         discarded = true;
         continue;
       }
@@ -481,7 +541,27 @@ uint8_t TerminalBackend::ShiftState() {
 
 std::unique_ptr<TerminalBackend> g_backend;
 
+bool StartsWith(const char* text, const char* prefix) {
+  return text != nullptr && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
 }  // namespace
+
+void SetUnsavedWorkCheck(bool (*unsaved)()) { g_unsaved_work = unsaved; }
+
+bool MouseWanted() {
+  const char* mouse = std::getenv("ORVANTO_MOUSE");
+  if (mouse != nullptr && *mouse != '\0') return std::strcmp(mouse, "0") != 0;
+  // GNU screen (4.09 and before) holds a lone ESC back while the mouse is
+  // on, until the next key: there ESC must work, the mouse need not. Its
+  // windows have STY; a TERM of screen's without tmux's TMUX is taken for
+  // it too (a session reached through ssh from one of its windows).
+  const char* sty = std::getenv("STY");
+  if (sty != nullptr && *sty != '\0') return false;
+  const char* tmux = std::getenv("TMUX");
+  if (StartsWith(std::getenv("TERM"), "screen") && (tmux == nullptr || *tmux == '\0')) return false;
+  return true;
+}
 
 Backend* StartTerminalBackend(int in_fd, int out_fd, std::string* error) {
   if (!isatty(in_fd)) {
@@ -513,8 +593,8 @@ Backend* StartTerminalBackend(int in_fd, int out_fd, std::string* error) {
   g.wake_read = pipe_fds[0];
   g.wake_write = pipe_fds[1];
   g.cursor_bytes[0][0] = g.cursor_bytes[1][0] = '\0';
-  const char* mouse = std::getenv("ORVANTO_MOUSE");
-  g.mouse = mouse == nullptr || std::strcmp(mouse, "0") != 0;
+  g.mouse = MouseWanted();
+  g.saves_modes = description.saves_private_modes;
 
   char keyboard_type = 0;
   const bool linux_console = ioctl(in_fd, KDGKBTYPE, &keyboard_type) == 0;

@@ -11,7 +11,22 @@ bool HasString(const char* name) {
   return value != nullptr && value != reinterpret_cast<char*>(-1) && *value != '\0';
 }
 
+bool StartsWith(const std::string& text, const char* prefix) {
+  return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
 }  // namespace
+
+ColourScheme SchemeForColours(int colours, bool has_setaf) {
+  if (!has_setaf || colours < 8) return ColourScheme::kMonochrome;
+  return colours >= 16 ? ColourScheme::kSixteen : ColourScheme::kEightBold;
+}
+
+bool TypeSavesPrivateModes(const std::string& type) {
+  // GNU screen, tmux and the Linux console have no such save: what they
+  // are given is reset by hand, and 1036 not sent at all.
+  return StartsWith(type, "xterm") || StartsWith(type, "rxvt");
+}
 
 bool ReadTerminalDescription(const char* term, TerminalDescription* description,
                              std::string* error) {
@@ -30,6 +45,8 @@ bool ReadTerminalDescription(const char* term, TerminalDescription* description,
   }
   const bool addressable = HasString("cup");
   description->background_colour_erase = tigetflag("bce") > 0;
+  description->colours = SchemeForColours(tigetnum("colors"), HasString("setaf"));
+  description->saves_private_modes = TypeSavesPrivateModes(type);
   del_curterm(cur_term);
   if (!addressable) {
     *error = "TERM=" + type + " cannot place the cursor; the screens need a terminal that can";

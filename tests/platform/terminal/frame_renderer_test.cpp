@@ -530,3 +530,111 @@ TEST(FrameRenderer, OnAWiderTerminalNothingIsDrawnOutsideTheScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// How a cell looks on a terminal of a scheme: the colour it shows (the
+// bright half by bold with eight colours), or in one colour its reverse
+// video and bold.
+std::string SchemeDifferences(const EmulatedScreen& term, const ScreenCells& cells,
+                              ColourScheme scheme) {
+  std::string out;
+  int shown = 0;
+  for (int row = 1; row <= kScreenRows; ++row)
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const Cell want = cells[CellIndex(column, row)];
+      const EmulatedCell got = term.CellAt(column, row);
+      const bool blank = Cp437ToUnicode(want.ch) == U' ';
+      const int fg = want.attr & 15, bg = (want.attr >> 4) & 7;
+      bool same = got.code_point == Cp437ToUnicode(want.ch) &&
+                  got.blink == ((want.attr & 0x80) != 0) && !got.underline;
+      if (scheme == ColourScheme::kEightBold) {
+        same = same && got.bg == bg && !got.reverse &&
+               (blank || (got.fg == (fg & 7) && got.bold == (fg >= 8)));
+      } else {
+        const bool emphasis = fg == 4 || fg == 10 || fg == 12 || fg == 13 || fg == 14 || fg == 15;
+        same = same && got.fg == -1 && got.bg == -1 && got.reverse == (bg != 0) &&
+               (blank || got.bold == emphasis);
+      }
+      if (!same && shown++ < 5)
+        out += "(" + std::to_string(column) + "," + std::to_string(row) + ") attr " +
+               std::to_string(want.attr) + " got fg " + std::to_string(got.fg) + " bg " +
+               std::to_string(got.bg) + " bold " + std::to_string(got.bold) + " reverse " +
+               std::to_string(got.reverse) + "\n";
+    }
+  return out;
+}
+
+}  // namespace
+
+TEST(FrameRenderer, EightColoursAndOneShowEveryFrameAsTheirSchemeSays) {
+  for (ColourScheme scheme : {ColourScheme::kEightBold, ColourScheme::kMonochrome}) {
+    SCOPED_TRACE(static_cast<int>(scheme));
+    std::mt19937 rng(1993);
+    EmulatedScreen term(80, 25);
+    term.Feed(kAutowrapOff);
+    FrameRenderer renderer(true, true, scheme);
+    ScreenCells cells = RandomFrame(rng);
+    for (int frame = 0; frame < 40; ++frame) {
+      if (frame > 0) Change(cells, rng, frame);
+      term.Feed(renderer.Render(cells, CursorView{1, 1, false}));
+      ASSERT_EQ(SchemeDifferences(term, cells, scheme), "") << "frame " << frame;
+    }
+  }
+}
+
+TEST(FrameRenderer, TheSchemesSgrForEachAttribute) {
+  struct Case {
+    uint8_t attr;
+    const char* eight;
+    const char* one;
+  } cases[] = {
+      {0x07, "37;40", ""},        {0x03, "36;40", ""},          {0x0B, "1;36;40", ""},
+      {0x1B, "1;36;44", "7"},     {0x1E, "1;33;44", "7;1"},     {0x0C, "1;31;40", "1"},
+      {0x70, "30;47", "7"},       {0x74, "31;47", "7;1"},       {0x78, "1;30;47", "7"},
+      {0x8F, "1;37;40;5", "1;5"}, {0x2F, "1;37;42", "7;1"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AttributeSgr(c.attr, ColourScheme::kEightBold), c.eight) << int(c.attr);
+    EXPECT_EQ(AttributeSgr(c.attr, ColourScheme::kMonochrome), c.one) << int(c.attr);
+  }
+}
+
+// With eight colours a normal colour after a bright one clears the bold
+// (sgr0, as terminfo has no other way): the Linux console keeps bold
+// through a later 30-37 and would show it bright.
+TEST(FrameRenderer, ANormalColourAfterABrightOneStartsFromNothing) {
+  FrameRenderer renderer(true, true, ColourScheme::kEightBold);
+  ScreenCells cells{};
+  renderer.Render(cells, CursorView{1, 1, false});
+  cells[CellIndex(10, 5)] = Cell{'A', 0x0B};  // LightCyan
+  cells[CellIndex(11, 5)] = Cell{'B', 0x03};  // Cyan
+  cells[CellIndex(12, 5)] = Cell{'C', 0x0E};  // Yellow
+  EXPECT_EQ(renderer.Render(cells, CursorView{1, 1, false}),
+            "\x1b[5;10H\x1b[1;36mA\x1b[0;36;40mB\x1b[1;33mC");
+}
+
+TEST(FrameRenderer, TwentyFourRowsNeverDrawTheBottomRow) {
+  std::mt19937 rng(24);
+  EmulatedScreen term(80, 24);
+  term.Feed(kAutowrapOff);
+  FrameRenderer renderer;
+  renderer.SetShownRows(24);
+  ScreenCells cells = RandomFrame(rng);
+  for (int frame = 0; frame < 20; ++frame) {
+    if (frame > 0) Change(cells, rng, frame);
+    const CursorView cursor{1 + static_cast<int>(rng() % 80), 1 + static_cast<int>(rng() % 25),
+                            true};
+    const std::string bytes = renderer.Render(cells, cursor);
+    term.Feed(bytes);
+    EXPECT_EQ(bytes.find("\x1b[25;"), std::string::npos) << frame;
+    EXPECT_EQ(bytes.find("\x1b[25H"), std::string::npos) << frame;
+    EXPECT_LE(term.cursor_row(), 24) << frame;
+    // Rows 1-24 as in the buffer: nothing scrolled.
+    for (int row = 1; row <= 24; ++row)
+      for (int column = 1; column <= 80; ++column)
+        ASSERT_EQ(term.CellAt(column, row).code_point,
+                  Cp437ToUnicode(cells[CellIndex(column, row)].ch))
+            << column << "," << row << " frame " << frame;
+  }
+}

@@ -96,9 +96,6 @@ TEST(KeyDecoder, Vt220RxvtPuttyAndTmuxKeys) {
       {"\x1b[d", Ext(scan::kLeft)},
       {"\x1bOc", Ext(scan::kCtrlRight)},
       {"\x1bOd", Ext(scan::kCtrlLeft)},
-      // Alt with a sequence sent as an ESC prefix.
-      {"\x1b\x1b[A", Ext(scan::kAltUp)},
-      {"\x1b\x1bOP", Ext(scan::kAltF1)},
       // The keypad in application mode.
       {"\x1bOM", Chr(13)},
       {"\x1bOq", Chr('1')},
@@ -290,6 +287,40 @@ TEST(KeyDecoder, EscFollowedInTimeByXIsAltX) {
   EXPECT_EQ(Keys(Drain(d)), Keys({Ext(scan::kAltX)}));
 }
 
+// GNU screen with the mouse on holds a lone ESC back and sends it glued to
+// the next key; whatever follows, the first ESC is the ESC key.
+TEST(KeyDecoder, AnEscGluedToTheNextKeyIsEscThenThatKey) {
+  struct Case {
+    const char* bytes;
+    std::vector<PcKey> keys;
+  } cases[] = {
+      {"\x1b\x1b[B", {Chr(27), Ext(scan::kDown)}},
+      {"\x1b\x1b[A", {Chr(27), Ext(scan::kUp)}},
+      {"\x1b\x1bOB", {Chr(27), Ext(scan::kDown)}},
+      {"\x1b\x1bOP", {Chr(27), Ext(scan::kF1)}},
+      {"\x1b\x1b[6~", {Chr(27), Ext(scan::kPgDn)}},
+      {"\x1b\x1bx", {Chr(27), Ext(scan::kAltX)}},
+      {"\x1b\x1b\x1b[B", {Chr(27), Chr(27), Ext(scan::kDown)}},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder d;
+    d.Feed(c.bytes);
+    EXPECT_EQ(Keys(Drain(d)), Keys(c.keys)) << Printable(c.bytes);
+    EXPECT_FALSE(d.Pending()) << Printable(c.bytes);
+  }
+  // Split where screen splits it: the held ESC, then the key's bytes.
+  KeyDecoder d;
+  d.Feed("\x1b");
+  d.Feed("\x1b[B");
+  EXPECT_EQ(Keys(Drain(d)), Keys({Chr(27), Ext(scan::kDown)}));
+  // ESC pressed twice: the first at once, the second at the timeout.
+  d.Feed("\x1b\x1b");
+  EXPECT_EQ(Keys(Drain(d)), Keys({Chr(27)}));
+  EXPECT_TRUE(d.Pending());
+  d.Expire();
+  EXPECT_EQ(Keys(Drain(d)), Keys({Chr(27)}));
+}
+
 TEST(KeyDecoder, EscAloneAfterExpiryThenXIsTwoKeys) {
   KeyDecoder d;
   d.Feed("\x1b");
@@ -306,7 +337,6 @@ TEST(KeyDecoder, IncompletePrefixesAtTheTimeout) {
   } cases[] = {
       {"\x1bO", {Ext(scan::kAltO)}},              // ALT-O
       {"\x1b[", {Ext(scan::kAltLeftBracket)}},              // ALT-[
-      {"\x1b\x1b", {Chr(27), Chr(27)}},  // ESC pressed twice
       {"\x1b[1;5", {}},                  // a cut-off sequence is not typed
       {"\x1b[[", {}},
       {"\xE2\x94", {}},  // a cut-off character
