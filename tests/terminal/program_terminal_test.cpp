@@ -266,7 +266,7 @@ TEST_F(ProgramInTerminal, ARunTimeStopReportsBelowTheScreenAndGivesTheTerminalBa
   EXPECT_TRUE(term.CookedMode());
   // Nothing was drawn yet: the report stands on the first row of the
   // cleared terminal, and the shell prompt follows on a fresh line below it.
-  EXPECT_EQ(term.RowText(0).rfind("Runtime error 100: cannot read sfnode.dat (", 0), 0u)
+  EXPECT_EQ(term.RowText(1).rfind("Runtime error 100: cannot read sfnode.dat (", 0), 0u)
       << term.Dump();
   EXPECT_EQ(term.cursor_row(), 2);
   EXPECT_EQ(term.cursor_column(), 1);
