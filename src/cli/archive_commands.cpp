@@ -6,8 +6,6 @@
 // run reads only the files that are new or changed.
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <set>
@@ -15,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/archive_help.h"
 #include "cli/area_scan.h"
 #include "cli/cache_notice.h"
 #include "cli/command.h"
@@ -50,46 +49,6 @@ bool IsLibarchiveExtension(std::string_view name) {
   const ArchiveFormat* format = FormatOfName(name);
   return format && format->reader == FormatReader::kLibarchive;
 }
-
-// --help's lines run from its help column to the 80th.
-constexpr std::size_t kHelpWidth = 80 - 29;
-
-// The help's lines, each of them wrapped at blanks to the help's width.
-constexpr std::string WrappedHelp(std::string_view text) {
-  std::string wrapped;
-  std::size_t line_start = 0;
-  for (std::size_t at = 0; at <= text.size();) {
-    const std::size_t end = std::min(text.find_first_of(" \n", at), text.size());
-    const std::string_view word = text.substr(at, end - at);
-    const std::size_t line = wrapped.size() - line_start;
-    if (line > 0 && line + 1 + word.size() > kHelpWidth) {
-      wrapped += '\n';
-      line_start = wrapped.size();
-    } else if (line > 0) {
-      wrapped += ' ';
-    }
-    wrapped += word;
-    if (end < text.size() && text[end] == '\n') {
-      wrapped += '\n';
-      line_start = wrapped.size();
-    }
-    at = end + 1;
-  }
-  return wrapped;
-}
-
-// --test's help, naming the extensions of the table of formats.
-constexpr std::string TestHelp() {
-  return WrappedHelp("read every archive through whole with its checksums\n(" + TestedExtensionsText() +
-                     ") and report damaged-archive, encrypted\nand not-an-archive; exit 1 when any is found");
-}
-constexpr std::size_t kTestHelpSize = TestHelp().size() + 1;
-constexpr std::array<char, kTestHelpSize> kTestHelp = [] {
-  std::array<char, kTestHelpSize> text{};
-  const std::string help = TestHelp();
-  std::copy(help.begin(), help.end(), text.begin());
-  return text;
-}();
 
 // A number of seconds from 1; a mistake in error.
 bool Seconds(const std::string& text, const char* option, long& ms, std::string& error) {
@@ -293,5 +252,5 @@ int TestAreas(const Options& options, const AreaChoice& choice) {
 }  // namespace
 
 const CommandEntry kTestCommand = {
-    "--test", "[AREA...]", kTestHelp.data(),
+    "--test", "[AREA...]", archive_help::kTestHelp.data(),
     kTakesAreas | kTakesVerbose | kTakesTest | kTakesNoCache | kReadsOnly, TestAreas};
