@@ -49,7 +49,8 @@ struct ArchiveFormat {
   bool tested;
   // The catalogue finds the description an uploader packed in it. Every
   // file is looked inside whatever its name, so this says what the reader
-  // can find, not which names are asked.
+  // can find, not which names are asked: libarchive's search opens only
+  // the readers of such rows, and what it does not read goes to lsar.
   bool described;
 };
 
