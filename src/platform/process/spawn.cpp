@@ -94,9 +94,10 @@ StartedChild SpawnPlainly(const ChildSpec& spec, const StandardFds& fds, char* c
   return started;
 }
 
-// What the child of a fork needs, made before the fork: after it, until
-// the exec, the child calls only what is safe there (no allocation).
-struct ForkPlan {
+// What the child needs, made before it is started: it borrows this
+// process's memory until its exec (vfork), so it writes none of it and
+// allocates nothing; it only reads this and makes system calls.
+struct ChildPlan {
   const char* program;
   char* const* argv;
   char* const* envp;
@@ -106,9 +107,9 @@ struct ForkPlan {
   long most_fds;
 };
 
-// The child's side of a fork: set up, then the program; on a failure its
-// errno goes down the report pipe and the child ends.
-[[noreturn]] void RunForked(const ForkPlan& plan) {
+// The child's side: set up, then the program; on a failure its errno goes
+// down the report pipe and the child ends. It never returns.
+[[noreturn]] void RunChild(const ChildPlan& plan) {
   auto fail = [&plan] {
     const int err = errno;
     ssize_t ignored = write(plan.report, &err, sizeof err);
@@ -152,7 +153,8 @@ struct ForkPlan {
 }
 
 // Limits can be set only in the child before its exec, which posix_spawn
-// has no way to do: a fork, and a pipe for the exec's failure.
+// has no way to do: vfork, as posix_spawn itself does (this process waits,
+// and no copy of its memory is made), and a pipe for the exec's failure.
 StartedChild SpawnLimited(const ChildSpec& spec, const StandardFds& fds, char* const argv[], char* const envp[]) {
   StartedChild started;
   if (spec.search_path) {
@@ -176,20 +178,20 @@ StartedChild SpawnLimited(const ChildSpec& spec, const StandardFds& fds, char* c
     }
     report[1] = above;
   }
-  const ForkPlan plan = {spec.program.c_str(), argv, envp, fds, &spec, report[1], sysconf(_SC_OPEN_MAX)};
+  const ChildPlan plan = {spec.program.c_str(), argv, envp, fds, &spec, report[1], sysconf(_SC_OPEN_MAX)};
   // No handler of this process may run in the child before it has put
   // every signal back as the system leaves it.
   sigset_t all, before;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &before);
-  const pid_t child = fork();
-  if (child == 0) RunForked(plan);
-  const int fork_errno = errno;
+  const pid_t child = vfork();
+  if (child == 0) RunChild(plan);
+  const int start_errno = errno;
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   close(report[1]);
   if (child < 0) {
     close(report[0]);
-    started.error = Errno(fork_errno);
+    started.error = Errno(start_errno);
     return started;
   }
   // Nothing arrives when the exec succeeds: the pipe closes with it.
