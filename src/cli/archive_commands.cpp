@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/archive_help.h"
 #include "listing/area_scan.h"
 #include "cli/cache_notice.h"
 #include "cli/command.h"
@@ -24,6 +25,7 @@
 #include "listing/area_batch.h"
 #include "cli/progress_line.h"
 #include "platform/cp437.h"
+#include "services/archive_formats.h"
 #include "services/archive_integrity.h"
 #include "platform/dos/dos_name.h"
 #include "platform/seam/file_ops.h"
@@ -44,14 +46,11 @@ constexpr long kMostSeconds = 24 * 60 * 60;
 constexpr const char kCacheName[] = "file-tests";
 constexpr const char kTestKey[] = "archive-test 2";
 
-// The extensions of formats libarchive reads itself: a file so named that
-// it does not read is no archive, with or without lsar.
+// Whether the name is that of a format libarchive reads itself: a file so
+// named that it does not read is no archive, with or without lsar.
 bool IsLibarchiveExtension(std::string_view name) {
-  std::size_t dot = name.rfind('.');
-  std::string_view extension = dot == std::string_view::npos ? "" : name.substr(dot + 1);
-  for (const char* known : {"ZIP", "LZH", "LHA", "RAR", "7Z", "CAB", "GZ", "TGZ"})
-    if (SameNameIgnoringCase(extension, known)) return true;
-  return false;
+  const ArchiveFormat* format = FormatOfName(name);
+  return format && format->reader == FormatReader::kLibarchive;
 }
 
 // A number of seconds from 1; a mistake in error.
@@ -307,9 +306,5 @@ int TestAreas(const Options& options, const AreaChoice& choice) {
 }  // namespace
 
 const CommandEntry kTestCommand = {
-    "--test", "[AREA...]",
-    "read every archive through whole with its checksums\n"
-    "(.ZIP .ARJ .LZH .LHA .RAR .ARC .PAK .ZOO .7Z .CAB\n"
-    ".GZ .TGZ) and report damaged-archive, encrypted\n"
-    "and not-an-archive; exit 1 when any is found",
+    "--test", "[AREA...]", archive_help::kTestHelp.data(),
     kTakesAreas | kTakesVerbose | kTakesTest | kTakesNoCache | kReadsOnly, TestAreas};

@@ -83,7 +83,7 @@ bool PassOver(struct archive* a, const ArchiveSource& source) {
 // The search proper, in this process, on an open regular file.
 SearchOutcome SearchOpenArchive(ArchiveSource& source, std::vector<std::string>& lines,
                                 const ArchiveSearchLimits& limits) {
-  ArchiveReader a = OpenArchiveReader(source, false);
+  ArchiveReader a = OpenArchiveReader(source, ReaderJob::kDescribe);
   if (!a) return source.CutOff() ? SearchOutcome::kNone : SearchOutcome::kNotReadable;
   // A DESC.SDI seen first is kept until the archive proves to hold no
   // FILE_ID.DIZ: the stream cannot be read again.

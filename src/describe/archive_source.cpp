@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/seam/file_ops.h"
+#include "services/archive_formats.h"
 
 namespace {
 
@@ -69,20 +70,64 @@ const std::vector<FilterSupport>& BuiltInFilters() {
   return filters;
 }
 
-// The archive formats a board's uploads come in. Formats that read other
-// files by name (mtree) or take any bytes at all (raw, empty) are left out.
-void SupportFormats(struct archive* a) {
-  archive_read_support_format_zip(a);
-  archive_read_support_format_7zip(a);
-  archive_read_support_format_rar(a);
-  archive_read_support_format_rar5(a);
-  archive_read_support_format_lha(a);
-  archive_read_support_format_cab(a);
-  archive_read_support_format_iso9660(a);
-  archive_read_support_format_tar(a);
-  archive_read_support_format_cpio(a);
-  archive_read_support_format_ar(a);
-  archive_read_support_format_xar(a);
+// libarchive's readers of a format of the table.
+void SupportFormat(struct archive* a, LibarchiveFormat format) {
+  switch (format) {
+    case LibarchiveFormat::kNone:
+      return;
+    case LibarchiveFormat::kZip:
+      archive_read_support_format_zip(a);
+      return;
+    case LibarchiveFormat::kSevenZip:
+      archive_read_support_format_7zip(a);
+      return;
+    case LibarchiveFormat::kRar:
+      archive_read_support_format_rar(a);
+      archive_read_support_format_rar5(a);
+      return;
+    case LibarchiveFormat::kLha:
+      archive_read_support_format_lha(a);
+      return;
+    case LibarchiveFormat::kCab:
+      archive_read_support_format_cab(a);
+      return;
+    case LibarchiveFormat::kIso9660:
+      archive_read_support_format_iso9660(a);
+      return;
+    case LibarchiveFormat::kTar:
+      archive_read_support_format_tar(a);
+      return;
+    case LibarchiveFormat::kCpio:
+      archive_read_support_format_cpio(a);
+      return;
+    case LibarchiveFormat::kAr:
+      archive_read_support_format_ar(a);
+      return;
+    case LibarchiveFormat::kXar:
+      archive_read_support_format_xar(a);
+      return;
+    case LibarchiveFormat::kCompressedStream:
+      // Raw takes any bytes at all: the caller tells a stream without a
+      // filter (no archive) by its filter.
+      archive_read_support_format_raw(a);
+      return;
+  }
+}
+
+// The formats of the table that libarchive reads: for a test every one,
+// since a file is read by its bytes whatever its name says; for a
+// description those the catalogue finds one in. Formats that read other
+// files by name (mtree) or take any bytes as an archive (empty) are in no
+// row. Each reader is added once, in the order of the kinds (where two bid
+// alike for a file, the first added reads it), raw last.
+void SupportFormats(struct archive* a, ReaderJob job) {
+  for (int kind = 0; kind <= static_cast<int>(LibarchiveFormat::kCompressedStream); ++kind) {
+    bool wanted = false;
+    for (const ArchiveFormat& format : kArchiveFormats)
+      wanted = wanted || (static_cast<int>(format.libarchive) == kind && format.reader == FormatReader::kLibarchive &&
+                          (job == ReaderJob::kTest || format.described));
+    if (wanted) SupportFormat(a, static_cast<LibarchiveFormat>(kind));
+  }
   for (FilterSupport f : BuiltInFilters()) f(a);
 }
 
@@ -109,13 +154,10 @@ ArchiveReader Opened(ArchiveReader a, ArchiveSource& source, std::string* why) {
 
 }  // namespace
 
-ArchiveReader OpenArchiveReader(ArchiveSource& source, bool raw_streams, std::string* why) {
+ArchiveReader OpenArchiveReader(ArchiveSource& source, ReaderJob job, std::string* why) {
   ArchiveReader a(archive_read_new());
   if (!a) return a;
-  SupportFormats(a.get());
-  // Raw takes any bytes at all: the caller tells a stream without a filter
-  // (no archive) by its filter.
-  if (raw_streams) archive_read_support_format_raw(a.get());
+  SupportFormats(a.get(), job);
   return Opened(std::move(a), source, why);
 }
 

@@ -1,7 +1,8 @@
 // libarchive over an open regular file, as both jobs of the archive reader
 // (the description search and the test) read it: positioned reads through
 // the file seam, cut off at a deadline, the formats a board's uploads come
-// in, and only the decompression filters libarchive has built in.
+// in (the table of formats), and only the decompression filters
+// libarchive has built in.
 #pragma once
 
 #include <sys/types.h>
@@ -35,11 +36,15 @@ struct ArchiveCloser {
 };
 using ArchiveReader = std::unique_ptr<struct archive, ArchiveCloser>;
 
-// Opens libarchive on the source (its fd, size and deadline set). With
-// raw_streams, a compressed stream that holds no archive (a plain .GZ) is
-// read as one entry too. Null when libarchive does not take the file for an
-// archive, with its message in *why.
-ArchiveReader OpenArchiveReader(ArchiveSource& source, bool raw_streams, std::string* why = nullptr);
+// What the reader is opened for: a description, or an archive's test.
+enum class ReaderJob { kDescribe, kTest };
+
+// Opens libarchive on the source (its fd, size and deadline set) with the
+// formats of the table of formats that the job reads (archive_formats.h):
+// for a test also a compressed stream that holds no archive (a plain .GZ),
+// as one entry. Null when libarchive does not take the file for an archive,
+// with its message in *why.
+ArchiveReader OpenArchiveReader(ArchiveSource& source, ReaderJob job, std::string* why = nullptr);
 
 // Opens libarchive on the source with its decompression filters and no
 // format but raw: the whole decompressed stream under an archive, as one

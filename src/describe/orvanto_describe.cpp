@@ -34,6 +34,7 @@
 #include "describe/outside_readers.h"
 #include "describe/read_through.h"
 #include "services/archive_description.h"
+#include "services/archive_formats.h"
 #include "services/archive_integrity.h"
 #include "services/reader_process.h"
 
@@ -102,7 +103,7 @@ std::string ReadersText() {
   if (tools.found())
     text += ", lsar and unar (" + tools.lsar + ", " + tools.unar + ")";
   else
-    text += "; no lsar and unar: ARJ, ARC, PAK and ZOO are not read";
+    text += "; no lsar and unar: " + UnarchiverFormatsText() + " are not read";
   return text;
 }
 

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 
 #include "platform/seam/file_ops.h"
 #include "platform/process/pipe_reading.h"
+#include "platform/process/spawn.h"
 
 namespace {
 
@@ -43,37 +43,23 @@ const OutsideTools& FindOutsideTools() {
 ToolRun RunTool(const std::string& program, const std::vector<std::string>& args, int archive_fd,
                 ReaderClock::time_point deadline, std::size_t max_output, bool errors_too) {
   ToolRun run;
-  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  char* no_environment[] = {nullptr};
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) return run;
-  posix_spawn_file_actions_t files;
-  posix_spawnattr_t attributes;
-  posix_spawn_file_actions_init(&files);
-  posix_spawnattr_init(&attributes);
-  sigset_t all, none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  int err = posix_spawn_file_actions_adddup2(&files, archive_fd, 0);
-  if (!err) err = posix_spawn_file_actions_adddup2(&files, out[1], 1);
-  if (!err)
-    err = errors_too ? posix_spawn_file_actions_adddup2(&files, out[1], 2)
-                     : posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
-  if (!err) err = posix_spawn_file_actions_addclosefrom_np(&files, 3);
-  if (!err) err = posix_spawnattr_setsigdefault(&attributes, &all);
-  if (!err) err = posix_spawnattr_setsigmask(&attributes, &none);
-  if (!err) err = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  pid_t child = -1;
-  if (!err) err = posix_spawn(&child, program.c_str(), &files, &attributes, argv.data(), no_environment);
-  posix_spawn_file_actions_destroy(&files);
-  posix_spawnattr_destroy(&attributes);
+  ChildSpec spec;
+  spec.program = program;
+  spec.argv = {program};
+  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+  spec.environment.emplace();  // none at all
+  spec.input = archive_fd;
+  spec.output = out[1];
+  spec.errors = errors_too ? out[1] : -1;
+  const StartedChild started = StartChild(spec);
   close(out[1]);
-  if (err) {
+  if (started.error) {
     close(out[0]);
     return run;
   }
+  const pid_t child = started.pid;
   run.started = true;
   const PipeEnd end = ReadPipeUntil(out[0], deadline, max_output, true, run.output);
   const bool ended = end == PipeEnd::kClosed;
@@ -82,8 +68,7 @@ ToolRun RunTool(const std::string& program, const std::vector<std::string>& args
   close(out[0]);
   if (!ended) kill(child, SIGKILL);
   int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  run.status = ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const bool reaped = ReapChild(child, status);
+  run.status = reaped && ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
 }

@@ -159,7 +159,7 @@ ArchiveTestResult TestWithLibarchive(ArchiveSource& source, const ArchiveTestLim
       result.findings.push_back({kDamagedArchive, entry, detail});
     return result;
   };
-  ArchiveReader reader = OpenArchiveReader(source, true);
+  ArchiveReader reader = OpenArchiveReader(source, ReaderJob::kTest);
   if (!reader) {
     if (source.read_failed) return unreadable();
     if (source.PastDeadline()) return late("");

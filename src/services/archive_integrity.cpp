@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <chrono>
 
-#include "platform/dos/dos_name.h"
 #include "platform/seam/file_ops.h"
 #include "services/reader_process.h"
 
@@ -36,15 +35,6 @@ std::string Field(std::string text) {
 uint64_t UnpackCapFor(uint64_t archive_size) {
   if (archive_size >= kMostUnpacked / 200) return kMostUnpacked;
   return std::min(kMostUnpacked, 100 * kMiB + 200 * archive_size);
-}
-
-bool HasArchiveExtension(std::string_view name) {
-  std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos) return false;
-  std::string_view extension = name.substr(dot + 1);
-  for (const char* known : {"ZIP", "ARJ", "LZH", "LHA", "RAR", "ARC", "PAK", "ZOO", "7Z", "CAB", "GZ", "TGZ"})
-    if (SameNameIgnoringCase(extension, known)) return true;
-  return false;
 }
 
 std::string TimeLimitDetail(long max_milliseconds) {

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 inline constexpr const char kDamagedArchive[] = "damaged-archive";
@@ -31,10 +30,6 @@ struct ArchiveTestLimits {
 // The cap on what an archive of that size may unpack: 100 MiB plus 200
 // times its size, and never more than 4 GiB.
 uint64_t UnpackCapFor(uint64_t archive_size);
-
-// Whether the name's extension says archive: .ZIP .ARJ .LZH .LHA .RAR .ARC
-// .PAK .ZOO .7Z .CAB .GZ .TGZ, in any letter case.
-bool HasArchiveExtension(std::string_view name);
 
 struct ArchiveTestResult {
   // false: the archive was not tested (the reader is missing or failed,

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 
 #include "platform/dos/dos_path.h"
 #include "platform/process/pipe_reading.h"
+#include "platform/process/spawn.h"
 
 namespace {
 
@@ -96,46 +96,29 @@ ScanOutcome ScanFile(const std::vector<std::string>& words, const std::string& h
     outcome.detail = "cannot be started: the current directory has no name";
     return outcome;
   }
-  std::vector<std::string> args;
-  for (const std::string& w : words) args.push_back(args.empty() ? w : WithPath(w, path));
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  ChildSpec spec;
+  spec.program = words[0];
+  spec.search_path = true;
+  for (const std::string& w : words) spec.argv.push_back(spec.argv.empty() ? w : WithPath(w, path));
 
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) {
     outcome.detail = std::string("cannot be started: ") + std::strerror(errno);
     return outcome;
   }
-  posix_spawn_file_actions_t files;
-  posix_spawnattr_t attributes;
-  posix_spawn_file_actions_init(&files);
-  posix_spawnattr_init(&attributes);
-  sigset_t all, none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  int err = posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-  if (!err) err = posix_spawn_file_actions_adddup2(&files, out[1], 1);
-  if (!err) err = posix_spawn_file_actions_adddup2(&files, out[1], 2);
-  if (!err) err = posix_spawn_file_actions_addclosefrom_np(&files, 3);
-  if (!err) err = posix_spawnattr_setsigdefault(&attributes, &all);
-  if (!err) err = posix_spawnattr_setsigmask(&attributes, &none);
-  // A group of its own, so that a time-out ends whatever it started too.
-  if (!err) err = posix_spawnattr_setpgroup(&attributes, 0);
-  if (!err)
-    err = posix_spawnattr_setflags(&attributes,
-                                   POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
-  pid_t child = -1;
-  if (!err) err = posix_spawnp(&child, argv[0], &files, &attributes, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&files);
-  posix_spawnattr_destroy(&attributes);
+  // Its output and errors both to the pipe; a group of its own, so that a
+  // time-out ends whatever it started too.
+  spec.output = spec.errors = out[1];
+  spec.own_group = true;
+  const StartedChild started = StartChild(spec);
   close(out[1]);
-  if (err) {
+  if (started.error) {
     close(out[0]);
     outcome.kind = ScanOutcome::kNotStarted;
-    outcome.detail = std::string("cannot be started: ") + std::strerror(err);
+    outcome.detail = std::string("cannot be started: ") + std::strerror(started.error.value);
     return outcome;
   }
+  const pid_t child = started.pid;
 
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(0L, timeout_ms));
   std::string output;
@@ -151,14 +134,12 @@ ScanOutcome ScanFile(const std::vector<std::string>& words, const std::string& h
   kill(-child, SIGKILL);
   if (end != PipeEnd::kExited) kill(child, SIGKILL);
   int status = 0;
-  pid_t reaped;
-  while ((reaped = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
-  }
+  const bool reaped = ReapChild(child, status);
   const std::string first = FirstLine(output);
   if (!in_time) {
     long seconds = (timeout_ms + 999) / 1000;
     outcome.detail = "no answer within " + std::to_string(seconds) + " s";
-  } else if (reaped != child || !WIFEXITED(status)) {
+  } else if (!reaped || !WIFEXITED(status)) {
     outcome.detail = WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
                                          : std::string("ended abnormally");
   } else if (WEXITSTATUS(status) == 0) {

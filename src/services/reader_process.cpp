@@ -4,7 +4,6 @@
 #include <limits.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -19,6 +18,7 @@
 
 #include "platform/seam/file_ops.h"
 #include "platform/process/pipe_reading.h"
+#include "platform/process/spawn.h"
 #include "platform/sanitizer.h"
 
 #ifndef ORVANTO_LIBEXEC_DIR
@@ -89,51 +89,26 @@ pid_t StartReaderProcess(int archive_fd, int answer_fd, const std::vector<std::s
     errno = ENOENT;
     return -1;
   }
-  std::vector<char*> argv = {const_cast<char*>(kDescribeName)};
-  for (const std::string& argument : job) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
+  ChildSpec spec;
+  spec.program = program;
+  spec.argv = {kDescribeName};
+  spec.argv.insert(spec.argv.end(), job.begin(), job.end());
   // A clean environment; a sanitizer build passes its runtime's options on,
   // so that the reader's reports go where the program's go.
-  std::vector<std::string> settings;
+  spec.environment.emplace();
   if (kBuiltWithSanitizer)
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
-      if (const char* value = getenv(name)) settings.push_back(std::string(name) + "=" + value);
-  std::vector<char*> environment;
-  for (std::string& setting : settings) environment.push_back(setting.data());
-  environment.push_back(nullptr);
-
+      if (const char* value = getenv(name)) spec.environment->push_back(std::string(name) + "=" + value);
   // The archive as standard input, the pipe as standard output, nothing
-  // else open; every signal as the system leaves it, none blocked.
-  posix_spawn_file_actions_t files;
-  posix_spawnattr_t attributes;
-  if (posix_spawn_file_actions_init(&files) != 0) return -1;
-  if (posix_spawnattr_init(&attributes) != 0) {
-    posix_spawn_file_actions_destroy(&files);
-    return -1;
-  }
-  sigset_t all, none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  int err = archive_fd >= 0 ? posix_spawn_file_actions_adddup2(&files, archive_fd, 0)
-                            : posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-  if (!err) err = posix_spawn_file_actions_adddup2(&files, answer_fd, 1);
-  if (!err) err = posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
-  if (!err) err = posix_spawn_file_actions_addclosefrom_np(&files, 3);
-  if (!err) err = posix_spawnattr_setsigdefault(&attributes, &all);
-  if (!err) err = posix_spawnattr_setsigmask(&attributes, &none);
-  if (!err) err = posix_spawnattr_setpgroup(&attributes, 0);
-  if (!err)
-    err = posix_spawnattr_setflags(&attributes,
-                                   POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
-  pid_t child = -1;
-  if (!err) err = posix_spawn(&child, program.c_str(), &files, &attributes, argv.data(), environment.data());
-  posix_spawn_file_actions_destroy(&files);
-  posix_spawnattr_destroy(&attributes);
-  if (err) {
-    errno = err;
-    return -1;
-  }
-  return child;
+  // else open; a group of its own for the tools it starts; no core file,
+  // which would land in the host's directory, from its first instruction.
+  spec.input = archive_fd;
+  spec.output = answer_fd;
+  spec.own_group = true;
+  spec.limits = {{RLIMIT_CORE, 0, 0}};
+  const StartedChild started = StartChild(spec);
+  if (started.error) errno = started.error.value;
+  return started.pid;
 }
 
 ReaderAnswer RunReaderJob(const std::string& host_path, const std::vector<std::string>& job,
@@ -172,8 +147,7 @@ ReaderAnswer RunReaderJob(const std::string& host_path, const std::vector<std::s
     kill(child, SIGKILL);
   }
   int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
+  ReapChild(child, status);
   // A reader that crashed may have left a tool it started behind.
   if (complete && !WIFEXITED(status)) kill(-child, SIGKILL);
   if (!in_time) answer.run = ReaderRun::kTimedOut;
@@ -313,8 +287,7 @@ void ReaderSession::Stop() {
   kill(-child_, SIGKILL);
   kill(child_, SIGKILL);
   int status = 0;
-  while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
-  }
+  ReapChild(child_, status);
   child_ = -1;
 }
 

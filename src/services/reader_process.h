@@ -22,8 +22,9 @@ void UseDescribeProgram(const std::string& path);
 // Starts the archive reader with the job's arguments (argv[1] on), the
 // open archive (or -1: /dev/null) as its standard input and answer_fd as
 // its standard output, in a process group of its own so that whatever it
-// starts ends with it. The child's pid, or -1 with errno set. The reader
-// ends when the calling process does.
+// starts ends with it, and without a core file from its first instruction.
+// The child's pid, or -1 with errno set. The reader ends when the calling
+// process does.
 pid_t StartReaderProcess(int archive_fd, int answer_fd, const std::vector<std::string>& job);
 
 // How one job of the reader went.

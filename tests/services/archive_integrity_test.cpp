@@ -7,6 +7,7 @@
 #include <fstream>
 #include <random>
 
+#include "services/archive_formats.h"
 #include "services/reader_process.h"
 #include "support/archive_builder.h"
 #include "support/host_builder.h"

@@ -179,6 +179,95 @@ std::string StoredLzhBytes(const std::vector<ArchiveMember>& members) {
   return out;
 }
 
+namespace {
+
+// A RAR 4 block: its header's CRC (the low half of the CRC-32 of the rest
+// of the header), then the header.
+std::string RarBlock(const std::string& header) {
+  std::string block;
+  Put16(block, static_cast<uint32_t>(
+                   crc32(0, reinterpret_cast<const Bytef*>(header.data()), static_cast<uInt>(header.size())) &
+                   0xffff));
+  return block + header;
+}
+
+}  // namespace
+
+std::string StoredRarBytes(const std::vector<ArchiveMember>& members) {
+  std::string out = std::string("Rar!\x1a\x07\x00", 7);  // the marker block
+  std::string main = "\x73";                              // the archive header
+  Put16(main, 0);
+  Put16(main, 13);
+  Put16(main, 0);
+  Put32(main, 0);
+  out += RarBlock(main);
+  for (const ArchiveMember& m : members) {
+    std::string file = "\x74";
+    Put16(file, 0x8000);  // a file header always has its data's size
+    Put16(file, static_cast<uint32_t>(32 + m.name.size()));
+    Put32(file, static_cast<uint32_t>(m.bytes.size()));
+    Put32(file, static_cast<uint32_t>(m.bytes.size()));
+    file += '\x00';  // made on MS-DOS
+    Put32(file, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(m.bytes.data()),
+                                            static_cast<uInt>(m.bytes.size()))));
+    Put16(file, kDosTime);
+    Put16(file, kDosDate);
+    file += '\x14';  // needs RAR 2.0
+    file += '\x30';  // stored
+    Put16(file, static_cast<uint32_t>(m.name.size()));
+    Put32(file, 0x20);  // archive attribute
+    file += m.name;
+    out += RarBlock(file) + m.bytes;
+  }
+  std::string end = "\x7b";
+  Put16(end, 0x4000);
+  Put16(end, 7);
+  return out + RarBlock(end);
+}
+
+std::string StoredCabBytes(const std::vector<ArchiveMember>& members) {
+  constexpr uint32_t kHeader = 36, kFolder = 8, kMostBlock = 32768;
+  std::string files, data;
+  for (const ArchiveMember& m : members) {
+    Put32(files, static_cast<uint32_t>(m.bytes.size()));
+    Put32(files, static_cast<uint32_t>(data.size()));  // where it starts in the folder
+    Put16(files, 0);                                   // in the one folder
+    Put16(files, kDosDate);
+    Put16(files, kDosTime);
+    Put16(files, 0x20);
+    files += m.name + '\0';
+    data += m.bytes;
+  }
+  // The folder's bytes in blocks, each with no checksum (0: none kept).
+  std::string blocks;
+  uint32_t count = 0;
+  for (std::size_t at = 0; at < data.size(); at += kMostBlock, ++count) {
+    const std::string part = data.substr(at, kMostBlock);
+    Put32(blocks, 0);
+    Put16(blocks, static_cast<uint32_t>(part.size()));
+    Put16(blocks, static_cast<uint32_t>(part.size()));
+    blocks += part;
+  }
+  const uint32_t first_block = kHeader + kFolder + static_cast<uint32_t>(files.size());
+  std::string out = "MSCF";
+  Put32(out, 0);
+  Put32(out, first_block + static_cast<uint32_t>(blocks.size()));
+  Put32(out, 0);
+  Put32(out, kHeader + kFolder);  // the first file entry
+  Put32(out, 0);
+  out += '\x03';  // version 1.3
+  out += '\x01';
+  Put16(out, 1);  // folders
+  Put16(out, static_cast<uint32_t>(members.size()));
+  Put16(out, 0);  // no flags: no reserve, no previous or next cabinet
+  Put16(out, 0);
+  Put16(out, 0);
+  Put32(out, first_block);
+  Put16(out, count);
+  Put16(out, 0);  // stored
+  return out + files + blocks;
+}
+
 std::string GzipBytes(std::string_view data, uint64_t zeros) {
   z_stream z{};
   if (deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK) return std::string();

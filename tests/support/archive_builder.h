@@ -36,6 +36,14 @@ std::string StoredArcBytes(const std::vector<ArchiveMember>& members);
 std::string StoredZooBytes(const std::vector<ArchiveMember>& members);
 std::string StoredLzhBytes(const std::vector<ArchiveMember>& members);
 
+// RAR 4 and MS-CAB, in their stored methods, written byte by byte: no
+// program here writes either (rar is not free software; neither libarchive
+// nor 7z writes them). Each entry carries its CRC-32 (RAR) and the date
+// 1996-05-17 12:00; the CAB's blocks carry no checksum, which the format
+// allows.
+std::string StoredRarBytes(const std::vector<ArchiveMember>& members);
+std::string StoredCabBytes(const std::vector<ArchiveMember>& members);
+
 // The bytes of one gzip member holding data and then `zeros` zero bytes,
 // compressed a block at a time: a bomb of gigabytes takes kilobytes to
 // build and no more memory.
