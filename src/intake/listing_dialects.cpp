@@ -4,6 +4,7 @@
 #include <string>
 
 #include "intake/text_encoding.h"
+#include "listing/entry_file.h"
 #include "listing/entry_line.h"
 
 namespace {
@@ -268,6 +269,10 @@ std::optional<DescriptIonLine> ReadDescriptIonLine(std::string_view line) {
 
 bool IsOwnEntryLine(std::string_view line) {
   if (line.empty() || IsBlank(line[0]) || !IsEntryLine(line)) return false;
+  const std::string_view name = EntryNameOf(line);
+  if (name.empty()) return false;
+  for (char c : name)
+    if (IsControlByte(static_cast<unsigned char>(c))) return false;
   const std::string_view date = DateField(line);
   if (date.size() != static_cast<std::size_t>(kDateWidth)) return false;
   for (std::size_t i = 0; i < date.size(); ++i)

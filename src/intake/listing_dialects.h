@@ -85,6 +85,6 @@ struct DescriptIonLine {
 std::optional<DescriptIonLine> ReadDescriptIonLine(std::string_view line);
 
 // True for the host's own entry line: an entry line (IsEntryLine) with a
-// name in column 1 and a date shaped MM-DD-YY in columns 24-31, as the
-// host and ORVANTO write them.
+// name in column 1 (no control code in its field) and a date shaped
+// MM-DD-YY in columns 24-31, as the host and ORVANTO write them.
 bool IsOwnEntryLine(std::string_view line);

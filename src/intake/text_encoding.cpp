@@ -48,6 +48,8 @@ std::optional<TextEncoding> EncodingNamed(std::string_view name) {
 
 EncodingChoice ChooseEncoding(std::string_view bytes, std::optional<TextEncoding> asked) {
   if (asked) return {*asked, std::string(EncodingName(*asked)) + ": asked for"};
+  // What follows a ^Z is no part of the text (SourceLines stops there).
+  bytes = bytes.substr(0, bytes.find('\x1A'));
   std::size_t not_ascii = 0;
   for (std::size_t i = 0; i < bytes.size();) {
     char32_t code_point = 0;
@@ -64,7 +66,9 @@ EncodingChoice ChooseEncoding(std::string_view bytes, std::optional<TextEncoding
   }
   if (not_ascii == 0) return {TextEncoding::kCp437, "cp437: every byte is ASCII"};
   return {TextEncoding::kUtf8, "utf-8: the file is well-formed UTF-8 and " +
-                                   std::to_string(not_ascii) + " of its characters are not ASCII"};
+                                   std::to_string(not_ascii) +
+                                   (not_ascii == 1 ? " character is" : " characters are") +
+                                   " not ASCII"};
 }
 
 std::string ToCp437(std::string_view line, TextEncoding encoding, int& converted) {

@@ -19,8 +19,9 @@ struct EncodingChoice {
   TextEncoding encoding = TextEncoding::kCp437;
   std::string reason;  // why, for the operator: "utf-8: ..."
 };
-// The encoding asked for, else UTF-8 when every byte sequence of the file
-// is well-formed UTF-8 and some is not ASCII, else CP437.
+// The encoding asked for, else UTF-8 when every byte sequence of the
+// file's text (up to a ^Z) is well-formed UTF-8 and some is not ASCII,
+// else CP437.
 EncodingChoice ChooseEncoding(std::string_view bytes, std::optional<TextEncoding> asked);
 
 // The three bytes a UTF-8 file may open with.
