@@ -39,8 +39,9 @@ void ReadFilesBbs(const std::vector<SourceLine>& lines, ColumnsAllowed columns,
   // The record that a continuation line would go on, and its column.
   ImportRecord* open = nullptr;
   std::size_t column = 0;
+  std::string room;
   for (const SourceLine& line : lines) {
-    const std::string text = ExpandTabs(line.text);
+    const std::string_view text = ExpandTabs(line.text, room);
     if (IsBlankLine(text)) {
       ++counts.blank;
       open = nullptr;
@@ -74,8 +75,9 @@ void ReadFilesBbs(const std::vector<SourceLine>& lines, ColumnsAllowed columns,
 
 void ReadDescriptIon(const std::vector<SourceLine>& lines, std::vector<ImportRecord>& records,
                      ReadCounts& counts) {
+  std::string room;
   for (const SourceLine& line : lines) {
-    const std::string text = ExpandTabs(line.text);
+    const std::string_view text = ExpandTabs(line.text, room);
     if (IsBlankLine(text)) {
       ++counts.blank;
     } else if (IsRuler(text)) {
@@ -137,8 +139,9 @@ void ReadOwnEntries(const std::vector<SourceLine>& lines, std::vector<ImportReco
 
 ColumnsAllowed SizedLayout(const std::vector<SourceLine>& lines) {
   int name_lines = 0, sizes = 0, dates = 0;
+  std::string room;
   for (const SourceLine& line : lines) {
-    const std::string text = ExpandTabs(line.text);
+    const std::string_view text = ExpandTabs(line.text, room);
     if (IsRuler(text)) continue;
     if (std::optional<NameLine> name = ReadNameLine(text, {true, true})) {
       ++name_lines;

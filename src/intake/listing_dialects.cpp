@@ -140,25 +140,20 @@ std::optional<uint64_t> SizeToken(std::string_view token) {
     if (unit != 1) token.remove_suffix(1);
   }
   if (token.empty() || !IsDigit(token[0])) return std::nullopt;
+  // Grouped: one to three digits, then groups of exactly three, each after
+  // the same separator.
   const std::size_t separator_at = token.find_first_of(",.");
-  std::string digits;
-  if (separator_at == std::string_view::npos) {
-    digits = token;
-  } else {
-    // Grouped: one to three digits, then groups of exactly three after one
-    // and the same separator.
-    const char separator = token[separator_at];
-    if (separator_at > 3) return std::nullopt;
-    digits = token.substr(0, separator_at);
-    for (std::size_t i = separator_at; i < token.size(); i += 4) {
-      if (token[i] != separator || i + 4 > token.size()) return std::nullopt;
-      digits += token.substr(i + 1, 3);
-    }
-  }
-  if (digits.size() > kMaxSizeDigits) return std::nullopt;
+  if (separator_at != std::string_view::npos && separator_at > 3) return std::nullopt;
+  const char separator = separator_at == std::string_view::npos ? 0 : token[separator_at];
   uint64_t value = 0;
-  for (char c : digits) {
-    if (!IsDigit(c)) return std::nullopt;
+  std::size_t digits = 0;
+  for (std::size_t i = 0; i < token.size(); ++i) {
+    const char c = token[i];
+    if (separator && i >= separator_at && (i - separator_at) % 4 == 0) {
+      if (c != separator || i + 4 > token.size()) return std::nullopt;
+      continue;
+    }
+    if (!IsDigit(c) || ++digits > kMaxSizeDigits) return std::nullopt;
     value = value * 10 + static_cast<uint64_t>(c - '0');
   }
   if (value > UINT64_MAX / unit) return std::nullopt;

@@ -54,9 +54,10 @@ std::optional<std::string> NotTextReason(std::string_view bytes) {
   return std::nullopt;
 }
 
-std::string ExpandTabs(std::string_view line) {
-  if (line.find('\t') == std::string_view::npos) return std::string(line);
-  std::string out;
+std::string_view ExpandTabs(std::string_view line, std::string& room) {
+  if (line.find('\t') == std::string_view::npos) return line;
+  std::string& out = room;
+  out.clear();
   out.reserve(line.size() + kTabStop);
   for (char c : line) {
     if (c != '\t') {

@@ -29,5 +29,6 @@ std::vector<SourceLine> SourceLines(std::string_view bytes, TextEncoding encodin
 std::optional<std::string> NotTextReason(std::string_view bytes);
 
 // The line with every TAB replaced by the blanks up to the next multiple of
-// eight columns, as the DOS editors showed it.
-std::string ExpandTabs(std::string_view line);
+// eight columns, as the DOS editors showed it: the line itself when it holds
+// no TAB, else written into room.
+std::string_view ExpandTabs(std::string_view line, std::string& room);

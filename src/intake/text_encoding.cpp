@@ -103,6 +103,9 @@ std::string ToCp437(std::string_view line, TextEncoding encoding, int& converted
 }
 
 std::string WithoutControlBytes(std::string_view text, int& dropped) {
+  std::size_t clean = 0;
+  while (clean < text.size() && !IsControlByte(static_cast<unsigned char>(text[clean]))) ++clean;
+  if (clean == text.size()) return std::string(text);
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {

@@ -123,8 +123,9 @@ TEST(SourceLines, LineEndsEndOfTextAndByteOrderMark) {
 }
 
 TEST(SourceLines, TabsExpandToStopsOfEight) {
-  EXPECT_EQ(ExpandTabs("a\tb"), "a       b");
-  EXPECT_EQ(ExpandTabs("12345678\tx"), "12345678        x");
-  EXPECT_EQ(ExpandTabs("\t\tx"), std::string(16, ' ') + "x");
-  EXPECT_EQ(ExpandTabs("none"), "none");
+  std::string room;
+  EXPECT_EQ(ExpandTabs("a\tb", room), "a       b");
+  EXPECT_EQ(ExpandTabs("12345678\tx", room), "12345678        x");
+  EXPECT_EQ(ExpandTabs("\t\tx", room), std::string(16, ' ') + "x");
+  EXPECT_EQ(ExpandTabs("none", room), "none");
 }
