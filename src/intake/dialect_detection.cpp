@@ -15,7 +15,7 @@ DialectChoice Choice(ImportDialect dialect, const std::string& why) {
 
 DialectChoice NoListing(const std::string& why) { return {std::nullopt, "no listing: " + why}; }
 
-// The lines of text that a FILES.BBS reading made nothing of, as a
+// The lines of text that a reading made nothing of, as a
 // sentence's tail.
 std::string PassedOver(const ReadCounts& counts) {
   if (counts.passed_over == 0) return "";
