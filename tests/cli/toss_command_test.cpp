@@ -39,7 +39,7 @@ class TossCommand : public ::testing::Test {
     args.insert(args.begin(), {"--toss", board.inbound()});
     return RunBinary(ORVANTO_BINARY, host.root(), args,
                      {std::string("LD_PRELOAD=") + kFaketime, std::string("FAKETIME=@") + kToday,
-                      "TZ=UTC", "ORVANTO_LOCK_WAIT_MS=0"});
+                      "NO_FAKE_STAT=1", "TZ=UTC", "ORVANTO_LOCK_WAIT_MS=0"});
   }
   // Every TIC in INBOUND arrived an hour before today, or days earlier.
   void Age(const std::string& tic, std::time_t days = 0) {
