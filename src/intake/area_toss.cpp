@@ -1,5 +1,6 @@
 #include "intake/area_toss.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -68,6 +69,37 @@ DirectoryScan ScanForPairs(const std::string& host_dir, const std::vector<TossPa
   return scan;
 }
 
+// Whether two files hold the same bytes, read through to their ends.
+bool SameBytes(const std::string& a, const std::string& b) {
+  int fa = file_ops::OpenAreaFile(a.c_str(), O_RDONLY);
+  if (fa < 0) return false;
+  int fb = file_ops::OpenAreaFile(b.c_str(), O_RDONLY);
+  if (fb < 0) {
+    file_ops::Close(fa);
+    return false;
+  }
+  constexpr std::size_t kBlock = 128 << 10;
+  std::unique_ptr<char[]> ba(new char[kBlock]), bb(new char[kBlock]);
+  bool same = true;
+  for (;;) {
+    const ssize_t na = file_ops::Read(fa, ba.get(), kBlock);
+    const ssize_t nb = na > 0 ? file_ops::Read(fb, bb.get(), static_cast<std::size_t>(na)) : 0;
+    if (na < 0 || nb != (na > 0 ? na : 0) ||
+        (na > 0 && std::memcmp(ba.get(), bb.get(), static_cast<std::size_t>(na)) != 0)) {
+      same = false;
+      break;
+    }
+    if (na == 0) {
+      char extra;
+      same = file_ops::Read(fb, &extra, 1) == 0;
+      break;
+    }
+  }
+  file_ops::Close(fa);
+  file_ops::Close(fb);
+  return same;
+}
+
 // What the area holds under the name before this run changes it; false
 // (with the pair left) when its file cannot be read.
 bool Measure(TossPair& pair, const DirectoryScan& scan, const std::set<std::string>& listed,
@@ -94,6 +126,14 @@ bool Measure(TossPair& pair, const DirectoryScan& scan, const std::set<std::stri
   }
   state.size = crc.size;
   state.crc = crc.crc;
+  // A file that replaces its own name, copied over it by a toss killed
+  // before it could remove INBOUND's copy, is listed already under the old
+  // line: INBOUND's copy, byte for byte the area's, is a second copy of it.
+  const TicFile& tic = *pair.tic->tic;
+  if (in_inbound && state.listed && state.crc == tic.crc && state.size == pair.tic->pair.size &&
+      TicReplacesName(tic, pair.name) &&
+      SameBytes(run.inbound + pair.tic->pair.payload_name, dir + file->host_name))
+    state.same_file = true;
   return true;
 }
 

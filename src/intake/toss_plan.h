@@ -16,7 +16,8 @@ struct AreaNameState {
   bool listed = false;   // an entry of the listing names it
   bool present = false;  // a file of that name lies in the area's directory
   // The area's file is the very file INBOUND holds (a second name of it,
-  // left by a move killed half-way).
+  // left by a move killed half-way), or a copy of it byte for byte that a
+  // killed copy over the area's file of its name left.
   bool same_file = false;
   // The area's file's size and CRC-32, when present (measured).
   uint64_t size = 0;

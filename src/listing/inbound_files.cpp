@@ -28,30 +28,12 @@ bool Taken(const std::vector<std::string>& names, const std::string& name) {
   return false;
 }
 
-// The name, or the name and the first ".N" that is free, for the name and
-// the suffix files that go with it (suffix "" for none).
-std::string FreeName(const std::vector<std::string>& names, const std::string& name,
-                     const char* also = nullptr) {
+// The name, or the name and the first ".N" that is free.
+std::string FreeName(const std::vector<std::string>& names, const std::string& name) {
   for (int n = 0;; ++n) {
     std::string candidate = n == 0 ? name : name + "." + std::to_string(n);
-    if (Taken(names, candidate)) continue;
-    if (also && Taken(names, candidate + also)) continue;
-    return candidate;
+    if (!Taken(names, candidate)) return candidate;
   }
-}
-
-// A new file holding bytes, forced to disk; never replacing. 0 or an errno.
-int WriteNewFile(const std::string& path, const std::string& bytes) {
-  int fd = file_ops::Open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return errno;
-  int err = GiveNewFileOwnership(fd, path);
-  if (err == 0 &&
-      file_ops::Write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-    err = errno ? errno : EIO;
-  if (err == 0 && file_ops::Fsync(fd) != 0) err = errno;
-  if (file_ops::Close(fd) != 0 && err == 0) err = errno;
-  if (err != 0) file_ops::Unlink(path.c_str());
-  return err;
 }
 
 }  // namespace
@@ -77,16 +59,13 @@ BadMove MoveToBadFolder(const std::string& inbound_dir, const std::string& tic_n
   }
   std::vector<std::string> names;
   if (file_ops::ListDirectory(bad.c_str(), names) != 0) return failed("read", errno);
-  // A name taken in the instant between is never replaced: the next one.
-  for (int tries = 0;; ++tries) {
-    move.tic_as = FreeName(names, tic_name, kBadReasonSuffix);
-    int err = WriteNewFile(bad + move.tic_as + kBadReasonSuffix, reason_text);
-    if (err == 0) break;
-    if (err != EEXIST || tries > 100) return failed("write", err);
-    names.push_back(move.tic_as + kBadReasonSuffix);
-  }
+  // The reason goes under the name the TIC will take. One already there
+  // for a name no TIC took is what a killed toss left, and is replaced.
+  move.tic_as = FreeName(names, tic_name);
+  const ReplaceResult reason =
+      ReplaceFile(bad + move.tic_as + kBadReasonSuffix, reason_text, "reason");
+  if (!reason.ok()) return failed("write", reason.err.value);
   names.push_back(move.tic_as + kBadReasonSuffix);
-  if (int e = SyncDirectoryOf(bad + move.tic_as)) return failed("write", e);
   if (!payload.empty() && file_ops::Lstat((in + payload).c_str(), &st) == 0 &&
       S_ISREG(st.st_mode)) {
     for (int tries = 0;; ++tries) {

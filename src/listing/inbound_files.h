@@ -26,9 +26,10 @@ struct BadMove {
 // when missing: each under its own name, or where that is taken (in any
 // letter case) under the name and ".1", ".2", ..., never replacing. The
 // reason text goes first into "<the TIC's name there>.reason", forced to
-// disk; then the file, then the TIC, so that a kill leaves no file of a
-// pair in INBOUND without its TIC. A file that cannot be moved stays with
-// its TIC in INBOUND (err).
+// disk (replacing only such a file that a killed toss left for a TIC that
+// never came); then the file, then the TIC, so that a kill leaves no file
+// of a pair in INBOUND without its TIC. A file that cannot be moved stays
+// with its TIC in INBOUND (err).
 BadMove MoveToBadFolder(const std::string& inbound_dir, const std::string& tic_name,
                         const std::string& payload, const std::string& bad_dir,
                         const std::string& reason_text);
