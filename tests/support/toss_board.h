@@ -1,5 +1,5 @@
-// A board for the tosser: areas 1 to 3 in C:\ONE\, C:\TWO\ and C:\NEW\
-// (the last without a listing), area 4 a CD-ROM area, the map of file
+// A board for the tosser: areas 1 to 3 in the folders ONE, TWO and NEW of
+// drive C (the last without a listing), area 4 a CD-ROM area, the map of file
 // echoes FOO -> 1, SEC -> 2 (password Secret), NEW -> 3 in TICAREAS.CFG,
 // and an empty INBOUND folder; with helpers to write TIC pairs into it.
 #pragma once
