@@ -227,6 +227,7 @@ int TossInbound(const Options& options, const AreaChoice& choice) {
     TossIntoArea(batch, area, by_area[area.index], run);
   });
   run.locks.clear();
+  if (!dry_run) SyncDirectoryOf(inbound + ".");
 
   // The pairs that are not tossed, in the order they arrived.
   for (TossPair& pair : pairs) {

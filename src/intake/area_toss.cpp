@@ -374,7 +374,8 @@ void TossIntoArea(AreaBatch& batch, const BatchArea& area, const std::vector<Tos
         if (file_ops::Unlink((run.inbound + pair->tic->name).c_str()) != 0 && errno != ENOENT &&
             pair->problem.empty())
           pair->problem = pair->tic->name + " cannot be removed from INBOUND" + Why(errno);
-      SyncDirectoryOf(run.inbound + ".");
+      // INBOUND is forced to disk once, after the walk: a TIC that comes
+      // back after a crash finds its file listed, and is removed again.
     }
     for (TossPair* pair : pending) pair->state = State::kTossed;
     run.locks.erase(index);

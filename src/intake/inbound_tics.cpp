@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <unordered_map>
 
 #include "platform/dos/dos_name.h"
 #include "platform/seam/file_ops.h"
@@ -44,6 +45,11 @@ Inbound ReadInbound(const std::string& inbound_dir, const TicAreaMap& map, int64
             [](const InboundTic& a, const InboundTic& b) {
               return a.time_ns != b.time_ns ? a.time_ns < b.time_ns : a.name < b.name;
             });
+  // The names by their upper-case form: each TIC looks only among the
+  // spellings of its own file's name, however many files INBOUND holds.
+  std::unordered_map<std::string, std::vector<std::string>> spellings;
+  for (const std::string& name : inbound.names) spellings[UpperDosName(name)].push_back(name);
+  const std::vector<std::string> none;
   for (InboundTic& each : inbound.tics) {
     std::string bytes;
     if (int err = ReadTicBytes(dir + each.name, bytes)) {
@@ -58,8 +64,9 @@ Inbound ReadInbound(const std::string& inbound_dir, const TicAreaMap& map, int64
       continue;
     }
     each.tic = std::move(reading.tic);
-    each.pair = CheckTicPair(*each.tic, map, dir, inbound.names, each.name, each.time, now,
-                             hold_days);
+    auto found = spellings.find(UpperDosName(each.tic->file));
+    each.pair = CheckTicPair(*each.tic, map, dir, found == spellings.end() ? none : found->second,
+                             each.name, each.time, now, hold_days);
   }
   return inbound;
 }
