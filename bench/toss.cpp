@@ -104,6 +104,9 @@ int main(int argc, char** argv) {
     RunSeconds(command);
     for (int a = 1; a <= kAreas; ++a) host.WriteFile(AreaDir(a) + "SFFILES.BBS", listings[a - 1]);
     RunSeconds("cat '" + stock + "'*.ZIP > /dev/null");  // in the page cache for both
+    // The files are on disk, as the mailer's are minutes after they came:
+    // the toss's forcing of names to disk does not wait for their data.
+    RunSeconds("sync");
   };
   std::string theirs = "cd '" + inbound + "' && cksum *.ZIP > /dev/null";
   for (int a = 1; a <= kAreas; ++a) {
@@ -119,6 +122,13 @@ int main(int argc, char** argv) {
     a.push_back(RunSeconds(ours));
     reset();
     b.push_back(RunSeconds(theirs));
+  }
+  // With ORVANTO_BENCH_KEEP=DIR the board is left in DIR, ready for one
+  // more toss, for strace and perf to run on.
+  if (const char* keep = std::getenv("ORVANTO_BENCH_KEEP"); keep && *keep) {
+    reset();
+    RunSeconds("rm -rf '" + std::string(keep) + "' && cp -a '" + root + "' '" + keep + "'");
+    std::printf("board kept in %s (ORVANTO_DRIVE_C=%s/drive_c)\n", keep, keep);
   }
   const double ratio = Median(a) / Median(b);
   std::printf("%-40s %8.1f ms   %-22s %8.1f ms   ratio %.2f (at most 1.5)%s\n",

@@ -38,6 +38,7 @@
 #include "platform/visible_text.h"
 #include "records/area_reach.h"
 #include "records/area_table.h"
+#include "records/system_record.h"
 
 namespace {
 
@@ -202,6 +203,7 @@ int TossInbound(const Options& options, const AreaChoice& choice) {
   run.dry_run = dry_run;
   run.now = now;
   run.hold_days = hold_days;
+  run.line_count = DescriptionLineCount();
   std::set<int> areas_done;
   run.tossed = [&](int index, const std::vector<TossPair*>& tossed) {
     areas_done.insert(index);

@@ -260,7 +260,7 @@ void TossIntoArea(AreaBatch& batch, const BatchArea& area, const std::vector<Tos
     const uint64_t size = in_inbound ? tic.pair.size : state.size;
     if (at == seen.end() || !state.present) seen[pair->name] = {pair->name, 0, 0};
     pair->line = NewEntryLine(Text(pair->name), size, ShortDate(), described,
-                              TicDescriptionLines(*tic.tic));
+                              TicDescriptionLines(*tic.tic), run.line_count);
     made[pair->name] = AreaNameState{true, true, false, size, tic.tic->crc};
     pair->state = State::kPending;
     pending.push_back(pair);

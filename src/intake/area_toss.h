@@ -53,6 +53,7 @@ struct TossRun {
   bool dry_run = false;
   int64_t now = 0;
   int hold_days = 7;
+  int line_count = 4;  // the system's description line count
   // INBOUND's names of the files this run moved away (or would have).
   std::set<std::string> consumed;
   // The files Replaces remove, as written down before their listings change.

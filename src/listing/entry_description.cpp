@@ -46,8 +46,8 @@ Text NewEntryLine(const Text& name, uint64_t size, const Text& date, const std::
 }
 
 Text NewEntryLine(const Text& name, uint64_t size, const Text& date, const std::string& host_path,
-                  const std::vector<std::string>& given_lines) {
-  Text description = DescriptionFromLines(given_lines, DescriptionLineCount());
-  if (description.empty()) description = NewEntryDescription(host_path, DescriptionLineCount());
+                  const std::vector<std::string>& given_lines, int line_count) {
+  Text description = DescriptionFromLines(given_lines, line_count);
+  if (description.empty()) description = NewEntryDescription(host_path, line_count);
   return NameAndSizeFields(name, size) + "  " + date + "  " + description;
 }

@@ -36,5 +36,7 @@ Text NewEntryLine(const Text& name, uint64_t size, const Text& date, const std::
 // The same for a file that comes with description lines of its own (a TIC's,
 // another listing's): they are cut as an archive's are, and the archive's
 // description (then the placeholder) is taken only when they hold no text.
+// line_count is the system's DescriptionLineCount(), read once by a caller
+// that makes many lines.
 Text NewEntryLine(const Text& name, uint64_t size, const Text& date, const std::string& host_path,
-                  const std::vector<std::string>& given_lines);
+                  const std::vector<std::string>& given_lines, int line_count);
