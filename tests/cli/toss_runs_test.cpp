@@ -208,6 +208,31 @@ TEST_F(TossRuns, ASecondTossOfOneInboundRefusesAloud) {
   EXPECT_TRUE(Left().empty());
 }
 
+// An area another ORVANTO is rewriting is left alone aloud, as every
+// command leaves it; its pairs stay in INBOUND for the next toss, and the
+// others go on.
+TEST_F(TossRuns, ABusyAreaKeepsItsPairsInInbound) {
+  board->WritePair("1.TIC", "A.ZIP", "aaa", "FOO", "First");
+  board->WritePair("2.TIC", "C.ZIP", "cc", "SEC", "Secret", {"Pw Secret"});
+  board->Stamp(board->inbound() + "2.TIC", std::time(nullptr) + 5);
+  {
+    LockHolder other(host.HostPath("C:\\ONE\\"));
+    ASSERT_TRUE(other.holding());
+    const BinaryOutcome run = Toss();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "orvanto: area 1 skipped: C:\\ONE\\SFFILES.BBS is being rewritten by "
+                       "another ORVANTO\n");
+    EXPECT_EQ(run.out, "2\ttossed\tC.ZIP\n"
+                       "--toss: 1 tossed into 1 area, 0 replaced, 0 bad, 0 waiting, some left "
+                       "in INBOUND\n");
+    EXPECT_EQ(Left(), (std::vector<std::string>{"1.TIC", "A.ZIP"}));
+  }
+  const BinaryOutcome run = Toss();
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "1\ttossed\tA.ZIP\n--toss: 1 tossed into 1 area, 0 replaced, 0 bad, 0 waiting\n");
+  EXPECT_TRUE(Left().empty());
+}
+
 TEST_F(TossRuns, AnInboundThatIsNoFolderIsAMistake) {
   const BinaryOutcome run =
       RunBinary(ORVANTO_BINARY, host.root(), {"--toss", "nowhere"}, {});
