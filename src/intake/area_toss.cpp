@@ -177,6 +177,18 @@ void TossIntoArea(AreaBatch& batch, const BatchArea& area, const std::vector<Tos
   std::set<std::string> listed;
   for (const Text& entry : lines.entries) listed.insert(UpperDosName(EntryName(entry).view()));
 
+  // A listing that could not take the new lines is left alone before any
+  // file is moved into its area.
+  std::set<std::string> adding;
+  for (const TossPair* pair : pairs) {
+    const std::string name = UpperDosName(pair->tic->tic->file);
+    if (!listed.count(name)) adding.insert(name);
+  }
+  if (lines.entries.size() + adding.size() > static_cast<std::size_t>(ListingTable::kCapacity)) {
+    batch.Skip(index, SkipReason::kWouldHoldTooMany);
+    return leave_all("");
+  }
+
   // What this run has made of a name so far, for a later pair of it.
   std::map<std::string, AreaNameState> made;
   std::map<std::string, AreaFileSeen> seen;
