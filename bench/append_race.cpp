@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
       }
       toss.Add(race);
     }
-    toss.Print("orvanto --toss of 500 pairs", 3);
+    toss.Print("orvanto --toss of 500 pairs", 1);
     clean = clean && toss.clean();
   }
 
