@@ -233,6 +233,25 @@ TEST_F(TossRuns, ABusyAreaKeepsItsPairsInInbound) {
   EXPECT_TRUE(Left().empty());
 }
 
+// --bad names the bad folder, made when first needed; a pair whose file is
+// no regular file moves without it.
+TEST_F(TossRuns, BadPairsGoWhereTheOptionSays) {
+  board->WritePair("1.TIC", "A.ZIP", "aaa", "NOPE");
+  board->WriteTic("2.TIC", {"Area NOPE", "File SUB.ZIP", "Crc 1"});
+  host.MakeDir(board->inbound() + "SUB.ZIP");
+  board->Stamp(board->inbound() + "2.TIC", std::time(nullptr) + 5);
+  const std::string bad = host.root() + "/rejected";
+  const BinaryOutcome run = Toss({"--bad", bad});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "-\tbad\t1.TIC\tunknown-area: NOPE\n-\tbad\t2.TIC\tunknown-area: NOPE\n"
+                     "--toss: 0 tossed into 0 areas, 0 replaced, 2 bad, 0 waiting\n");
+  EXPECT_EQ(TossBoard::Names(bad), (std::vector<std::string>{"1.TIC", "1.TIC.reason", "2.TIC",
+                                                             "2.TIC.reason", "A.ZIP"}));
+  EXPECT_EQ(Left(), std::vector<std::string>{"SUB.ZIP"});
+  EXPECT_FALSE(host.Exists(board->inbound() + "BAD"));
+}
+
 TEST_F(TossRuns, AnInboundThatIsNoFolderIsAMistake) {
   const BinaryOutcome run =
       RunBinary(ORVANTO_BINARY, host.root(), {"--toss", "nowhere"}, {});
