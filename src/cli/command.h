@@ -30,6 +30,10 @@ enum CommandTakes : unsigned {
   // Not a thing taken but a promise: the command writes none of the host's
   // files, so the area table is read without making CONFS.DAT cover it.
   kReadsOnly = 1u << 9,
+  // The command works on the host's areas, which are read before it runs,
+  // but is given no area numbers: it finds the areas it works on itself.
+  kFindsAreas = 1u << 10,
+  kTakesToss = 1u << 11,  // --tic-areas, --bad, --hold-days
 };
 
 // The areas a command works on: indexes from 0, and whether the operator
@@ -71,3 +75,4 @@ extern const CommandEntry kCatalogCommand, kResizeCommand, kPurgeOfflineCommand,
 extern const CommandEntry kHelpCommand, kVersionCommand;  // info_commands.cpp
 extern const CommandEntry kListCommand, kFindCommand, kFindTextCommand;  // list_commands.cpp
 extern const CommandEntry kTestCommand;                   // archive_commands.cpp
+extern const CommandEntry kTossCommand;                   // toss_command.cpp

@@ -6,7 +6,7 @@ namespace {
 constexpr const CommandEntry* kCommands[] = {
     &kCheckCommand, &kCatalogCommand, &kResizeCommand,   &kPurgeOfflineCommand,
     &kSortCommand,  &kListCommand,    &kFindCommand,     &kFindTextCommand,
-    &kTestCommand,  &kHelpCommand,    &kVersionCommand,
+    &kTestCommand,  &kTossCommand,    &kHelpCommand,     &kVersionCommand,
 };
 
 }  // namespace

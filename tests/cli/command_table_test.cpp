@@ -105,11 +105,11 @@ TEST(CommandTable, AMisplacedSwitchNamesTheCommandsThatTakeIt) {
     const char* error;
   } const cases[] = {
       {{"--dry-run"},
-       "option '--dry-run' goes with --catalog, --resize, --purge-offline or --sort"},
+       "option '--dry-run' goes with --catalog, --resize, --purge-offline, --sort or --toss"},
       {{"--check", "--dry-run"},
-       "option '--dry-run' goes with --catalog, --resize, --purge-offline or --sort"},
+       "option '--dry-run' goes with --catalog, --resize, --purge-offline, --sort or --toss"},
       {{"--version", "--verbose"},
-       "option '--verbose' goes with --check, --catalog, --resize, --purge-offline, --sort or --test"},
+       "option '--verbose' goes with --check, --catalog, --resize, --purge-offline, --sort, --test or --toss"},
       {{"--dosbox-conf=", "--check"}, "option '--dosbox-conf' needs a file"},
       {{"--check", "--new", "7"}, "option '--new' goes with --list"},
       {{"--find", "*.ZIP", "--output=x"}, "option '--output' goes with --list"},
@@ -125,6 +125,10 @@ TEST(CommandTable, AMisplacedSwitchNamesTheCommandsThatTakeIt) {
       {{"--find-text"}, "option '--find-text' needs TEXT"},
       {{"--find", "A*", "--find-text", "x"},
        "options '--find' and '--find-text' cannot be given together"},
+      {{"--toss"}, "option '--toss' needs INBOUND"},
+      {{"--check", "--bad", "BAD"}, "option '--bad' goes with --toss"},
+      {{"--toss", "in", "--hold-days", "7d"}, "option '--hold-days' takes a number of days, not '7d'"},
+      {{"--toss", "in", "3"}, "unexpected argument '3'"},
   };
   for (const Case& c : cases) {
     Options options;
