@@ -91,7 +91,8 @@ int ListAreas(const Options& options, const AreaChoice& choice) {
   const auto sink = out.Sink();
   const int skipped = ReadListedAreas(choice.areas, [&](const ListedArea& area) {
     list.Add(area);
-    if (to_stdout) list.Drain(kOutputBlock, sink);
+    // The output keeps its first failure, which the last Put answers.
+    if (to_stdout) static_cast<void>(list.Drain(kOutputBlock, sink));
   });
   const std::string bytes = list.Finish();
   if (to_stdout) {
@@ -137,7 +138,7 @@ int FindEntries(const Options& options, const AreaChoice& choice,
   ReadListedAreas(choice.areas, [&](const ListedArea& area) {
     for (std::string_view entry : area.entries)
       if (accepts(entry)) hits.Add(area.number, entry);
-    hits.Drain(kOutputBlock, sink);
+    static_cast<void>(hits.Drain(kOutputBlock, sink));  // the output keeps its failure
   });
   const int found = hits.hits();
   if (DosCode e = out.Put(hits.Finish())) return ExitStatus(e);
