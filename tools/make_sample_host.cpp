@@ -125,8 +125,8 @@ std::string Tic(const std::string& area, const std::string& file, const std::str
 }
 
 // Files that came in from a file echo: each archive with its TIC, and the
-// map of echo tags to the board's areas (TAG AREA [PASSWORD]), as a tosser
-// would find them. Nothing of the program reads them yet.
+// map of echo tags to the board's areas (TAG AREA [PASSWORD]) in the host
+// directory, where --toss looks for it.
 void WriteInbound(HostBuilder& host) {
   const std::string dir = "C:\\SF\\INBOUND\\";
   host.MakeDir(dir);
@@ -150,7 +150,7 @@ void WriteInbound(HostBuilder& host) {
     WriteZip(host, path, a.zip);
     host.WriteFile(dir + a.tic, Tic(a.area, a.file, host.ReadFile(path), a.desc, a.password));
   }
-  host.WriteFile(dir + "TICAREAS.CFG",
+  host.WriteFile("TICAREAS.CFG",
                  "; File echo tags and the areas their files go to: TAG AREA [PASSWORD]\r\n"
                  "NODELIST 2\r\n"
                  "SHAREUTL 3 SECRET\r\n"

@@ -70,7 +70,7 @@ TEST_F(SampleBoard, CataloguingTakesTheDescriptionsOutOfTheArchives) {
 TEST_F(SampleBoard, EachTicTellsItsFilesSizeAndCrcAndNamesAMappedArea) {
   const std::string inbound = root + "/drive_c/SF/INBOUND/";
   std::map<std::string, std::string> tags;  // tag: the rest of its line
-  std::istringstream cfg(Read(inbound + "TICAREAS.CFG"));
+  std::istringstream cfg(Read(root + "/TICAREAS.CFG"));
   for (std::string line; std::getline(cfg, line);) {
     ASSERT_FALSE(line.empty());
     ASSERT_EQ(line.back(), '\r') << "CR LF";
@@ -104,3 +104,15 @@ TEST_F(SampleBoard, EachTicTellsItsFilesSizeAndCrcAndNamesAMappedArea) {
 }
 
 }  // namespace
+
+// What the file echo delivered goes into its areas with the map the board
+// holds, and INBOUND is empty of pairs afterwards.
+TEST_F(SampleBoard, TheInboundIsTossedIntoItsAreas) {
+  const BinaryOutcome o = Run({"--toss", "drive_c/SF/INBOUND"});
+  EXPECT_EQ(o.status, 0) << o.out << o.err;
+  for (const char* line : {"2\ttossed\tNODEDIFF.Z46\n", "3\ttossed\tDISKTOOL.ZIP\n",
+                           "4\ttossed\tCHESS40.ZIP\n"})
+    EXPECT_NE(o.out.find(line), std::string::npos) << o.out;
+  for (const auto& entry : std::filesystem::directory_iterator(root + "/drive_c/SF/INBOUND"))
+    EXPECT_NE(entry.path().extension(), ".TIC") << entry.path();
+}
