@@ -30,6 +30,7 @@ enum CommandTakes : unsigned {
   // Not a thing taken but a promise: the command writes none of the host's
   // files, so the area table is read without making CONFS.DAT cover it.
   kReadsOnly = 1u << 9,
+  kTakesImport = 1u << 12,  // --dialect, --encoding, --replace-descriptions
 };
 
 // The areas a command works on: indexes from 0, and whether the operator
@@ -71,3 +72,5 @@ extern const CommandEntry kCatalogCommand, kResizeCommand, kPurgeOfflineCommand,
 extern const CommandEntry kHelpCommand, kVersionCommand;  // info_commands.cpp
 extern const CommandEntry kListCommand, kFindCommand, kFindTextCommand;  // list_commands.cpp
 extern const CommandEntry kTestCommand;                   // archive_commands.cpp
+extern const CommandEntry kImportCommand;                 // import_command.cpp
+extern const CommandEntry kRenameLongCommand;             // rename_long_command.cpp

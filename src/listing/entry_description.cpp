@@ -44,3 +44,10 @@ Text NewEntryLine(const Text& name, uint64_t size, const Text& date, const std::
   return NameAndSizeFields(name, size) + "  " + date + "  " +
          NewEntryDescription(host_path, DescriptionLineCount());
 }
+
+Text NewEntryLine(const Text& name, uint64_t size, const Text& date, const std::string& host_path,
+                  const std::vector<std::string>& given_lines, int line_count) {
+  Text description = DescriptionFromLines(given_lines, line_count);
+  if (description.empty()) description = NewEntryDescription(host_path, line_count);
+  return NameAndSizeFields(name, size) + "  " + date + "  " + description;
+}

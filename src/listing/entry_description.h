@@ -32,3 +32,11 @@ Text NewEntryDescription(const std::string& host_path, int line_count);
 // caller's "MM-DD-YY", today's), and NewEntryDescription of the file (a
 // host path) for the system's description line count.
 Text NewEntryLine(const Text& name, uint64_t size, const Text& date, const std::string& host_path);
+
+// The same for a file that comes with description lines of its own (a TIC's,
+// another listing's): they are cut as an archive's are, and the archive's
+// description (then the placeholder) is taken only when they hold no text.
+// line_count is the system's DescriptionLineCount(), read once by a caller
+// that makes many lines.
+Text NewEntryLine(const Text& name, uint64_t size, const Text& date, const std::string& host_path,
+                  const std::vector<std::string>& given_lines, int line_count);

@@ -67,6 +67,8 @@ TEST_F(BashCompletion, OffersTheCommandsAndTheOptionsEachTakes) {
       {{"orvanto", "--list", "--format", ""}, "text\nutf8\njson\n"},
       {{"orvanto", "--test", "--scan-cmd", ""}, ""},
       {{"orvanto", "--test", "a"}, "all\n"},
+      {{"orvanto", "--import", "LIST", "--dia"}, "--dialect\n"},
+      {{"orvanto", "--rename-long", "--dr"}, "--dry-run\n"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(Completed(path, c.words), c.offered) << testing::PrintToString(c.words);
@@ -77,8 +79,12 @@ TEST_F(BashCompletion, EveryCommandAndOptionOfTheTableIsOffered) {
   for (const CommandEntry* command : CommandTable())
     EXPECT_NE(first.find(std::string(command->name) + "\n"), std::string::npos) << command->name;
   std::string every;
-  for (const CommandEntry* command : CommandTable())
+  for (const CommandEntry* command : CommandTable()) {
     every += Completed(path, {"orvanto", command->name, "--"});
+    // After the argument of its own, a command's options are offered.
+    if (command->Takes(kTakesPattern))
+      every += Completed(path, {"orvanto", command->name, "X", "--"});
+  }
   for (const OptionEntry& option : OptionTable())
     EXPECT_NE(every.find(std::string(option.name) + "\n"), std::string::npos) << option.name;
 }

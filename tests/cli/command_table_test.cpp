@@ -105,11 +105,14 @@ TEST(CommandTable, AMisplacedSwitchNamesTheCommandsThatTakeIt) {
     const char* error;
   } const cases[] = {
       {{"--dry-run"},
-       "option '--dry-run' goes with --catalog, --resize, --purge-offline or --sort"},
+       "option '--dry-run' goes with --catalog, --resize, --purge-offline, --sort, --import or "
+       "--rename-long"},
       {{"--check", "--dry-run"},
-       "option '--dry-run' goes with --catalog, --resize, --purge-offline or --sort"},
+       "option '--dry-run' goes with --catalog, --resize, --purge-offline, --sort, --import or "
+       "--rename-long"},
       {{"--version", "--verbose"},
-       "option '--verbose' goes with --check, --catalog, --resize, --purge-offline, --sort or --test"},
+       "option '--verbose' goes with --check, --catalog, --resize, --purge-offline, --sort, "
+       "--import, --rename-long or --test"},
       {{"--dosbox-conf=", "--check"}, "option '--dosbox-conf' needs a file"},
       {{"--check", "--new", "7"}, "option '--new' goes with --list"},
       {{"--find", "*.ZIP", "--output=x"}, "option '--output' goes with --list"},
@@ -125,6 +128,15 @@ TEST(CommandTable, AMisplacedSwitchNamesTheCommandsThatTakeIt) {
       {{"--find-text"}, "option '--find-text' needs TEXT"},
       {{"--find", "A*", "--find-text", "x"},
        "options '--find' and '--find-text' cannot be given together"},
+      {{"--import"}, "option '--import' needs FILE"},
+      {{"--catalog", "--replace-descriptions"},
+       "option '--replace-descriptions' goes with --import"},
+      {{"--import", "FILES.BBS", "1", "--dialect", "qbbs"},
+       "option '--dialect' takes files-bbs, files-bbs-sized, descript-ion or sffiles-bbs, not "
+       "'qbbs'"},
+      {{"--import", "FILES.BBS", "1", "--encoding=latin1"},
+       "option '--encoding' takes cp437 or utf-8, not 'latin1'"},
+      {{"--import", "FILES.BBS", "1", "--dialect"}, "option '--dialect' needs a dialect"},
   };
   for (const Case& c : cases) {
     Options options;
