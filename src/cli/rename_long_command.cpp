@@ -7,6 +7,10 @@
 // at any step leaves every file under exactly one name and the record
 // saying which short name was a long one. Exit 0, or 1 when a file or an
 // area was left as it was.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,11 +23,11 @@
 #include "intake/short_names.h"
 #include "listing/area_batch.h"
 #include "listing/area_scan.h"
+#include "platform/dos/dos_dir.h"
 #include "listing/long_names.h"
 #include "platform/cp437.h"
 #include "platform/dos/dos_name.h"
 #include "platform/durable/directory_lock.h"
-#include "platform/durable/file_directory.h"
 #include "platform/durable/temp_files.h"
 #include "platform/seam/file_ops.h"
 #include "platform/visible_text.h"
@@ -66,21 +70,39 @@ class DirectoryRenames {
         tally_(tally) {}
 
   void Run() {
+    // Every look and every rename is made in the directory as it was
+    // opened (under its lock), whatever becomes of its path meanwhile.
     DirectoryLock lock;
+    int dir_fd = -1;
+    const std::string path = area_.dir.host.empty() ? "." : area_.dir.host;
     if (!dry_run_) {
-      if (!lock.Acquire(area_.dir.host.empty() ? "." : area_.dir.host, LockWaitMs())) {
+      if (!lock.Acquire(path, LockWaitMs())) {
         if (errno == EWOULDBLOCK) return batch_.Skip(area_.index, SkipReason::kBusy);
         return Problem("its directory cannot be locked" + Why(errno) + "; nothing renamed");
       }
       // What a killed ORVANTO left here goes first: no name of its is taken.
       SweepStaleTempsIfFree(area_.dir.host);
+      dir_fd = lock.fd();
+    } else if ((dir_fd = file_ops::Open(path.c_str(), O_RDONLY | O_DIRECTORY)) < 0) {
+      return Problem("its directory cannot be read" + Why(errno) + "; nothing renamed");
     }
-    const DirectoryScan scan = ScanDirectory(area_.dir.host);
-    std::vector<std::string> names;
-    if (!scan.readable || file_ops::ListDirectory(dir_.empty() ? "." : dir_.c_str(), names) != 0) {
-      const int err = scan.readable ? errno : scan.error;
-      return Problem("its directory cannot be read" + Why(err) + "; nothing renamed");
+    RenameIn(dir_fd);
+    if (dry_run_) file_ops::Close(dir_fd);
+  }
+
+ private:
+  void RenameIn(int dir_fd) {
+    std::vector<std::string> names, long_names;
+    if (file_ops::ListOpenDirectory(dir_fd, names) != 0)
+      return Problem("its directory cannot be read" + Why(errno) + "; nothing renamed");
+    // The regular files DOS cannot see, as the DOS view leaves them out.
+    for (const std::string& name : names) {
+      if (!IsLongName(name) || !IsAreaFile(name)) continue;
+      struct stat st;
+      if (file_ops::StatAreaFileAt(dir_fd, dir_, name.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        long_names.push_back(name);
     }
+    std::sort(long_names.begin(), long_names.end());
     std::vector<LongNamePair> recorded;
     if (int e = ReadLongNames(dir_, recorded))
       return Problem(std::string(kLongNamesFileName) + " cannot be read" + Why(e) +
@@ -93,8 +115,7 @@ class DirectoryRenames {
     TakenNames taken;
     for (const std::string& name : names) taken.Add(name);
     std::vector<LongNamePair> planned;
-    for (const std::string& long_name : scan.hidden) {
-      if (!IsLongName(long_name)) continue;
+    for (const std::string& long_name : long_names) {
       std::optional<std::string> short_name = ShortNameFor(long_name, taken);
       if (!short_name) {
         Problem(ShownHost(long_name) + " is not renamed: every 8.3 name for it is taken");
@@ -119,8 +140,8 @@ class DirectoryRenames {
     if (!WriteRecord(record)) return;
     std::vector<LongNamePair> done;
     for (const LongNamePair& pair : planned) {
-      const std::string from = dir_ + pair.long_name, to = dir_ + pair.short_name;
-      if (RenameNoReplace(from.c_str(), to.c_str()) != 0) {
+      if (file_ops::RenameAtNoReplace(dir_fd, pair.long_name.c_str(), pair.short_name.c_str()) !=
+          0) {
         if (errno == EEXIST)
           Problem(ShownHost(pair.long_name) + " is not renamed: " + pair.short_name +
                   " was taken meanwhile");
@@ -132,8 +153,7 @@ class DirectoryRenames {
       done.push_back(pair);
     }
     if (!done.empty()) {
-      if (int e = SyncDirectoryOf(dir_ + done.front().short_name))
-        Problem("its directory cannot be forced to disk" + Why(e));
+      if (file_ops::Fsync(dir_fd) != 0) Problem("its directory cannot be forced to disk" + Why(errno));
       for (const LongNamePair& pair : done) Say(pair);
       ++tally_.areas;
     }
@@ -144,7 +164,6 @@ class DirectoryRenames {
     }
   }
 
- private:
   void Problem(const std::string& text) { batch_.Skip(area_.index, SkipReason::kCommand, text); }
 
   void Say(const LongNamePair& pair) {
