@@ -135,6 +135,20 @@ const std::vector<Row>& Rows() {
         EntryLine("TOOL.EXE", 20000, "07-03-96", "A tool")},
        "1\timported\tGAME.ZIP\n1\timported\tTOOL.EXE\n"
        "--import: 2 records: 2 imported\n"},
+      {"control bytes: a TAB the blanks to its tab stop (every eighth column of the line as "
+       "it stands), ANSI colour and a bell left out",
+       "GAME.ZIP  \x1b[1;33mBright\x1b[0m\tgame\x07\r\n",
+       {},
+       "files-bbs",
+       {EntryLine("GAME.ZIP", 1234, "07-03-96", "Bright     game")},
+       "1\timported\tGAME.ZIP\n--import: 1 record: 1 imported\n"},
+      {"control bytes in the host's own entry lines",
+       EntryLine("GAME.ZIP", 1234, "05-17-96", "Their\x07 game\2\x1b[31mred\x1b[0m line") +
+           "\r\n",
+       {},
+       "sffiles-bbs",
+       {EntryLine("GAME.ZIP", 1234, "05-17-96", "Their game\2red line")},
+       "1\timported\tGAME.ZIP\n--import: 1 record: 1 imported\n"},
       {"--dialect: the lines read as asked, not as detected",
        "GAME.ZIP  1234  A game\r\n",
        {"--dialect", "files-bbs"},
