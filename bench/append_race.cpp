@@ -16,6 +16,8 @@
 #include "records/node_record.h"
 #include "support/append_race.h"
 #include "support/host_builder.h"
+#include "support/run_binary.h"
+#include "support/toss_board.h"
 
 namespace {
 
@@ -180,6 +182,35 @@ int main(int argc, char** argv) {
   if (batch.runs > 0) batch.Print("batch sort of 200 areas", 20);
   if (saves.runs > 0) saves.Print("30 saves in turn over 3 areas", 20);
   clean = clean && batch.clean() && saves.clean();
+
+  // --toss of 500 pairs into area 1, the host appending to its listing.
+  if (wanted("--toss")) {
+    Tally toss;
+    for (int run = 0; run < runs; ++run) {
+      HostBuilder host;
+      TossBoard board(host);
+      for (int i = 0; i < 500; ++i) {
+        const std::string name = "T" + std::to_string(100000 + i);
+        board.WritePair(name + ".TIC", name + ".ZIP", "file " + name, "FOO", "Tossed");
+      }
+      BinaryOutcome outcome;
+      AppendRaceResult race = RaceAppends({host.HostPath("C:\\ONE\\SFFILES.BBS")}, [&] {
+        outcome = RunBinary(ORVANTO_BINARY_PATH, host.root(), {"--toss", board.inbound()}, {});
+      });
+      const std::string listing = host.ReadFile("C:\\ONE\\SFFILES.BBS");
+      int tossed = 0;
+      for (int i = 0; i < 500; ++i)
+        tossed += listing.find("\r\nT" + std::to_string(100000 + i) + ".ZIP ") != std::string::npos;
+      if (outcome.status != 0 || tossed != 500) {
+        race.missing = -1;
+        race.first_missing = "exit " + std::to_string(outcome.status) + ", " +
+                             std::to_string(tossed) + " of 500 pairs listed";
+      }
+      toss.Add(race);
+    }
+    toss.Print("orvanto --toss of 500 pairs", 1);
+    clean = clean && toss.clean();
+  }
 
   const std::vector<BoardCommand> commands = EveryCommand();
   for (int entries : {3400, 30000}) {

@@ -63,7 +63,7 @@ std::vector<std::string> ReadEntries(std::vector<Text>* header) {
   ListingTableLines read(Listing, header);
   ReadStamp stamp;
   Check(!ReadListing(reader, read, too_many, stamp), "read");
-  reader.Close();
+  static_cast<void>(reader.Close());
   std::vector<std::string> lines;
   for (int i = 1; i <= Listing.count(); ++i) lines.push_back(Listing[i].text.str());
   return lines;

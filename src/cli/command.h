@@ -30,6 +30,10 @@ enum CommandTakes : unsigned {
   // Not a thing taken but a promise: the command writes none of the host's
   // files, so the area table is read without making CONFS.DAT cover it.
   kReadsOnly = 1u << 9,
+  // The command works on the host's areas, which are read before it runs,
+  // but is given no area numbers: it finds the areas it works on itself.
+  kFindsAreas = 1u << 10,
+  kTakesToss = 1u << 11,  // --tic-areas, --bad, --hold-days
   kTakesImport = 1u << 12,  // --dialect, --encoding, --replace-descriptions
 };
 
@@ -72,5 +76,6 @@ extern const CommandEntry kCatalogCommand, kResizeCommand, kPurgeOfflineCommand,
 extern const CommandEntry kHelpCommand, kVersionCommand;  // info_commands.cpp
 extern const CommandEntry kListCommand, kFindCommand, kFindTextCommand;  // list_commands.cpp
 extern const CommandEntry kTestCommand;                   // archive_commands.cpp
+extern const CommandEntry kTossCommand;                   // toss_command.cpp
 extern const CommandEntry kImportCommand;                 // import_command.cpp
 extern const CommandEntry kRenameLongCommand;             // rename_long_command.cpp

@@ -76,7 +76,7 @@ bool DosboxConfLoaded() {
 int RunCommand(const Options& options) {
   const CommandEntry& command = *options.command;
   AreaChoice choice;
-  if (!command.Takes(kTakesAreas)) return command.run(options, choice);
+  if (!command.Takes(kTakesAreas) && !command.Takes(kFindsAreas)) return command.run(options, choice);
   // The commands on the areas draw nothing; what the shared code paints
   // goes to a screen in memory.
   static HeadlessBackend no_display;

@@ -6,8 +6,8 @@ namespace {
 constexpr const CommandEntry* kCommands[] = {
     &kCheckCommand, &kCatalogCommand, &kResizeCommand,   &kPurgeOfflineCommand,
     &kSortCommand,  &kImportCommand,  &kRenameLongCommand, &kListCommand,
-    &kFindCommand,  &kFindTextCommand, &kTestCommand,    &kHelpCommand,
-    &kVersionCommand,
+    &kFindCommand,  &kFindTextCommand, &kTestCommand,    &kTossCommand,
+    &kHelpCommand,  &kVersionCommand,
 };
 
 }  // namespace

@@ -111,7 +111,8 @@ int ListAreas(const Options& options, const AreaChoice& choice) {
       list.LongNamesOfNext(&long_names);
     }
     list.Add(area);
-    if (to_stdout) list.Drain(kOutputBlock, sink);
+    // The output keeps its first failure, which the last Put answers.
+    if (to_stdout) static_cast<void>(list.Drain(kOutputBlock, sink));
   });
   const std::string bytes = list.Finish();
   if (to_stdout) {
@@ -157,7 +158,7 @@ int FindEntries(const Options& options, const AreaChoice& choice,
   ReadListedAreas(choice.areas, [&](const ListedArea& area) {
     for (std::string_view entry : area.entries)
       if (accepts(entry)) hits.Add(area.number, entry);
-    hits.Drain(kOutputBlock, sink);
+    static_cast<void>(hits.Drain(kOutputBlock, sink));  // the output keeps its failure
   });
   const int found = hits.hits();
   if (DosCode e = out.Put(hits.Finish())) return ExitStatus(e);

@@ -67,6 +67,18 @@ constexpr OptionEntry kOptions[] = {
      "leave those areas out (numbers, or ranges as\n"
      "1-9), of all areas or of those named",
      kTakesAreas, &Options::excepting, nullptr},
+    {"--tic-areas", "FILE", "a file",
+     "with --toss: the map of file echoes to areas\n"
+     "(TICAREAS.CFG in the host directory by default)",
+     kTakesToss, nullptr, &Options::tic_areas},
+    {"--bad", "DIR", "a directory",
+     "with --toss: where bad pairs go (BAD in INBOUND\n"
+     "by default)",
+     kTakesToss, nullptr, &Options::bad},
+    {"--hold-days", "N", "a number of days",
+     "with --toss: how long a TIC waits for its file\n"
+     "(7 by default)",
+     kTakesToss, nullptr, &Options::hold_days},
     {"--dosbox-conf", "FILE", "a file",
      "map the drives as the mount lines of FILE's\n"
      "[autoexec] section do (also ORVANTO_DOSBOX_CONF)",
@@ -127,6 +139,13 @@ bool ValuesAreRight(const Options& options, std::string& error) {
     int days = 0;
     if (!ParseArea(options.new_days, days)) {
       error = "option '--new' takes a number of days from 1, not " + Quoted(options.new_days);
+      return false;
+    }
+  }
+  if (!options.hold_days.empty()) {
+    const std::string& days = options.hold_days;
+    if (days.size() > 5 || days.find_first_not_of("0123456789") != std::string::npos) {
+      error = "option '--hold-days' takes a number of days, not " + Quoted(days);
       return false;
     }
   }

@@ -24,6 +24,9 @@ struct Options {
   std::string test_timeout;  // --test-timeout SECONDS: empty for the default
   std::string scan_cmd;      // --scan-cmd COMMAND: empty for none
   std::string scan_timeout;  // --scan-timeout SECONDS: empty for the default
+  std::string tic_areas;     // --tic-areas FILE: empty for TICAREAS.CFG
+  std::string bad;           // --bad DIR: empty for BAD in INBOUND
+  std::string hold_days;     // --hold-days N: empty for the default
   std::string dialect;       // --dialect NAME: empty to tell it from the file
   std::string encoding;      // --encoding NAME: empty to tell it from the file
   bool replace_descriptions = false;  // --replace-descriptions

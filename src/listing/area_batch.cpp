@@ -233,7 +233,9 @@ void AreaBatch::PutInPlace(std::vector<Pending>& group, int round) {
     if (!placed[i].placed && last) {
       Skip(each.area, SkipReason::kKeptChanging);
     } else if (placed[i].placed && listings[i].changed_meanwhile) {
+      // In place all the same: said, and done.
       Skip(each.area, SkipReason::kRewrittenAfter);
+      finished_.emplace_back(each.area, std::move(each.done));
     } else if (!placed[i].placed || (placed[i].carried_late && !last)) {
       // Written to meanwhile: made again, so that what the host added is
       // worked on as the rest.

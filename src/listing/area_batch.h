@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "listing/area_scan.h"
-#include "listing/rewrite_transaction.h"
+#include "listing/rewrite/rewrite_transaction.h"
 #include "platform/dos/dir_reach.h"
 #include "platform/dos/dos_path.h"
 #include "platform/text.h"

@@ -81,7 +81,8 @@ AppendFailure TryAppendEntryLine(const Text& directory, const MappedPath& mapped
   // A line that may not be on disk does not stay to name a file.
   if (DosCode e = writer.Sync()) {
     AppendFailure unsynced = failed(e, "cannot write");
-    writer.TakeBackLastLine();
+    // Taken back where it can be; the failure said is the write's.
+    static_cast<void>(writer.TakeBackLastLine());
     return unsynced;
   }
   if (DosCode e = writer.Close()) return failed(e, "cannot close");

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "listing/rewrite_transaction.h"
+#include "listing/rewrite/rewrite_transaction.h"
 #include "platform/dos/dos_path.h"
 #include "platform/durable/read_stamp.h"
 #include "platform/text.h"

@@ -5,7 +5,7 @@
 #pragma once
 
 // An errno value the host system gave; 0 for none.
-struct Errno {
+struct [[nodiscard]] Errno {
   int value = 0;
   constexpr Errno() = default;
   constexpr explicit Errno(int err) : value(err) {}
@@ -15,7 +15,7 @@ struct Errno {
 
 // A DOS error code as the program reports it (see dos_error:: below); 0
 // for none.
-struct DosCode {
+struct [[nodiscard]] DosCode {
   int value = 0;
   constexpr DosCode() = default;
   constexpr explicit DosCode(int code) : value(code) {}

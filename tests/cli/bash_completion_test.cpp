@@ -79,12 +79,10 @@ TEST_F(BashCompletion, EveryCommandAndOptionOfTheTableIsOffered) {
   for (const CommandEntry* command : CommandTable())
     EXPECT_NE(first.find(std::string(command->name) + "\n"), std::string::npos) << command->name;
   std::string every;
-  for (const CommandEntry* command : CommandTable()) {
-    every += Completed(path, {"orvanto", command->name, "--"});
-    // After the argument of its own, a command's options are offered.
-    if (command->Takes(kTakesPattern))
-      every += Completed(path, {"orvanto", command->name, "X", "--"});
-  }
+  // After a command's own argument, where it takes one.
+  for (const CommandEntry* command : CommandTable())
+    every += command->Takes(kTakesPattern) ? Completed(path, {"orvanto", command->name, "X", "--"})
+                                           : Completed(path, {"orvanto", command->name, "--"});
   for (const OptionEntry& option : OptionTable())
     EXPECT_NE(every.find(std::string(option.name) + "\n"), std::string::npos) << option.name;
 }

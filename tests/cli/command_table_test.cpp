@@ -105,14 +105,14 @@ TEST(CommandTable, AMisplacedSwitchNamesTheCommandsThatTakeIt) {
     const char* error;
   } const cases[] = {
       {{"--dry-run"},
-       "option '--dry-run' goes with --catalog, --resize, --purge-offline, --sort, --import or "
-       "--rename-long"},
+       "option '--dry-run' goes with --catalog, --resize, --purge-offline, --sort, --import, "
+       "--rename-long or --toss"},
       {{"--check", "--dry-run"},
-       "option '--dry-run' goes with --catalog, --resize, --purge-offline, --sort, --import or "
-       "--rename-long"},
+       "option '--dry-run' goes with --catalog, --resize, --purge-offline, --sort, --import, "
+       "--rename-long or --toss"},
       {{"--version", "--verbose"},
        "option '--verbose' goes with --check, --catalog, --resize, --purge-offline, --sort, "
-       "--import, --rename-long or --test"},
+       "--import, --rename-long, --test or --toss"},
       {{"--dosbox-conf=", "--check"}, "option '--dosbox-conf' needs a file"},
       {{"--check", "--new", "7"}, "option '--new' goes with --list"},
       {{"--find", "*.ZIP", "--output=x"}, "option '--output' goes with --list"},
@@ -128,6 +128,10 @@ TEST(CommandTable, AMisplacedSwitchNamesTheCommandsThatTakeIt) {
       {{"--find-text"}, "option '--find-text' needs TEXT"},
       {{"--find", "A*", "--find-text", "x"},
        "options '--find' and '--find-text' cannot be given together"},
+      {{"--toss"}, "option '--toss' needs INBOUND"},
+      {{"--check", "--bad", "BAD"}, "option '--bad' goes with --toss"},
+      {{"--toss", "in", "--hold-days", "7d"}, "option '--hold-days' takes a number of days, not '7d'"},
+      {{"--toss", "in", "3"}, "unexpected argument '3'"},
       {{"--import"}, "option '--import' needs FILE"},
       {{"--catalog", "--replace-descriptions"},
        "option '--replace-descriptions' goes with --import"},

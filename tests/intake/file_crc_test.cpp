@@ -44,6 +44,21 @@ TEST(FileCrcBytes, TheCheckValueOfTheZipPolynomial) {
   EXPECT_EQ(Crc32Of(noise), BitwiseCrc32(noise));
 }
 
+// Every length around the block sizes the sum folds (16 and 64 bytes), at
+// every alignment, gives the bit-by-bit answer.
+TEST(FileCrcBytes, EveryLengthAndAlignmentGivesTheSameSum) {
+  const std::string noise = Noise(4096 + 64);
+  for (std::size_t offset = 0; offset < 16; ++offset)
+    for (std::size_t length : {0, 1, 15, 16, 17, 63, 64, 65, 79, 80, 127, 128, 129, 191, 192, 193,
+                               255, 256, 1000, 4095, 4096}) {
+      const std::string part = noise.substr(offset, length);
+      EXPECT_EQ(Crc32Of(part), BitwiseCrc32(part)) << offset << " " << length;
+    }
+  const std::string zeros(1 << 20, '\0'), ones(1 << 20, '\xff');
+  EXPECT_EQ(Crc32Of(zeros), BitwiseCrc32(zeros));
+  EXPECT_EQ(Crc32Of(ones), BitwiseCrc32(ones));
+}
+
 class FileCrcOfFile : public ScratchDirTest {};
 
 TEST_F(FileCrcOfFile, SumsTheWholeFile) {

@@ -250,7 +250,7 @@ TEST_F(HostRewriteRace, ASaveKeepsWhatTheHostRewroteAtAnyStepAsTheBackup) {
     ListingReadAs = ListingSource{reader.host_path(), {}};
     ListingTableLines lines(read);
     ASSERT_EQ(ReadListing(reader, lines, too_many, ListingReadAs.stamp), DosCode());
-    reader.Close();
+    ASSERT_EQ(reader.Close(), DosCode());
     Listing.Clear();
     for (const std::string& e : {kA, kB, kC}) Listing.Append(e);
     ListingEmpty = false;

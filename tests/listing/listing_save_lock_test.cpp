@@ -58,7 +58,7 @@ TEST_F(RewriteLock, ASaveWritesNothingWhileAnotherProcessRewritesThere) {
   ListingReadAs = ListingSource{reader.host_path(), {}};
   ListingTableLines lines(read);
   ASSERT_EQ(ReadListing(reader, lines, too_many, ListingReadAs.stamp), DosCode());
-  reader.Close();
+  ASSERT_EQ(reader.Close(), DosCode());
   Listing.Clear();
   Listing.Append(kA);
   ListingEmpty = false;

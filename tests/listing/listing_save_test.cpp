@@ -353,7 +353,7 @@ TEST_F(ListingSave, TheStampOfAReadIsTheStampOfTheFileAsItLies) {
     EXPECT_TRUE(read_as.taken) << c.what;
     EXPECT_EQ(read_as.size, static_cast<off_t>(c.bytes.size())) << c.what;
     EXPECT_EQ(read_as.hash, afresh.hash) << c.what;
-    reader.Close();
+    ASSERT_EQ(reader.Close(), DosCode());
   }
 }
 
@@ -402,7 +402,7 @@ TEST_F(ListingSave, AReadThatNeverSettlesIsStampedAtItsLengthAndNothingIsLost) {
       appended += piece;
     };
     ASSERT_EQ(ReadListing(reader, lines, too_many, ListingReadAs.stamp), DosCode()) << c.what;
-    reader.Close();
+    ASSERT_EQ(reader.Close(), DosCode());
     EXPECT_TRUE(ListingReadAs.stamp.taken) << c.what;
     // The host finishes the line it was writing.
     if (!c.during_read.ends_with("\r\n")) {
@@ -434,7 +434,7 @@ TEST_F(ListingSave, AStampIsNotFinishedFromMoreBytesThanItsFileHeld) {
   bool complete = true;
   ASSERT_EQ(FinishStamp(reader.fd(), hash, static_cast<off_t>(grown.size()), stamp, complete), 0);
   EXPECT_FALSE(complete);
-  reader.Close();
+  ASSERT_EQ(reader.Close(), DosCode());
 }
 
 // The batch reads a listing's lines into one block and the command line

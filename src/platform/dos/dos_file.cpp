@@ -449,7 +449,7 @@ DosCode TextWriter::Append(std::string_view bytes) {
     return {};
   }
   // A part of a line is no line: it goes again where it can.
-  TakeBackLastLine();
+  static_cast<void>(TakeBackLastLine());
   return Failed(Errno(err), dos_error::kWriteFailure);
 }
 
@@ -501,6 +501,7 @@ DosCode TextWriter::Close() {
   DosCode flushed = fd_ >= 0 ? Flush() : dos_error::kInvalidHandle;
   if (fd_ < 0) return flushed;
   DosCode closed = CloseHost();
-  if (closed && !flushed) Failed(Errno(errno), closed);
+  // Kept as the writer's failure; the code is answered below.
+  if (closed && !flushed) static_cast<void>(Failed(Errno(errno), closed));
   return flushed ? flushed : closed;
 }

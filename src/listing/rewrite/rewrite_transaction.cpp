@@ -1,4 +1,4 @@
-#include "listing/rewrite_transaction.h"
+#include "listing/rewrite/rewrite_transaction.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,0 +1,102 @@
+#include "platform/durable/file_moves.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "platform/durable/directory_lock.h"
+#include "platform/durable/file_copies.h"
+#include "platform/durable/file_directory.h"
+#include "platform/durable/temp_files.h"
+#include "platform/seam/file_ops.h"
+
+namespace {
+
+PlaceFailure PlaceFailureOf(CopyFailure failure) {
+  switch (failure) {
+    case CopyFailure::kNone:
+      return PlaceFailure::kNone;
+    case CopyFailure::kSourceOpen:
+      return PlaceFailure::kSourceOpen;
+    case CopyFailure::kDestinationCreate:
+      return PlaceFailure::kCreate;
+    case CopyFailure::kNoSpace:
+      return PlaceFailure::kNoSpace;
+    case CopyFailure::kRead:
+      return PlaceFailure::kRead;
+    case CopyFailure::kWrite:
+      break;
+  }
+  return PlaceFailure::kWrite;
+}
+
+// A copy made whole beside to_host and renamed over it.
+PlaceResult CopyOver(const std::string& from_host, const std::string& to_host) {
+  const std::string dir = DirectoryPartOf(to_host);
+  // The hidden copy is this process's until it has its name: no other
+  // ORVANTO clears stale temporary files from the directory meanwhile.
+  DirectoryLock lock;
+  if (!lock.Acquire(dir, LockWaitMs())) return {PlaceFailure::kLock, Errno(errno)};
+  static unsigned serial = 0;
+  const std::string copy = TempName(dir, "replace", ++serial);
+  Errno err;
+  if (PlaceFailure failed = PlaceFailureOf(CopyIntoNewFile(from_host, copy, err));
+      failed != PlaceFailure::kNone)
+    return {failed, err};
+  if (file_ops::Rename(copy.c_str(), to_host.c_str(), true) != 0) {
+    err = Errno(errno);
+    file_ops::Unlink(copy.c_str());
+    return {PlaceFailure::kRename, err};
+  }
+  if (int e = SyncDirectoryOf(to_host)) return {PlaceFailure::kSyncDirectory, Errno(e)};
+  return {};
+}
+
+}  // namespace
+
+MoveResult MoveFileTo(const std::string& from_host, const std::string& to_host, bool replace,
+                      bool sync_names) {
+  MoveResult result;
+  struct stat st;
+  if (file_ops::Lstat(from_host.c_str(), &st) != 0) {
+    result.placed = {PlaceFailure::kSourceOpen, Errno(errno)};
+    return result;
+  }
+  if (!S_ISLNK(st.st_mode)) {
+    // A rename moves the file itself, whatever it holds, in one step.
+    const int renamed = replace ? file_ops::Rename(from_host.c_str(), to_host.c_str(), true)
+                                : RenameNoReplace(from_host.c_str(), to_host.c_str());
+    if (renamed == 0) {
+      if (sync_names) {
+        if (int e = SyncDirectoryOf(to_host)) {
+          result.placed = {PlaceFailure::kSyncDirectory, Errno(e)};
+          return result;
+        }
+        if (DirectoryPartOf(to_host) != DirectoryPartOf(from_host))
+          if (int e = SyncDirectoryOf(from_host)) {
+            result.placed = {PlaceFailure::kSyncDirectory, Errno(e)};
+            return result;
+          }
+      }
+      return result;
+    }
+    if (errno == EEXIST) {
+      result.placed = {PlaceFailure::kNameTaken, Errno(EEXIST)};
+      return result;
+    }
+    if (errno != EXDEV) {
+      result.placed = {PlaceFailure::kRename, Errno(errno)};
+      return result;
+    }
+  }
+  result.copied = true;
+  result.placed = replace ? CopyOver(from_host, to_host) : PlaceCopy(from_host, to_host);
+  // After kSyncDirectory the copy has its name, but perhaps not on disk:
+  // the source stays too.
+  if (!result.placed.ok()) return result;
+  if (file_ops::Unlink(from_host.c_str()) != 0)
+    result.source_left = errno;
+  else if (int e = SyncDirectoryOf(from_host))
+    result.source_left = e;
+  return result;
+}
