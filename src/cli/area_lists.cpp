@@ -62,9 +62,18 @@ std::string Utf8Of(std::string_view cp437) {
 // The members of an entry's JSON object: name, size (null when OFFLINE),
 // date (null when it is none) and the description's lines.
 void EntryMembers(JsonWriter& json, std::string_view entry,
-                  std::vector<std::string_view>& lines) {
+                  std::vector<std::string_view>& lines,
+                  const std::unordered_map<std::string, std::string>* long_names = nullptr) {
   json.Key("name");
   json.String(Utf8Of(EntryNameOf(entry)));
+  if (long_names && !long_names->empty()) {
+    // The host's spelling of the name the file had: its bytes as they are.
+    auto it = long_names->find(UpperDosName(EntryNameOf(entry)));
+    if (it != long_names->end()) {
+      json.Key("long_name");
+      json.String(it->second);
+    }
+  }
   json.Key("size");
   if (IsOfflineEntry(entry))
     json.Null();
@@ -192,10 +201,11 @@ void AreaListWriter::Add(const ListedArea& area) {
     json_.BeginArray();
     for (std::string_view entry : kept_) {
       json_.BeginObject();
-      EntryMembers(json_, entry, lines_);
+      EntryMembers(json_, entry, lines_, long_names_);
       json_.EndObject();
     }
     json_.EndArray();
+    long_names_ = nullptr;
     CountMembers(json_, files, bytes, offline);
     json_.EndObject();
     return;

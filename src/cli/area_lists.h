@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/dos_codes.h"
@@ -47,6 +48,12 @@ class AreaListWriter {
  public:
   AreaListWriter(ListForm form, int new_days);
   void Add(const ListedArea& area);
+  // In JSON, the long names the next area's files had before they were
+  // given 8.3 names (by those names), each shown as "long_name" beside its
+  // entry; null for none. The map must live until that Add.
+  void LongNamesOfNext(const std::unordered_map<std::string, std::string>* names) {
+    long_names_ = names;
+  }
   // Hands what is made so far to put once it holds at least at_least
   // bytes, and goes on in the same room: a list bound for standard output
   // never needs room for the whole of it. put's code is handed
@@ -68,6 +75,7 @@ class AreaListWriter {
   int64_t files_ = 0, bytes_ = 0, offline_ = 0;
   std::vector<std::string_view> lines_;  // one entry's description, reused
   std::vector<std::string_view> kept_;   // one area's wanted entries, reused
+  const std::unordered_map<std::string, std::string>* long_names_ = nullptr;
 };
 
 // The hits of a search, "AREA<TAB>NAME<TAB>SIZE<TAB>DATE<TAB>first

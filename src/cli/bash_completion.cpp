@@ -42,7 +42,9 @@ std::string BashCompletionScript() {
   }
   for (const CommandEntry* command : CommandTable()) {
     add(commands, command->name);
-    if (command->Takes(kTakesPattern)) add(quiet, command->name);
+    // A command's own argument: a file name is completed, a pattern is not.
+    if (command->Takes(kTakesPattern))
+      add(std::strncmp(command->usage, "FILE ", 5) == 0 ? files : quiet, command->name);
   }
   std::string script =
       "# bash completion for orvanto, made from its command table.\n"

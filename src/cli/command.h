@@ -34,6 +34,7 @@ enum CommandTakes : unsigned {
   // but is given no area numbers: it finds the areas it works on itself.
   kFindsAreas = 1u << 10,
   kTakesToss = 1u << 11,  // --tic-areas, --bad, --hold-days
+  kTakesImport = 1u << 12,  // --dialect, --encoding, --replace-descriptions
 };
 
 // The areas a command works on: indexes from 0, and whether the operator
@@ -76,3 +77,5 @@ extern const CommandEntry kHelpCommand, kVersionCommand;  // info_commands.cpp
 extern const CommandEntry kListCommand, kFindCommand, kFindTextCommand;  // list_commands.cpp
 extern const CommandEntry kTestCommand;                   // archive_commands.cpp
 extern const CommandEntry kTossCommand;                   // toss_command.cpp
+extern const CommandEntry kImportCommand;                 // import_command.cpp
+extern const CommandEntry kRenameLongCommand;             // rename_long_command.cpp

@@ -5,8 +5,9 @@ namespace {
 // The order of --help, and of the commands an option's mistake names.
 constexpr const CommandEntry* kCommands[] = {
     &kCheckCommand, &kCatalogCommand, &kResizeCommand,   &kPurgeOfflineCommand,
-    &kSortCommand,  &kListCommand,    &kFindCommand,     &kFindTextCommand,
-    &kTestCommand,  &kTossCommand,    &kHelpCommand,     &kVersionCommand,
+    &kSortCommand,  &kImportCommand,  &kRenameLongCommand, &kListCommand,
+    &kFindCommand,  &kFindTextCommand, &kTestCommand,    &kTossCommand,
+    &kHelpCommand,  &kVersionCommand,
 };
 
 }  // namespace

@@ -10,12 +10,14 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <unordered_map>
 
 #include "cli/area_lists.h"
 #include "listing/area_scan.h"
 #include "cli/command.h"
 #include "cli/options.h"
 #include "listing/entry_file.h"
+#include "listing/long_names.h"
 #include "platform/cp437.h"
 #include "platform/dos_errors.h"
 #include "platform/dos/dos_name.h"
@@ -23,6 +25,8 @@
 #include "platform/durable/file_transactions.h"
 #include "platform/runtime_stop.h"
 #include "platform/visible_text.h"
+#include "records/area_reach.h"
+#include "records/area_table.h"
 
 namespace {
 
@@ -79,6 +83,17 @@ class ListOutput {
   DosCode failed_;
 };
 
+// The long names the area's files had, by their 8.3 names; none for a
+// CD-ROM area (its files are never renamed) or a directory out of reach.
+std::unordered_map<std::string, std::string> AreaLongNames(int index) {
+  if (IsCdRomArea(index)) return {};
+  const MappedPath dir = MapDosPath(AreaTable[static_cast<std::size_t>(index)].path.view());
+  if (dir.error) return {};
+  std::string host = dir.host;
+  if (!host.empty() && host.back() != '/') host += '/';
+  return LongNamesByShortName(host);
+}
+
 // What standard output is given at a time: large enough for few writes,
 // small enough to stay in the processor's cache.
 constexpr std::size_t kOutputBlock = 64 << 10;
@@ -89,7 +104,12 @@ int ListAreas(const Options& options, const AreaChoice& choice) {
   const bool to_stdout = options.output.empty();
   ListOutput out(form == ListForm::kText);
   const auto sink = out.Sink();
+  std::unordered_map<std::string, std::string> long_names;
   const int skipped = ReadListedAreas(choice.areas, [&](const ListedArea& area) {
+    if (form == ListForm::kJson) {
+      long_names = AreaLongNames(area.number - 1);
+      list.LongNamesOfNext(&long_names);
+    }
     list.Add(area);
     // The output keeps its first failure, which the last Put answers.
     if (to_stdout) static_cast<void>(list.Drain(kOutputBlock, sink));

@@ -20,6 +20,7 @@
 #include <unordered_set>
 
 #include "listing/area_scan.h"
+#include "cli/area_transform.h"
 #include "cli/command.h"
 #include "cli/options.h"
 #include "listing/entry_description.h"
@@ -38,31 +39,8 @@
 #include "records/system_record.h"
 #include "text/format.h"
 
-namespace {
-
-struct Change {
-  const char* what;
-  std::string entry;
-};
-
-// What a command makes of one area's listing, in its directory as it was
-// found reachable (dir, mapped once for the command): the new entry lines
-// and the changes to print. False leaves the area alone (with `problem`
-// said).
-using Transform = std::function<bool(int area_index, const MappedPath& dir,
-                                     const AreaListing& lines, std::vector<Text>& entries,
-                                     std::vector<Change>& changes, std::string& problem)>;
-
-struct Tally {
-  int changes = 0, areas_changed = 0, left_alone = 0;
-};
-
-// Runs the transform on each chosen area through the one area batch: the
-// new listing goes in place with the others, and is made again from a
-// fresh read while the host writes to it meanwhile. An area's changes are
-// printed once its listing is in place (a dry run: once they are known).
 int RunOnAreas(const char* command, const AreaChoice& choice, bool refuse_cd_rom,
-               const Transform& transform) {
+               const Transform& transform, Tally* counted) {
   Tally tally;
   const bool dry_run = choice.dry_run;
   BatchRules rules;
@@ -96,7 +74,9 @@ int RunOnAreas(const char* command, const AreaChoice& choice, bool refuse_cd_rom
         changes.clear();
         return AreaBatch::Made::kLeftAlone;
       }
-      if (changes.empty() || dry_run) return AreaBatch::Made::kNothing;
+      bool writes = false;
+      for (const Change& c : changes) writes = writes || c.writes;
+      if (!writes || dry_run) return AreaBatch::Made::kNothing;
       ListingTable table;
       for (const Text& e : entries)
         if (!table.Append(e)) {
@@ -112,13 +92,22 @@ int RunOnAreas(const char* command, const AreaChoice& choice, bool refuse_cd_rom
     batch.Rewrite(index, make, [&, index] {
       const std::vector<Change>& changes = made[index];
       if (changes.empty()) return;
-      for (const Change& c : changes)
-        std::printf("%d\t%s\t%s\n", index + 1, c.what, VisibleText(c.entry).c_str());
-      tally.changes += static_cast<int>(changes.size());
-      ++tally.areas_changed;
+      int writes = 0;
+      for (const Change& c : changes) {
+        std::printf("%d\t%s\t%s%s%s\n", index + 1, c.what, VisibleText(c.entry).c_str(),
+                    c.detail.empty() ? "" : "\t", VisibleText(c.detail).c_str());
+        writes += c.writes;
+        ++tally.lines[c.what];
+      }
+      tally.changes += writes;
+      tally.areas_changed += writes > 0;
     });
   });
   tally.left_alone = batch.skipped();
+  if (counted) {
+    *counted = tally;
+    return tally.left_alone ? 1 : 0;
+  }
   if (tally.changes || tally.left_alone || choice.verbose)
     std::printf("%s: %d change%s in %d area%s%s%s\n", command, tally.changes,
                 tally.changes == 1 ? "" : "s", tally.areas_changed,
@@ -127,6 +116,8 @@ int RunOnAreas(const char* command, const AreaChoice& choice, bool refuse_cd_rom
   std::fflush(stdout);
   return tally.left_alone ? 1 : 0;
 }
+
+namespace {
 
 // The area's files in one read of its directory. A directory that could
 // not be read is never taken for one with nothing to change: false, with

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "intake/listing_dialects.h"
+#include "intake/text_encoding.h"
 #include "platform/cp437.h"
 #include "platform/visible_text.h"
 
@@ -48,6 +50,19 @@ constexpr OptionEntry kOptions[] = {
      "scan every file again, neither reading nor\n"
      "writing the results kept from earlier runs",
      kTakesNoCache, &Options::no_cache, nullptr},
+    {"--dialect", "NAME", "a dialect",
+     "with --import: read FILE in that dialect\n"
+     "(files-bbs, files-bbs-sized, descript-ion,\n"
+     "sffiles-bbs), not the one told from its lines",
+     kTakesImport, nullptr, &Options::dialect},
+    {"--encoding", "NAME", "an encoding",
+     "with --import: FILE is cp437 or utf-8 (told\n"
+     "from its bytes by default)",
+     kTakesImport, nullptr, &Options::encoding},
+    {"--replace-descriptions", nullptr, nullptr,
+     "with --import: a listed file's description\n"
+     "becomes the one FILE gives it",
+     kTakesImport, &Options::replace_descriptions, nullptr},
     {"--except", "AREA...", "an area",
      "leave those areas out (numbers, or ranges as\n"
      "1-9), of all areas or of those named",
@@ -133,6 +148,15 @@ bool ValuesAreRight(const Options& options, std::string& error) {
       error = "option '--hold-days' takes a number of days, not " + Quoted(days);
       return false;
     }
+  }
+  if (!options.dialect.empty() && !DialectNamed(options.dialect)) {
+    error = "option '--dialect' takes files-bbs, files-bbs-sized, descript-ion or sffiles-bbs, "
+            "not " + Quoted(options.dialect);
+    return false;
+  }
+  if (!options.encoding.empty() && !EncodingNamed(options.encoding)) {
+    error = "option '--encoding' takes cp437 or utf-8, not " + Quoted(options.encoding);
+    return false;
   }
   if (options.no_cache && options.command != nullptr &&
       options.command->Takes(kTakesContent) && !options.content) {

@@ -27,6 +27,9 @@ struct Options {
   std::string tic_areas;     // --tic-areas FILE: empty for TICAREAS.CFG
   std::string bad;           // --bad DIR: empty for BAD in INBOUND
   std::string hold_days;     // --hold-days N: empty for the default
+  std::string dialect;       // --dialect NAME: empty to tell it from the file
+  std::string encoding;      // --encoding NAME: empty to tell it from the file
+  bool replace_descriptions = false;  // --replace-descriptions
   bool all_areas = true;    // no area named, or "all"
   std::vector<int> areas;   // area numbers as the selector shows them (from 1)
   bool excepting = false;   // --except given

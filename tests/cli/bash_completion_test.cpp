@@ -67,6 +67,8 @@ TEST_F(BashCompletion, OffersTheCommandsAndTheOptionsEachTakes) {
       {{"orvanto", "--list", "--format", ""}, "text\nutf8\njson\n"},
       {{"orvanto", "--test", "--scan-cmd", ""}, ""},
       {{"orvanto", "--test", "a"}, "all\n"},
+      {{"orvanto", "--import", "LIST", "--dia"}, "--dialect\n"},
+      {{"orvanto", "--rename-long", "--dr"}, "--dry-run\n"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(Completed(path, c.words), c.offered) << testing::PrintToString(c.words);

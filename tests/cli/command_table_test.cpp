@@ -105,11 +105,14 @@ TEST(CommandTable, AMisplacedSwitchNamesTheCommandsThatTakeIt) {
     const char* error;
   } const cases[] = {
       {{"--dry-run"},
-       "option '--dry-run' goes with --catalog, --resize, --purge-offline, --sort or --toss"},
+       "option '--dry-run' goes with --catalog, --resize, --purge-offline, --sort, --import, "
+       "--rename-long or --toss"},
       {{"--check", "--dry-run"},
-       "option '--dry-run' goes with --catalog, --resize, --purge-offline, --sort or --toss"},
+       "option '--dry-run' goes with --catalog, --resize, --purge-offline, --sort, --import, "
+       "--rename-long or --toss"},
       {{"--version", "--verbose"},
-       "option '--verbose' goes with --check, --catalog, --resize, --purge-offline, --sort, --test or --toss"},
+       "option '--verbose' goes with --check, --catalog, --resize, --purge-offline, --sort, "
+       "--import, --rename-long, --test or --toss"},
       {{"--dosbox-conf=", "--check"}, "option '--dosbox-conf' needs a file"},
       {{"--check", "--new", "7"}, "option '--new' goes with --list"},
       {{"--find", "*.ZIP", "--output=x"}, "option '--output' goes with --list"},
@@ -129,6 +132,15 @@ TEST(CommandTable, AMisplacedSwitchNamesTheCommandsThatTakeIt) {
       {{"--check", "--bad", "BAD"}, "option '--bad' goes with --toss"},
       {{"--toss", "in", "--hold-days", "7d"}, "option '--hold-days' takes a number of days, not '7d'"},
       {{"--toss", "in", "3"}, "unexpected argument '3'"},
+      {{"--import"}, "option '--import' needs FILE"},
+      {{"--catalog", "--replace-descriptions"},
+       "option '--replace-descriptions' goes with --import"},
+      {{"--import", "FILES.BBS", "1", "--dialect", "qbbs"},
+       "option '--dialect' takes files-bbs, files-bbs-sized, descript-ion or sffiles-bbs, not "
+       "'qbbs'"},
+      {{"--import", "FILES.BBS", "1", "--encoding=latin1"},
+       "option '--encoding' takes cp437 or utf-8, not 'latin1'"},
+      {{"--import", "FILES.BBS", "1", "--dialect"}, "option '--dialect' needs a dialect"},
   };
   for (const Case& c : cases) {
     Options options;

@@ -20,7 +20,7 @@
 
 
 bool IsAreaFile(std::string_view name) {
-  if (IsTempName(name)) return false;
+  if (IsTempName(name) || name == kLongNamesFileName) return false;
   if (SameNameIgnoringCase(name, "SFFILES.BBS") || SameNameIgnoringCase(name, "SFFILES.BAK"))
     return false;
   constexpr std::string_view kNumbered = "SFFILES.";

@@ -20,11 +20,16 @@
 
 class WorkProgress;
 
+// The record of the long names a directory's files had before they were
+// given 8.3 names (listing/long_names.h), in the directory itself.
+inline constexpr std::string_view kLongNamesFileName = ".orvanto.longnames";
+
 // Whether a file in an area's directory is one of the area's files: one an
 // entry may name, a catalogue offers and a check reports. Every file is one
 // except the listing's own - SFFILES.BBS, SFFILES.BAK and SFFILES.<number>,
 // in any letter case (CD-ROM listings all lie in one directory, which an
-// ordinary area may share) - and ORVANTO's hidden temporary files.
+// ordinary area may share) - ORVANTO's hidden temporary files and its
+// record of long names.
 bool IsAreaFile(std::string_view name);
 
 // One read of a host directory's names, each kept under its upper-case

@@ -528,6 +528,23 @@ int RenameAt(int dir_fd, const char* from, const char* to) {
   return renameat(dir_fd, from, dir_fd, to);
 }
 
+int RenameAtNoReplace(int dir_fd, const char* from, const char* to) {
+  if (FaultedHere(FileOp::kRename)) return -1;
+#ifdef SYS_renameat2
+  long r = syscall(SYS_renameat2, dir_fd, from, dir_fd, to, 1 /* RENAME_NOREPLACE */);
+  if (r == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
+#endif
+  if (linkat(dir_fd, from, dir_fd, to, 0) != 0) return -1;
+  if (unlinkat(dir_fd, from, 0) != 0) {
+    int saved = errno;
+    unlinkat(dir_fd, to, 0);
+    errno = saved;
+    return -1;
+  }
+  return 0;
+}
+
 int UnlinkAt(int dir_fd, const char* name) {
   if (FaultedHere(FileOp::kUnlink)) return -1;
   return unlinkat(dir_fd, name, 0);

@@ -124,6 +124,9 @@ int LookUpAt(int dir_fd, const char* name);
 int ReadlinkAt(int dir_fd, const char* name, std::string& target);
 // Renames from over to (replacing it), both in the directory.
 int RenameAt(int dir_fd, const char* from, const char* to);
+// Renames from to to, both in the directory, never replacing a name there
+// (EEXIST), as Rename(from, to, false) does by path.
+int RenameAtNoReplace(int dir_fd, const char* from, const char* to);
 int UnlinkAt(int dir_fd, const char* name);
 // mkdirat(2); counted as a write.
 int MakeDirAt(int dir_fd, const char* name, mode_t mode);

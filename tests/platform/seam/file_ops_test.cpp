@@ -70,3 +70,30 @@ TEST(FileOpsLinks, TheFolderOwnersLinkIsOpenedOnlyToAFileOfItsOwn) {
     if (fd >= 0) close(fd);
   }
 }
+
+// A rename inside an open folder keeps the folder it was opened as, and
+// never replaces a name there.
+TEST(FileOpsRenames, ARenameInAnOpenFolderNeverReplacesAndStaysInIt) {
+  HostBuilder host;
+  const std::string area = host.root() + "/area/";
+  const std::string elsewhere = host.root() + "/elsewhere/";
+  host.MakeDir(area);
+  host.MakeDir(elsewhere);
+  host.WriteFile(area + "long name.txt", "mine");
+  host.WriteFile(area + "TAKEN.TXT", "theirs");
+  const int dir_fd = open(area.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(dir_fd, 0);
+  EXPECT_EQ(file_ops::RenameAtNoReplace(dir_fd, "long name.txt", "TAKEN.TXT"), -1);
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(host.ReadFile(area + "TAKEN.TXT"), "theirs");
+  // The folder's path now leads elsewhere; the rename is made where the
+  // folder was opened.
+  ASSERT_EQ(rename(area.c_str(), (host.root() + "/moved").c_str()), 0);
+  ASSERT_EQ(symlink(elsewhere.c_str(), (host.root() + "/area").c_str()), 0);
+  host.WriteFile(elsewhere + "long name.txt", "other");
+  EXPECT_EQ(file_ops::RenameAtNoReplace(dir_fd, "long name.txt", "LONGNA~1.TXT"), 0);
+  close(dir_fd);
+  EXPECT_EQ(host.ReadFile(host.root() + "/moved/LONGNA~1.TXT"), "mine");
+  EXPECT_EQ(host.ReadFile(elsewhere + "long name.txt"), "other");
+  EXPECT_FALSE(host.Exists(elsewhere + "LONGNA~1.TXT"));
+}
