@@ -36,6 +36,7 @@
 #include "records/area_reach.h"
 #include "records/area_table.h"
 #include "records/system_record.h"
+#include "services/archive_description.h"
 #include "text/format.h"
 
 namespace {
@@ -192,6 +193,8 @@ int PurgeOfflineAreas(const Options&, const AreaChoice& choice) {
 }
 
 int CatalogAreas(const Options&, const AreaChoice& choice) {
+  // One archive reader describes the new files of every area.
+  DescriptionRun descriptions;
   return RunOnAreas(
       kCatalogCommand.name, choice, true,
       [](int, const MappedPath& dir, const AreaListing& lines, std::vector<Text>& entries,
