@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/cp437.h"
 
@@ -155,6 +156,10 @@ std::string_view FrameRenderer::Glyph(uint8_t ch) const {
   return std::string_view(&kAscii[ch], 1);
 }
 
+void FrameRenderer::FindBlanks() {
+  for (int c = 0; c < 256; ++c) blank_[static_cast<size_t>(c)] = Glyph(static_cast<uint8_t>(c)) == " ";
+}
+
 bool FrameRenderer::NeedsPaint(const ScreenCells& cells, int i) const {
   if (RowOf(i) > shown_rows_) return false;
   if (!valid_) return true;
@@ -164,8 +169,20 @@ bool FrameRenderer::NeedsPaint(const ScreenCells& cells, int i) const {
 }
 
 int FrameRenderer::NextToPaint(const ScreenCells& cells, int i) const {
-  for (const int end = shown_rows_ * kScreenColumns; i < end; ++i)
-    if (NeedsPaint(cells, i)) return i;
+  // Most of a frame is the last one again: runs of unchanged cells are
+  // passed over by the block, the rest looked at cell by cell.
+  const int end = shown_rows_ * kScreenColumns;
+  auto unchanged = [&](int from, int count) {
+    return valid_ && from + count <= end &&
+           std::memcmp(&cells[static_cast<size_t>(from)], &previous_[static_cast<size_t>(from)],
+                       static_cast<size_t>(count) * sizeof(Cell)) == 0;
+  };
+  constexpr int kBlock = 8;
+  for (; i < end; ++i) {
+    while (i % kScreenColumns == 0 && unchanged(i, kScreenColumns)) i += kScreenColumns;
+    while (unchanged(i, kBlock)) i += kBlock;
+    if (i < end && NeedsPaint(cells, i)) return i;
+  }
   return -1;
 }
 

@@ -321,8 +321,12 @@ class TerminalBackend final : public Backend {
   void RememberLeaving(const ScreenCells& cells, const CursorView& cursor) {
     const int shown = renderer_.shown_rows();
     int last_drawn = 0;
-    for (int i = 0; i < shown * kScreenColumns; ++i)
+    for (int i = shown * kScreenColumns - 1; i >= 0 && last_drawn == 0; --i)
       if (!renderer_.BlankOnBlack(cells[static_cast<size_t>(i)])) last_drawn = i / kScreenColumns + 1;
+    // Most frames leave the same way as the one before.
+    const Leaving leaving{shown, last_drawn, rows_, cursor};
+    if (leaving == left_) return;
+    left_ = leaving;
     std::string bytes;
     auto place = [&](int row, int column) {
       bytes += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
@@ -381,6 +385,7 @@ class TerminalBackend final : public Backend {
       // The cursor below the message, and on leaving a fresh line there.
       bytes += "\x1b[" + std::to_string(std::min(rows_, 6)) + "H\x1b[?25h";
       RememberCursorBytes(rows_ >= 6 ? "\x1b[6H" : "\x1b[" + std::to_string(rows_) + "H\r\n");
+      left_ = Leaving{};
       Send(bytes);
       return;
     }
@@ -461,7 +466,15 @@ class TerminalBackend final : public Backend {
     if (!shut_) Redraw();
   }
 
+  // What the cursor bytes on leaving were last made from.
+  struct Leaving {
+    int shown = -1, last_drawn = -1, rows = -1;
+    CursorView cursor;
+    bool operator==(const Leaving&) const = default;
+  };
+
   FrameRenderer renderer_;
+  Leaving left_;
   KeyDecoder decoder_;
   bool linux_console_;
   std::deque<DecodedKey> keys_;
