@@ -146,18 +146,17 @@ std::string AttributeSgr(uint8_t attr, ColourScheme scheme) {
   return s;
 }
 
-std::string_view FrameRenderer::Glyph(uint8_t ch) const {
-  if (utf8_) return Cp437Utf8(ch);
+void FrameRenderer::FindGlyphs() {
   static const auto kAscii = [] {
     std::array<char, 256> table{};
     for (int c = 0; c < 256; ++c) table[static_cast<size_t>(c)] = Cp437ToAscii(static_cast<uint8_t>(c));
     return table;
   }();
-  return std::string_view(&kAscii[ch], 1);
-}
-
-void FrameRenderer::FindBlanks() {
-  for (int c = 0; c < 256; ++c) blank_[static_cast<size_t>(c)] = Glyph(static_cast<uint8_t>(c)) == " ";
+  for (int c = 0; c < 256; ++c) {
+    const auto code = static_cast<uint8_t>(c);
+    glyphs_[code] = utf8_ ? Cp437Utf8(code) : std::string_view(&kAscii[code], 1);
+    blank_[code] = glyphs_[code] == " ";
+  }
 }
 
 bool FrameRenderer::NeedsPaint(const ScreenCells& cells, int i) const {
@@ -277,6 +276,7 @@ void FrameRenderer::MoveTo(int column, int row, std::string* out) {
 }
 
 void FrameRenderer::SetPen(uint8_t attr, std::string* out) {
+  if (pen_known_ && pen_ == attr) return;
   *out += PenChange(attr);
   pen_ = attr;
   pen_known_ = true;
@@ -407,6 +407,8 @@ void FrameRenderer::Approach(const ScreenCells& cells, int column, int row, uint
 std::string FrameRenderer::Render(const ScreenCells& cells, const CursorView& cursor) {
   std::string out;
   if (!valid_) {
+    // A whole frame: about a glyph and a colour change a cell at most.
+    out.reserve(4 * kScreenCells);
     pen_known_ = false;
     at_ = {};
   }
