@@ -1,11 +1,15 @@
 // What ORVANTO costs while it waits: the CPU time of the real binary idling
-// in the area selector and in the file selector (read from /proc), and the
-// bytes one Down key sends to the terminal.
+// in the area selector and in the file selector (read from /proc), beside a
+// C program that only keeps the same blinking clock, and the bytes one Down
+// key sends to the terminal. Two rounds, the yardstick and ORVANTO in turn;
+// each figure is the best of its two, and each ratio is ORVANTO's best
+// against the yardstick's best, OVER past 1.25x.
 //
-//   build/bench/idle [seconds]     (default 10 s in each selector)
+//   build/bench/idle [seconds] [orvanto binary]   (default 10 s in each selector)
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -79,10 +83,51 @@ KeyCost CostOfKey(PtyTerminal& term, const char* key, int bar_row) {
   return {term.output().size() - bytes, ChangedCells(before, Take(term))};
 }
 
+// The yardstick's CPU while it keeps its clock for that many seconds.
+double YardstickIdlePercent(int seconds) {
+  PtyTerminal term;
+  if (!term.Start(BLINK_CLOCK_PATH, {}, "", {}) || !term.WaitForTextAnywhere("BLINKING CLOCK")) {
+    std::fprintf(stderr, "idle: the yardstick did not start\n%s", term.Dump().c_str());
+    std::exit(1);
+  }
+  const double idle = IdlePercent(term, seconds);
+  term.Send("q");
+  term.WaitForExit();
+  return idle;
+}
+
+struct Round {
+  double area_idle, file_idle;
+  size_t first_frame;
+  KeyCost area_down, file_down;
+};
+
+Round OrvantoRound(const std::string& program, HostBuilder& host, const std::string& drive, int seconds) {
+  PtyTerminal term;
+  if (!term.Start(program, {}, host.root(), {"ORVANTO_DRIVE_C=" + drive}) ||
+      !term.WaitForTextAnywhere("- Select An Area To Work On -")) {
+    std::fprintf(stderr, "idle: the program did not start\n%s", term.Dump().c_str());
+    std::exit(1);
+  }
+  Round round;
+  round.first_frame = term.output().size();
+  round.area_idle = IdlePercent(term, seconds);
+  round.area_down = CostOfKey(term, "\x1b[B", 7);
+  term.Send("\x1b[A\r");
+  term.WaitForTextAnywhere("- Select A File To Work On -");
+  round.file_idle = IdlePercent(term, seconds);
+  round.file_down = CostOfKey(term, "\x1b[B", 7);
+  term.Send("\x1b\x1bx");
+  term.WaitForExit();
+  return round;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
+  constexpr double kGoal = 1.25;
+  const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
+  const std::string program = argc > 2 ? argv[2] : ORVANTO_BINARY_PATH;
   HostBuilder host;
   std::string drive = host.MapDrive('C');
   host.WriteNumberedBoard(20);
@@ -92,34 +137,30 @@ int main(int argc, char** argv) {
                                 "A description of file number " + std::to_string(i)));
   host.WriteListing("C:\\AREA1\\SFFILES.BBS", {"Banner"}, entries);
 
-  PtyTerminal term;
-  if (!term.Start(ORVANTO_BINARY_PATH, {}, host.root(), {"ORVANTO_DRIVE_C=" + drive}) ||
-      !term.WaitForTextAnywhere("- Select An Area To Work On -")) {
-    std::fprintf(stderr, "idle: the program did not start\n%s", term.Dump().c_str());
-    return 1;
+  double yardstick = 1e9, area_idle = 1e9, file_idle = 1e9;
+  Round last{};
+  for (int round = 0; round < 2; ++round) {
+    yardstick = std::min(yardstick, YardstickIdlePercent(seconds));
+    last = OrvantoRound(program, host, drive, seconds);
+    area_idle = std::min(area_idle, last.area_idle);
+    file_idle = std::min(file_idle, last.file_idle);
   }
-  size_t first_frame = term.output().size();
-  double area_idle = IdlePercent(term, seconds);
-  KeyCost area_down = CostOfKey(term, "\x1b[B", 7);
-  term.Send("\x1b[A\r");
-  term.WaitForTextAnywhere("- Select A File To Work On -");
-  double file_idle = IdlePercent(term, seconds);
-  KeyCost file_down = CostOfKey(term, "\x1b[B", 7);
-  term.Send("\x1b\x1bx");
-  term.WaitForExit();
+  const double area_ratio = area_idle / yardstick, file_ratio = file_idle / yardstick;
 
-  std::printf("%-44s %12s\n", "measure", "figure");
-  std::printf("%-44s %11.3f%%\n", "CPU idle in the area selector (of one core)", area_idle);
-  std::printf("%-44s %11.3f%%\n", "CPU idle in the file selector (of one core)", file_idle);
-  std::printf("%-44s %10zu B\n", "first frame (start-up)", first_frame);
+  std::printf("%-44s %12s\n", "measure (best of 2)", "figure");
+  std::printf("%-44s %11.4f%%\n", "CPU of the C program keeping the clock", yardstick);
+  std::printf("%-44s %11.4f%%   %.2fx%s\n", "CPU idle in the area selector (of one core)", area_idle,
+              area_ratio, area_ratio > kGoal ? "  OVER" : "");
+  std::printf("%-44s %11.4f%%   %.2fx%s\n", "CPU idle in the file selector (of one core)", file_idle,
+              file_ratio, file_ratio > kGoal ? "  OVER" : "");
+  std::printf("%-44s %10zu B\n", "first frame (start-up)", last.first_frame);
   std::printf("%-44s %10zu B for %d changed cells\n", "one Down in the area selector",
-              area_down.bytes, area_down.cells);
+              last.area_down.bytes, last.area_down.cells);
   std::printf("%-44s %10zu B for %d changed cells\n", "one Down in the file selector",
-              file_down.bytes, file_down.cells);
+              last.file_down.bytes, last.file_down.cells);
   std::printf("%-44s %10d B\n", "two rows of 77 cells as plain text", 2 * 77);
   // The two rows change colour across all 77 cells (154), and the status
   // line shows the new area's or entry's number.
-  bool ok = area_idle < 1.0 && file_idle < 1.0;
-  std::printf("idle under 1%% of a core: %s\n", ok ? "yes" : "NO");
-  return ok ? 0 : 1;
+  std::printf("goal: at most %.2fx the yardstick in both selectors\n", kGoal);
+  return area_ratio <= kGoal && file_ratio <= kGoal ? 0 : 1;
 }

@@ -4,7 +4,8 @@
 // Each run gets a fresh pseudo-terminal; the clock starts right before the
 // fork and stops when the bytes read from the terminal hold the last text
 // of the screen, so the two programs pay the same small overhead. The two
-// run in turn, and the ratio is taken run by run.
+// run in turn, and the ratio is taken run by run; its median past 1.3x is
+// OVER.
 //
 //   build/bench/startup [runs] [orvanto binary]     (default 40 runs)
 
@@ -133,6 +134,9 @@ int main(int argc, char** argv) {
   Report("C writer, one screen of text", writer);
   Report("ORVANTO, the area list", orvanto);
   Report("ratio, run by run", ratios);
+  constexpr double kGoal = 1.3;
+  const double ratio = Median(ratios);
+  std::printf("median ratio %.2fx (goal at most %.2fx)%s\n", ratio, kGoal, ratio > kGoal ? "  OVER" : "");
 
   // Stripped copies, as make install writes them.
   std::printf("\nsizes as installed (stripped), bytes\n");

@@ -37,6 +37,7 @@
 #include "records/area_reach.h"
 #include "records/area_table.h"
 #include "records/system_record.h"
+#include "services/archive_description.h"
 #include "text/format.h"
 
 int RunOnAreas(const char* command, const AreaChoice& choice, bool refuse_cd_rom,
@@ -183,6 +184,8 @@ int PurgeOfflineAreas(const Options&, const AreaChoice& choice) {
 }
 
 int CatalogAreas(const Options&, const AreaChoice& choice) {
+  // One archive reader describes the new files of every area.
+  DescriptionRun descriptions;
   return RunOnAreas(
       kCatalogCommand.name, choice, true,
       [](int, const MappedPath& dir, const AreaListing& lines, std::vector<Text>& entries,

@@ -3,7 +3,6 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,36 +17,8 @@
 #include "describe/description_entry.h"
 #include "describe/unar_search.h"
 #include "platform/seam/file_ops.h"
-#include "platform/sanitizer.h"
 
 namespace {
-
-constexpr rlim_t kSearchMemory = 768u << 20;
-
-// The data size the kernel holds against RLIMIT_DATA (VmData in
-// /proc/self/status), in bytes; false when it cannot be read. The kernel's
-// own account, not a file of the program: read without the fault seam.
-bool DataSizeNow(rlim_t& bytes) {
-  int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char text[4096];
-  std::size_t used = 0;
-  ssize_t n;
-  while (used < sizeof text - 1 && (n = read(fd, text + used, sizeof text - 1 - used)) != 0) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    used += static_cast<std::size_t>(n);
-  }
-  close(fd);
-  text[used] = '\0';
-  const char* field = std::strstr(text, "\nVmData:");
-  if (!field) return false;
-  char* end = nullptr;
-  unsigned long long kib = std::strtoull(field + 8, &end, 10);
-  if (end == field + 8) return false;
-  bytes = static_cast<rlim_t>(kib) * 1024;
-  return true;
-}
 
 // The current entry's data, at most limit bytes; false when it is longer,
 // unreadable (damaged, encrypted) or the time runs out.
@@ -155,15 +126,4 @@ bool SearchArchiveDescription(const std::string& host_path, std::vector<std::str
   bool found = SearchOpenArchiveFile(fd, lines, limits);
   file_ops::Close(fd);
   return found;
-}
-
-void LimitSearchMemory() {
-  rlim_t most = kSearchMemory;
-  if (kBuiltWithSanitizer) {
-    rlim_t held = 0;
-    if (!DataSizeNow(held)) return;  // no bound rather than one that fails every mapping
-    most += held;
-  }
-  struct rlimit memory = {most, most};
-  setrlimit(RLIMIT_DATA, &memory);
 }

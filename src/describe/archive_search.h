@@ -31,9 +31,3 @@ SearchOutcome SearchWithLibarchive(int fd, std::vector<std::string>& lines,
 // The same for a host path, opened as an area's file.
 bool SearchArchiveDescription(const std::string& host_path, std::vector<std::string>& lines,
                               const ArchiveSearchLimits& limits = {});
-
-// Bounds what this process may allocate: enough for any real archive's
-// dictionary, not enough for a crafted one to starve the machine. Built
-// with a sanitizer, whose shadow memory counts as data, the bound is that
-// much more than the process holds when it starts.
-void LimitSearchMemory();

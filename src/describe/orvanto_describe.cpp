@@ -6,14 +6,17 @@
 //   orvanto-describe MAX_BYTES MAX_MILLISECONDS PARENT_PID          the description
 //   orvanto-describe --test MAX_UNPACKED MAX_MILLISECONDS PARENT_PID  the archive's test
 //   orvanto-describe --test-session PARENT_PID                       tests, one a request
+//   orvanto-describe --describe-session PARENT_PID                   descriptions, one a request
 //   orvanto-describe --readers                                      which readers it has
 //
 // The archive is standard input (a regular file); the answer goes to
-// standard output in its frame (reader_process.h). A test session reads
-// its requests ("MAX_UNPACKED MAX_MILLISECONDS", each framed, the
-// archive's descriptor beside it) from its standard input, a socket, and
-// answers each on it, until the socket's end. The program that starts
-// it gives it nothing else: no other descriptors, no environment.
+// standard output in its frame (reader_process.h). A session reads its
+// requests (a test's "MAX_UNPACKED MAX_MILLISECONDS", a description's
+// "MAX_BYTES MAX_MILLISECONDS", each framed, the archive's descriptor
+// beside it) from its standard input, a socket, and answers each on it
+// as a session answers, until the socket's end or until what it holds
+// would cut the next archive's room. The program that starts it gives it
+// nothing else: no other descriptors, no environment.
 #include <archive.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -33,6 +36,7 @@
 #include "describe/archive_search.h"
 #include "describe/outside_readers.h"
 #include "describe/read_through.h"
+#include "describe/reader_limits.h"
 #include "services/archive_description.h"
 #include "services/archive_formats.h"
 #include "services/archive_integrity.h"
@@ -61,6 +65,8 @@ int Usage() {
   static const char usage[] =
       "usage: orvanto-describe MAX_BYTES MAX_MILLISECONDS PARENT_PID < ARCHIVE\n"
       "       orvanto-describe --test MAX_UNPACKED MAX_MILLISECONDS PARENT_PID < ARCHIVE\n"
+      "       orvanto-describe --test-session PARENT_PID\n"
+      "       orvanto-describe --describe-session PARENT_PID\n"
       "       orvanto-describe --readers\n"
       "(started by orvanto; not meant to be run by hand)\n";
   if (write(2, usage, sizeof usage - 1) < 0) return 2;
@@ -69,8 +75,9 @@ int Usage() {
 
 // The job ends with the program that asked for it, even one that is
 // killed; one whose program has gone before it could ask never starts. The
-// tools it starts get no more processor time than the job has.
-bool Confine(long long parent, long long max_ms) {
+// tools it starts get no more processor time than the job has. A session
+// sets its memory bound itself (SessionLimits).
+bool Confine(long long parent, long long max_ms, bool bound_memory = true) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != static_cast<pid_t>(parent)) return false;
   struct rlimit no_core = {0, 0};
@@ -80,7 +87,7 @@ bool Confine(long long parent, long long max_ms) {
     struct rlimit cpu = {seconds, seconds + 1};
     setrlimit(RLIMIT_CPU, &cpu);
   }
-  LimitSearchMemory();
+  if (bound_memory) LimitSearchMemory();
   std::set_new_handler(nullptr);
   return true;
 }
@@ -107,11 +114,36 @@ std::string ReadersText() {
   return text;
 }
 
-// The tests of a session, one a request, until the socket ends. Each
-// archive's time starts with its request; the processor time allowed to
-// the tools started for it is renewed for each.
-int TestSession(long long parent) {
-  if (!Confine(parent, 0)) return 1;
+// The description of the archive as the reader sends it, its frame left off.
+std::string Described(int archive, long long max_bytes, long long max_ms) {
+  ArchiveSearchLimits limits;
+  limits.max_description_bytes = static_cast<std::size_t>(max_bytes);
+  limits.max_milliseconds = static_cast<long>(max_ms);
+  std::vector<std::string> lines;
+  bool found = false;
+  try {
+    found = SearchOpenArchiveFile(archive, lines, limits);
+  } catch (...) {
+    found = false;
+  }
+  return DescriptionMessage(found, lines);
+}
+
+std::string TestedMessage(int archive, long long max_unpacked, long long max_ms) {
+  ArchiveTestLimits limits;
+  limits.max_unpacked = static_cast<uint64_t>(max_unpacked);
+  limits.max_milliseconds = static_cast<long>(max_ms);
+  return TestMessage(Tested(archive, limits));
+}
+
+// The jobs of a session, one a request, until the socket ends. Each
+// archive's time starts with its request, and it gets the room and the
+// processor time that a reader started for it alone would have; a reader
+// left holding more than that ends after its answer, and says so in it.
+int Session(long long parent, std::string (*job)(int archive, long long limit, long long max_ms)) {
+  if (!Confine(parent, 0, false)) return 1;
+  SessionLimits limits;
+  limits.Start();
   for (;;) {
     std::string request;
     int archive = -1;
@@ -122,20 +154,13 @@ int TestSession(long long parent) {
     if (archive < 0 || blank == std::string::npos || !Number(request.substr(0, blank).c_str(), limit) ||
         !Number(request.substr(blank + 1).c_str(), max_ms))
       return 1;
-    struct rlimit cpu;
-    struct rusage used;
-    if (getrlimit(RLIMIT_CPU, &cpu) == 0 && getrusage(RUSAGE_SELF, &used) == 0) {
-      rlim_t seconds = static_cast<rlim_t>(used.ru_utime.tv_sec + used.ru_stime.tv_sec + max_ms / 1000 + 2);
-      cpu.rlim_cur = cpu.rlim_max == RLIM_INFINITY ? seconds : std::min(seconds, cpu.rlim_max);
-      setrlimit(RLIMIT_CPU, &cpu);
-    }
-    ArchiveTestLimits limits;
-    limits.max_unpacked = static_cast<uint64_t>(limit);
-    limits.max_milliseconds = static_cast<long>(max_ms);
-    ArchiveTestResult result = Tested(archive, limits);
-    close(archive);
+    limits.Begin(max_ms);
     std::string body;
-    if (!FramedBody(TestMessage(result), body) || !SendFrame(0, body, -1)) return 1;
+    const bool framed = FramedBody(job(archive, limit, max_ms), body);
+    close(archive);
+    const bool spent = limits.Spent();
+    if (!framed || !SendFrame(0, (spent ? kSessionEnds : kSessionGoesOn) + body, -1)) return 1;
+    if (spent) return 0;
   }
 }
 
@@ -145,8 +170,10 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--readers") == 0)
     return WriteAll(1, FramedMessage(ReadersText())) ? 0 : 1;
   long long session_parent = 0;
-  if (argc == 3 && std::strcmp(argv[1], "--test-session") == 0 && Number(argv[2], session_parent))
-    return TestSession(session_parent);
+  if (argc == 3 && Number(argv[2], session_parent)) {
+    if (std::strcmp(argv[1], "--test-session") == 0) return Session(session_parent, TestedMessage);
+    if (std::strcmp(argv[1], "--describe-session") == 0) return Session(session_parent, Described);
+  }
   const bool test = argc == 5 && std::strcmp(argv[1], "--test") == 0;
   char** job = argv + (test ? 2 : 1);
   long long limit = 0, max_ms = 0, parent = 0;
@@ -155,22 +182,5 @@ int main(int argc, char** argv) {
     return Usage();
   if (!Confine(parent, max_ms)) return 1;
 
-  if (test) {
-    ArchiveTestLimits limits;
-    limits.max_unpacked = static_cast<uint64_t>(limit);
-    limits.max_milliseconds = static_cast<long>(max_ms);
-    return WriteAll(1, TestMessage(Tested(0, limits))) ? 0 : 1;
-  }
-
-  ArchiveSearchLimits limits;
-  limits.max_description_bytes = static_cast<std::size_t>(limit);
-  limits.max_milliseconds = static_cast<long>(max_ms);
-  std::vector<std::string> lines;
-  bool found = false;
-  try {
-    found = SearchOpenArchiveFile(0, lines, limits);
-  } catch (...) {
-    found = false;
-  }
-  return WriteAll(1, DescriptionMessage(found, lines)) ? 0 : 1;
+  return WriteAll(1, test ? TestedMessage(0, limit, max_ms) : Described(0, limit, max_ms)) ? 0 : 1;
 }

@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include "platform/seam/file_ops.h"
 #include "platform/process/pipe_reading.h"
@@ -53,6 +55,16 @@ ToolRun RunTool(const std::string& program, const std::vector<std::string>& args
   spec.input = archive_fd;
   spec.output = out[1];
   spec.errors = errors_too ? out[1] : -1;
+  // The tool's processor time is the job's time that is left, as for the
+  // reader itself; in a session the reader's own count has grown with the
+  // archives before, and would give the tool theirs too.
+  struct rlimit cpu;
+  if (getrlimit(RLIMIT_CPU, &cpu) == 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::seconds>(deadline - ReaderClock::now());
+    const rlim_t seconds = static_cast<rlim_t>(std::max<long long>(0, left.count())) + 2;
+    if (cpu.rlim_max == RLIM_INFINITY || seconds < cpu.rlim_max)
+      spec.limits.push_back({RLIMIT_CPU, seconds, std::min<rlim_t>(seconds + 1, cpu.rlim_max)});
+  }
   const StartedChild started = StartChild(spec);
   close(out[1]);
   if (started.error) {

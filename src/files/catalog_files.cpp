@@ -15,6 +15,7 @@
 #include "records/current_area.h"
 #include "screen/dialogs.h"
 #include "screen/progress_band.h"
+#include "services/archive_description.h"
 #include "text/format.h"
 
 namespace {
@@ -72,6 +73,8 @@ void CatalogNewFiles(int16_t entry) {
     if (dir.error || ScanDosDirectory(dir.host, wants, found) != 0) return;
     wants.progress = nullptr;
   }
+  // One archive reader describes every file of the run.
+  DescriptionRun descriptions;
   for (const DosDirEntry& file : found.files) {
     const Text name(file.name);
     if (ConfirmBox(kYellow, kBlue, "Catalog ", NameAndSizeFields(name, file.size), false) != 'Y')

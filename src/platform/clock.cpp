@@ -38,12 +38,19 @@ ClockReading FromMilliseconds(int64_t ms) {
 int64_t SystemMilliseconds() {
   timeval tv;
   gettimeofday(&tv, nullptr);
-  tm local;
-  time_t secs = tv.tv_sec;
-  localtime_r(&secs, &local);
-  int64_t days = DaysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-  return days * 86400000 + (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) * 1000LL +
-         tv.tv_usec / 1000;
+  // The local time of a second is worked out once: every wait of the
+  // screens asks for the clock several times within the same second.
+  static time_t known_second = -1;
+  static int64_t known_local_ms = 0;
+  if (tv.tv_sec != known_second) {
+    tm local;
+    time_t secs = tv.tv_sec;
+    localtime_r(&secs, &local);
+    const int64_t days = DaysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    known_local_ms = days * 86400000 + (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) * 1000LL;
+    known_second = tv.tv_sec;
+  }
+  return known_local_ms + tv.tv_usec / 1000;
 }
 
 int64_t CurrentMilliseconds() { return g_fixed ? g_fixed_ms : SystemMilliseconds(); }

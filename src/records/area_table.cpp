@@ -21,11 +21,29 @@ constexpr std::size_t kAreaFreeSlotOffset = 169;
 // The record holds 40 name characters, but up to 60 are taken as the host does.
 constexpr std::size_t kAreaTextWidth = 60;
 
+// SFFAREA.DAT as HoldAreaFile opened it, for the next LoadAreaTable.
+RecordFile& HeldAreaFile() {
+  static RecordFile held;
+  return held;
+}
+
 }  // namespace
 
+bool HoldAreaFile() {
+  RecordFile& held = HeldAreaFile();
+  if (held.is_open()) return true;
+  return !held.OpenForReading("SFFAREA.DAT", kHostRecordSize);
+}
+
+void ReleaseAreaFile() {
+  if (HeldAreaFile().is_open()) HeldAreaFile().Close();
+}
+
 void LoadAreaTable(PreferenceReading preferences) {
-  RecordFile file;
-  if (DosCode e = file.OpenForReading("SFFAREA.DAT", kHostRecordSize)) file.Stop(e, "cannot open");
+  RecordFile fresh;
+  RecordFile& file = HeldAreaFile().is_open() ? HeldAreaFile() : fresh;
+  if (!file.is_open())
+    if (DosCode e = file.OpenForReading("SFFAREA.DAT", kHostRecordSize)) file.Stop(e, "cannot open");
   uint64_t count = 0;
   if (DosCode e = file.RecordCount(count)) file.Stop(e, "cannot read");
   if (count > static_cast<uint64_t>(kMaxAreas))

@@ -30,6 +30,13 @@ extern int16_t LastAreaIndex;
 // is the run-time stop, and so is a file with more areas than kMaxAreas
 // (nothing is loaded then).
 void LoadAreaTable(PreferenceReading preferences = PreferenceReading::kGrowToCover);
+// Opens SFFAREA.DAT for the next LoadAreaTable, which then reads it from
+// that open file and does not open the name again; false, with nothing
+// held, when it cannot be opened for reading (the screens' first look at
+// the board, before their first frame).
+bool HoldAreaFile();
+// Closes what HoldAreaFile holds, if LoadAreaTable has not read it.
+void ReleaseAreaFile();
 // Releases both tables.
 void FreeAreaTable();
 // The area's listing: path + "SFFILES.BBS", or for a CD-ROM area path +

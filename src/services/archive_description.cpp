@@ -13,6 +13,13 @@ using Clock = std::chrono::steady_clock;
 
 constexpr char kCtrlZ = 26;
 
+// The reader of a run watches its own clock; the program waits this much
+// longer before it kills a reader that did not, so that a search that gave
+// up in time leaves the reader to the next archive.
+constexpr long kGraceMilliseconds = 250;
+
+DescriptionRun* g_run = nullptr;  // the innermost run, if any
+
 }  // namespace
 
 std::vector<std::string> DescriptionTextLines(std::string_view bytes) {
@@ -77,12 +84,38 @@ bool ReadArchiveDescription(const std::string& host_path, std::vector<std::strin
   return ReadArchiveDescription(host_path, lines, ArchiveSearchLimits());
 }
 
+namespace {
+
+// The longest answer: every byte of the description a line of its own.
+std::size_t MostAnswered(const ArchiveSearchLimits& limits) { return 2 * limits.max_description_bytes + 16; }
+
+}  // namespace
+
+DescriptionRun::DescriptionRun() : session_({"--describe-session"}), outer_(g_run) { g_run = this; }
+
+DescriptionRun::~DescriptionRun() { g_run = outer_; }
+
+bool DescriptionRun::Read(const std::string& host_path, std::vector<std::string>& lines,
+                          const ArchiveSearchLimits& limits) {
+  lines.clear();
+  const long ms = std::max(0L, limits.max_milliseconds);
+  const Clock::time_point deadline =
+      Clock::now() + std::chrono::milliseconds(ms + kGraceMilliseconds);
+  const std::string request = std::to_string(limits.max_description_bytes) + " " + std::to_string(ms);
+  ReaderAnswer answer = session_.Ask(host_path, request, deadline, MostAnswered(limits));
+  if (answer.run != ReaderRun::kAnswered) return false;
+  if (answer.body == "0") return false;
+  if (ParseDescriptionBody(answer.body, lines)) return true;
+  // Neither answer: the reader is not to be trusted with the next archive.
+  session_.Discard();
+  return false;
+}
+
 bool ReadArchiveDescription(const std::string& host_path, std::vector<std::string>& lines,
                             const ArchiveSearchLimits& limits) {
+  if (g_run) return g_run->Read(host_path, lines, limits);
   lines.clear();
   Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limits.max_milliseconds);
-  // The longest answer: every byte of the description a line of its own.
-  const std::size_t most = 2 * limits.max_description_bytes + 16;
-  ReaderAnswer answer = RunReaderJob(host_path, DescribeJob(limits), deadline, most);
+  ReaderAnswer answer = RunReaderJob(host_path, DescribeJob(limits), deadline, MostAnswered(limits));
   return answer.run == ReaderRun::kAnswered && ParseDescriptionBody(answer.body, lines);
 }

@@ -34,9 +34,32 @@ struct ArchiveSearchLimits {
 // The search runs in orvanto-describe (DescribeProgram), started for it and
 // killed when the time is up, so neither an archive that unpacks without
 // end nor a fault in the archive code can hold up or end the program.
+// Within a DescriptionRun the search goes to the run's reader instead.
 bool ReadArchiveDescription(const std::string& host_path, std::vector<std::string>& lines);
 bool ReadArchiveDescription(const std::string& host_path, std::vector<std::string>& lines,
                             const ArchiveSearchLimits& limits);
+
+// While one lives, every description is read by one archive reader kept
+// for the run (a catalogue run: F8, --catalog), started with the first and
+// ended with the run, so that its start is paid once and not for each
+// file. Each archive keeps the limits it would have alone: its time counts
+// from its request, and its memory and processor time are its own (a
+// reader that hangs, fails or is left holding memory is ended, and the
+// next archive gets a new one). Runs nest; the innermost is used.
+class DescriptionRun {
+ public:
+  DescriptionRun();
+  ~DescriptionRun();
+  DescriptionRun(const DescriptionRun&) = delete;
+  DescriptionRun& operator=(const DescriptionRun&) = delete;
+
+  bool Read(const std::string& host_path, std::vector<std::string>& lines,
+            const ArchiveSearchLimits& limits);
+
+ private:
+  ReaderSession session_;
+  DescriptionRun* outer_;
+};
 
 // Starts the archive reader on the open archive, its answer written to
 // answer_fd; the child's pid, or -1 with errno set. The reader ends when

@@ -93,6 +93,7 @@ ArchiveTestResult TestArchive(const std::string& host_path, const ArchiveTestLim
   switch (answer.run) {
     case ReaderRun::kAnswered:
       if (ParseTestBody(answer.body, result)) return result;
+      session.Discard();
       result = ArchiveTestResult();
       result.why = "the archive reader answered out of form";
       return result;

@@ -307,8 +307,12 @@ ReaderAnswer ReaderSession::Ask(const std::string& host_path, const std::string&
   }
   bool sent = SendFrame(socket_, request, archive);
   file_ops::Close(archive);
-  if (sent && ReceiveFrame(socket_, answer.body, max_answer, deadline)) {
+  std::string body;
+  if (sent && ReceiveFrame(socket_, body, max_answer + 1, deadline) && !body.empty() &&
+      (body[0] == kSessionGoesOn || body[0] == kSessionEnds)) {
+    if (body[0] == kSessionEnds) Stop();
     answer.run = ReaderRun::kAnswered;
+    answer.body = body.substr(1);
     return answer;
   }
   answer.run = Clock::now() > deadline ? ReaderRun::kTimedOut : ReaderRun::kFailed;

@@ -59,11 +59,13 @@ bool FramedBody(const std::string& message, std::string& body);
 std::string ArchiveReadersText();
 
 // One archive reader kept for many archives of a run (the test of every
-// archive of a board), so that its start is paid once: each request goes
-// over a socket (its only channel, as its standard input and output) with
-// the archive's descriptor, and it answers each in its frame. A reader
-// that misses a deadline, ends or answers out of frame is killed with all
-// it started, and the next request starts a new one.
+// archive of a board, the descriptions of a catalogue run), so that its
+// start is paid once: each request goes over a socket (its only channel,
+// as its standard input and output) with the archive's descriptor, and it
+// answers each in its frame. A reader that misses a deadline, ends,
+// answers out of frame or is told its answer is out of form (Discard) is
+// killed with all it started, and the next request starts a new one; so is
+// one that says it is done (below).
 class ReaderSession {
  public:
   // job: the reader's arguments after argv[0] (the program's pid is added).
@@ -75,6 +77,8 @@ class ReaderSession {
   // As RunReaderJob, with `request` sent beside the archive.
   ReaderAnswer Ask(const std::string& host_path, const std::string& request,
                    std::chrono::steady_clock::time_point deadline, std::size_t max_answer);
+  // Ends the reader whose last answer the caller could not read.
+  void Discard() { Stop(); }
 
  private:
   bool Start();
@@ -86,6 +90,12 @@ class ReaderSession {
   std::string program_;
   int socket_ = -1;
 };
+
+// A session's answer: one of these, then the job's answer. A reader that
+// would start the next archive with less room than a new one ends after
+// its answer, and says so.
+inline constexpr char kSessionGoesOn = '+';
+inline constexpr char kSessionEnds = '.';
 
 // Sends one frame on the socket, with fd (or -1) beside it; false on failure.
 bool SendFrame(int socket_fd, const std::string& body, int fd);

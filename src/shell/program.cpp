@@ -16,7 +16,6 @@
 #include "listing/listing.h"
 #include "platform/cp437.h"
 #include "platform/dos/dosbox_conf.h"
-#include "platform/dos/file_checks.h"
 #include "platform/terminal/colours.h"
 #include "platform/terminal/console.h"
 #include "platform/terminal/headless_backend.h"
@@ -115,8 +114,13 @@ void RunMainLoop() {
 
 void RunStartedProgram() {
   DesqViewVersion();
-  // The host's area file is only read: one that can be read will do.
-  if (!FileReadable("SFFAREA.DAT")) ShowNotFoundScreen();
+  // The host's area file is only read: one that can be read will do. It is
+  // kept open for the area list, which reads it next, and closed on a way
+  // out before that.
+  struct Release {
+    ~Release() { ReleaseAreaFile(); }
+  } release;
+  if (!HoldAreaFile()) ShowNotFoundScreen();
   ReadNodeRecord();
   PaintMainScreen();
   HideCursor();

@@ -13,6 +13,7 @@
 #include "support/archive_builder.h"
 #include "support/host_builder.h"
 #include "support/in_child.h"
+#include "support/reader_stand_in.h"
 
 namespace {
 
@@ -99,6 +100,26 @@ TEST_F(MaintenanceCommands, TheCatalogueNeverDescribesAFileItCouldNotLookUp) {
     if (status == 1 && now == listing) ++left_alone;
   }
   EXPECT_GT(left_alone, 0);
+}
+
+// One archive reader describes the new files of every area of a run.
+TEST_F(MaintenanceCommands, OneArchiveReaderDescribesTheWholeCatalogue) {
+  host.MakeDir("C:\\TWO\\");
+  host.WriteAreas({{"One", "C:\\ONE\\"}, {"Two", "C:\\TWO\\"}});
+  for (const char* area : {"ONE", "TWO"}) {
+    host.WriteFile(std::string("C:\\") + area + "\\SFFILES.BBS", "Banner\r\n");
+    for (const char* name : {"A.ZIP", "B.ZIP"})
+      ASSERT_TRUE(WriteArchive(host.HostPath(std::string("C:\\") + area + "\\") + "/" + name, "zip",
+                               {{"FILE_ID.DIZ", std::string(area) + " " + name + "\r\n"}}));
+  }
+  CountingReader reader;
+  ASSERT_EQ(RunFailingAt(0, {"--catalog"}), 0);
+  EXPECT_EQ(reader.Starts(), 1);
+  for (const char* area : {"ONE", "TWO"}) {
+    const std::string listing = host.ReadFile(std::string("C:\\") + area + "\\SFFILES.BBS");
+    for (const char* name : {"A.ZIP", "B.ZIP"})
+      EXPECT_NE(listing.find(std::string(area) + " " + name), std::string::npos) << listing;
+  }
 }
 
 // Purging rests on one read of the directory: a read failing anywhere

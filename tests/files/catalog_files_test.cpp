@@ -8,7 +8,9 @@
 #include "platform/seam/file_ops.h"
 #include "records/current_area.h"
 #include "records/node_record.h"
+#include "support/archive_builder.h"
 #include "support/program_harness.h"
+#include "support/reader_stand_in.h"
 
 namespace {
 
@@ -205,6 +207,30 @@ TEST_F(CatalogFiles, AFileThatCannotBeLookedUpEndsTheRunWithNothingAdded) {
   EXPECT_EQ(Run(), kScriptEnded);
   file_faults::Reset();
   EXPECT_EQ(host.ReadFile("C:\\A1\\SFFILES.BBS"), "Banner\r\n" + listed + "\r\n");
+}
+
+// One archive reader describes every file of an F8, however many there are.
+TEST_F(CatalogFiles, OneArchiveReaderDescribesTheWholeRun) {
+  OpenArea({}, {});
+  const std::string dir = host.HostPath("C:\\A1\\");
+  for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP"})
+    ASSERT_TRUE(WriteArchive(dir + "/" + name, "zip", {{"FILE_ID.DIZ", std::string("Game ") + name[0] + "\r\n"}}));
+  CountingReader reader;
+  keys.AddExtended(scan::kF8);
+  for (int i = 0; i < 3; ++i) {
+    keys.AddChar('y');
+    keys.AddChar(27);  // the editor keeps the archive's description
+  }
+  keys.AddCheck([&reader] { EXPECT_EQ(reader.Starts(), 1); });
+  keys.AddChar(27);
+  keys.AddChar('y');
+  EXPECT_EQ(Run(), kScriptEnded);
+  const std::string listing = host.ReadFile("C:\\A1\\SFFILES.BBS");
+  for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP"}) {
+    const uint64_t size = host.ReadFile(std::string("C:\\A1\\") + name).size();
+    EXPECT_NE(listing.find(EntryLine(name, size, kToday, std::string("Game ") + name[0])), std::string::npos)
+        << listing;
+  }
 }
 
 // Straight on the Listing: a full one takes no more entries.

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
+#include "platform/seam/file_faults.h"
 #include "support/program_harness.h"
 
 namespace {
@@ -36,6 +40,25 @@ TEST_F(ProgramTest, AMissingOrShortNodeRecordStopsBeforeTheMainScreen) {
     EXPECT_NE(report.find("Runtime error " + std::to_string(c.code)), std::string::npos) << report;
     EXPECT_EQ(keys.presents(), 0) << "nothing may be drawn before the stop";
   }
+}
+
+// Before its first frame the program opens each of the board's files once:
+// the area file (kept open from the test that it is there to the area
+// list that reads it), the node record and the sort preferences.
+TEST_F(ProgramTest, TheBoardsFilesAreOpenedOnceBeforeTheFirstFrame) {
+  MakeAreas(2);
+  std::vector<FileOp> ops;
+  long opens_at_first_frame = -1;
+  keys.AddCheck([&] {
+    opens_at_first_frame = std::count(ops.begin(), ops.end(), FileOp::kOpen);
+    EXPECT_EQ(keys.presents(), 1);
+  });
+  file_faults::FailNth(0, Errno());
+  file_faults::Trace(&ops);
+  EXPECT_EQ(Run(), kScriptEnded);
+  file_faults::Trace(nullptr);
+  file_faults::Reset();
+  EXPECT_EQ(opens_at_first_frame, 3);
 }
 
 TEST_F(ProgramTest, MainScreenLayout) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "platform/terminal/console.h"
@@ -373,6 +374,53 @@ TEST_F(TerminalBackendTest, WithoutAUtf8LocaleGlyphsAreAsciiAndMetaIsAlt) {
   EXPECT_TRUE(term.WaitForText("KEY 1 0,45", 1, 2)) << term.Dump();
   term.Send("q");
   ASSERT_TRUE(term.WaitForExit());
+}
+
+namespace {
+
+void Marker(int) {}
+
+// Sets what the program found before it took the terminal, takes it,
+// gives it back, and answers 0 when every signal's action is as it found
+// it again.
+int HandlersComeBack() {
+  struct sigaction ignore = {}, marker = {};
+  ignore.sa_handler = SIG_IGN;
+  marker.sa_handler = Marker;
+  marker.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &ignore, nullptr);
+  sigaction(SIGWINCH, &marker, nullptr);
+  sigaction(SIGSEGV, &marker, nullptr);
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS,
+                         SIGFPE, SIGILL,  SIGABRT, SIGTSTP, SIGCONT, SIGWINCH};
+  struct sigaction before[std::size(signals)];
+  for (std::size_t i = 0; i < std::size(signals); ++i) sigaction(signals[i], nullptr, &before[i]);
+  std::string error;
+  Backend* backend = StartTerminalBackend(0, 1, &error);
+  if (!backend) return 3;
+  struct sigaction taken;
+  sigaction(SIGWINCH, nullptr, &taken);
+  if (taken.sa_handler == Marker) return 4;  // the program's own handler is not in place
+  backend->Shutdown();
+  for (std::size_t i = 0; i < std::size(signals); ++i) {
+    struct sigaction now;
+    sigaction(signals[i], nullptr, &now);
+    // The C library marks each action it sets with its restorer; the rest counts.
+    const int flags = SA_RESTART | SA_RESETHAND | SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
+    if (now.sa_handler != before[i].sa_handler || (now.sa_flags & flags) != (before[i].sa_flags & flags))
+      return 10 + signals[i];
+  }
+  return 0;
+}
+
+}  // namespace
+
+// What the handlers replaced is what the program leaves behind.
+TEST(TerminalBackend, TheHandlersFoundAreGivenBackOnShutdown) {
+  PtyTerminal term;
+  ASSERT_TRUE(term.StartFunction(HandlersComeBack));
+  ASSERT_TRUE(term.WaitForExit()) << term.Dump();
+  EXPECT_EQ(term.exit_code(), 0);
 }
 
 TEST(TerminalBackend, RefusesWhatIsNotATerminal) {

@@ -1,6 +1,7 @@
 #include "platform/terminal/console.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/terminal/text_screen.h"
 
@@ -69,9 +70,14 @@ void SetTextAttr(uint8_t attr) { g_attr = attr; }
 
 void ClrScr() {
   ScreenCells& cells = TextBuffer();
-  for (int row = g_window.top; row <= g_window.bottom; ++row)
-    std::fill_n(&cells[CellIndex(g_window.left, row)], g_window.right - g_window.left + 1,
-                Cell{' ', g_attr});
+  // The window's first row is filled, and copied to the others.
+  const int width = g_window.right - g_window.left + 1;
+  if (width > 0 && g_window.top <= g_window.bottom) {
+    Cell* first = &cells[CellIndex(g_window.left, g_window.top)];
+    std::fill_n(first, width, Cell{' ', g_attr});
+    for (int row = g_window.top + 1; row <= g_window.bottom; ++row)
+      std::memcpy(&cells[CellIndex(g_window.left, row)], first, static_cast<size_t>(width) * sizeof(Cell));
+  }
   g_column = g_window.left;
   g_row = g_window.top;
 }

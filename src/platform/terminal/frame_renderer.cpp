@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/cp437.h"
 
@@ -145,14 +146,17 @@ std::string AttributeSgr(uint8_t attr, ColourScheme scheme) {
   return s;
 }
 
-std::string_view FrameRenderer::Glyph(uint8_t ch) const {
-  if (utf8_) return Cp437Utf8(ch);
+void FrameRenderer::FindGlyphs() {
   static const auto kAscii = [] {
     std::array<char, 256> table{};
     for (int c = 0; c < 256; ++c) table[static_cast<size_t>(c)] = Cp437ToAscii(static_cast<uint8_t>(c));
     return table;
   }();
-  return std::string_view(&kAscii[ch], 1);
+  for (int c = 0; c < 256; ++c) {
+    const auto code = static_cast<uint8_t>(c);
+    glyphs_[code] = utf8_ ? Cp437Utf8(code) : std::string_view(&kAscii[code], 1);
+    blank_[code] = glyphs_[code] == " ";
+  }
 }
 
 bool FrameRenderer::NeedsPaint(const ScreenCells& cells, int i) const {
@@ -164,8 +168,20 @@ bool FrameRenderer::NeedsPaint(const ScreenCells& cells, int i) const {
 }
 
 int FrameRenderer::NextToPaint(const ScreenCells& cells, int i) const {
-  for (const int end = shown_rows_ * kScreenColumns; i < end; ++i)
-    if (NeedsPaint(cells, i)) return i;
+  // Most of a frame is the last one again: runs of unchanged cells are
+  // passed over by the block, the rest looked at cell by cell.
+  const int end = shown_rows_ * kScreenColumns;
+  auto unchanged = [&](int from, int count) {
+    return valid_ && from + count <= end &&
+           std::memcmp(&cells[static_cast<size_t>(from)], &previous_[static_cast<size_t>(from)],
+                       static_cast<size_t>(count) * sizeof(Cell)) == 0;
+  };
+  constexpr int kBlock = 8;
+  for (; i < end; ++i) {
+    while (i % kScreenColumns == 0 && unchanged(i, kScreenColumns)) i += kScreenColumns;
+    while (unchanged(i, kBlock)) i += kBlock;
+    if (i < end && NeedsPaint(cells, i)) return i;
+  }
   return -1;
 }
 
@@ -260,6 +276,7 @@ void FrameRenderer::MoveTo(int column, int row, std::string* out) {
 }
 
 void FrameRenderer::SetPen(uint8_t attr, std::string* out) {
+  if (pen_known_ && pen_ == attr) return;
   *out += PenChange(attr);
   pen_ = attr;
   pen_known_ = true;
@@ -390,6 +407,8 @@ void FrameRenderer::Approach(const ScreenCells& cells, int column, int row, uint
 std::string FrameRenderer::Render(const ScreenCells& cells, const CursorView& cursor) {
   std::string out;
   if (!valid_) {
+    // A whole frame: about a glyph and a colour change a cell at most.
+    out.reserve(4 * kScreenCells);
     pen_known_ = false;
     at_ = {};
   }

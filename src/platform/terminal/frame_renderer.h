@@ -9,6 +9,7 @@
 // anywhere.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,7 +35,9 @@ class FrameRenderer {
   // terminfo says colours are set (terminal_description.h).
   explicit FrameRenderer(bool utf8 = true, bool background_erase = true,
                          ColourScheme colours = ColourScheme::kSixteen)
-      : utf8_(utf8), background_erase_(background_erase), scheme_(colours) {}
+      : utf8_(utf8), background_erase_(background_erase), scheme_(colours) {
+    FindGlyphs();
+  }
 
   // The terminal's width: an erase to the end of the line (EL) is used only
   // where that end is column 80.
@@ -68,8 +71,10 @@ class FrameRenderer {
     int column = 0, row = 0;  // 0: not known
   };
 
-  std::string_view Glyph(uint8_t ch) const;
-  bool Blank(Cell cell) const { return Glyph(cell.ch) == " "; }
+  std::string_view Glyph(uint8_t ch) const { return glyphs_[ch]; }
+  // Every frame asks these of many cells: the answers for each code, once.
+  void FindGlyphs();
+  bool Blank(Cell cell) const { return blank_[cell.ch]; }
   bool NeedsPaint(const ScreenCells& cells, int i) const;
   // The cell index of the next cell from i on that needs painting, or -1.
   int NextToPaint(const ScreenCells& cells, int i) const;
@@ -97,6 +102,8 @@ class FrameRenderer {
   static size_t MotionCost(Position from, Position to);
 
   bool utf8_;
+  std::array<std::string_view, 256> glyphs_{};  // as the terminal is sent each code
+  std::array<bool, 256> blank_{};               // the code's glyph is a space
   bool background_erase_;
   ColourScheme scheme_;
   int terminal_columns_ = kScreenColumns;

@@ -30,17 +30,20 @@ Backend& Active() {
 bool IsClick(const PcKey& key) { return key.ch == 0 && key.scan == scan::kClick; }
 
 // True when the look-ahead holds a queued key the caller takes, taking the
-// next one from the backend when it is empty; clicks the caller does not
-// take are dropped on the way.
-bool Ahead(bool clicks) {
+// next one from the backend when it is empty, waiting for it at most
+// wait_ms (-1: for ever) in the backend's one wait; clicks the caller does
+// not take are dropped on the way, and once one is, nothing more is waited
+// for: the caller looks again.
+bool Ahead(bool clicks, int wait_ms) {
   for (;;) {
     if (!g_have_ahead) {
-      if (!Active().WaitForKey(0) || !Active().TakeKey(&g_ahead)) return false;
+      if (!Active().WaitForKey(wait_ms) || !Active().TakeKey(&g_ahead)) return false;
       g_have_ahead = true;
       g_ahead_click = Active().LastClick();
     }
     if (clicks || !IsClick(g_ahead)) return true;
     g_have_ahead = false;
+    if (wait_ms != -1) wait_ms = 0;
   }
 }
 
@@ -51,12 +54,11 @@ bool Pressed(bool clicks) {
     // look without presenting or sleeping, so a key's effect and the status
     // change it brings go out as one frame.
     g_status_painted = true;
-    return Ahead(clicks);
+    return Ahead(clicks, 0);
   }
   PresentScreen();
-  if (Ahead(clicks)) return true;
-  Active().WaitForKey(MillisecondsToNextHalfSecond());
-  return Ahead(clicks);
+  // One wait, which a key ends at once: none is looked for before it.
+  return Ahead(clicks, MillisecondsToNextHalfSecond());
 }
 
 uint8_t Read(bool clicks) {
@@ -66,7 +68,8 @@ uint8_t Read(bool clicks) {
   }
   PresentScreen();
   g_status_painted = false;
-  while (!Ahead(clicks)) Active().WaitForKey(-1);
+  while (!Ahead(clicks, -1)) {
+  }
   g_have_ahead = false;
   const PcKey key = g_ahead;
   if (IsClick(key)) g_click = g_ahead_click;

@@ -24,32 +24,12 @@
 #include "platform/terminal/pc_keys.h"
 #include "platform/runtime_stop.h"
 #include "platform/terminal/terminal_description.h"
+#include "platform/terminal/terminal_modes.h"
 #include "platform/terminal/text_screen.h"
 
 namespace {
 
-// Sent on entering raw mode: kitty's disambiguated keys (pushed, so the pop
-// below restores the shell's flags), autowrap off so the last cell of the
-// screen never scrolls it. A terminal that saves its private modes has them
-// saved first and gets xterm's Alt as an ESC prefix (metaSendsEscape) too;
-// on leaving they are restored as they were found, after the resets below,
-// which stand for the restore where there is none.
-constexpr char kEnterBytes[] = "\x1b[>1u\x1b[?7l";
-constexpr char kSaveModes[] = "\x1b[?7;25;1036s";
-constexpr char kSaveMouseModes[] = "\x1b[?1000;1006s";
-constexpr char kMetaSendsEscape[] = "\x1b[?1036h";
-// Sent on leaving: CAN first, so that a sequence cut by a signal in the
-// middle of a frame cannot swallow what follows; then everything undone,
-// the colours too, before the cursor goes below what was drawn.
-constexpr char kLeaveBytes[] = "\x18\x1b[0m\x1b[<u\x1b[?7h\x1b[?25h";
-constexpr char kRestoreModes[] = "\x1b[?7;25;1036r";
-constexpr char kRestoreMouseModes[] = "\x1b[?1000;1006r";
 constexpr char kClearBytes[] = "\x1b[0m\x1b[H\x1b[2J";
-// xterm's mouse: button presses and releases and the wheel (1000), reported
-// in the SGR form (1006). Asked for with the other modes unless
-// ORVANTO_MOUSE=0 leaves the mouse to the terminal, and undone with them.
-constexpr char kMouseOnBytes[] = "\x1b[?1000h\x1b[?1006h";
-constexpr char kMouseOffBytes[] = "\x1b[?1006l\x1b[?1000l";
 
 // How long a modifier seen in a key sequence is shown as held.
 constexpr int kModifierShowMs = 300;
@@ -57,182 +37,10 @@ constexpr int kModifierShowMs = 300;
 // What the program says would be lost by leaving now (terminal_backend.h).
 bool (*g_unsaved_work)() = nullptr;
 
-constexpr int kExitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr int kOtherSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
-
-// The terminal as the signal handlers see it. Set before the handlers are
-// installed; afterwards only raw_active and the cursor slot change.
-struct TerminalGlobals {
-  int in_fd = -1, out_fd = -1;
-  termios cooked{}, raw{};
-  int wake_read = -1, wake_write = -1;
-  volatile sig_atomic_t raw_active = 0;
-  bool mouse = false;        // the mouse modes are asked for
-  bool saves_modes = false;  // the terminal saves and restores private modes
-  // Where the shell goes on once the terminal is given back, as the bytes
-  // that take the cursor there: a fresh line below what the last frame
-  // drew (its black rows erased to the terminal's own colours first), or
-  // the frame's own cursor where that stands below it; two slots so a
-  // handler never reads one being written.
-  char cursor_bytes[2][48] = {{0}, {0}};
-  volatile sig_atomic_t cursor_slot = 0;
-  struct sigaction saved[32];
-};
-TerminalGlobals g;
-
-void WriteAll(int fd, const char* bytes, size_t n) {
-  while (n > 0) {
-    ssize_t w = write(fd, bytes, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) {
-        pollfd p{fd, POLLOUT, 0};
-        poll(&p, 1, 100);
-        continue;
-      }
-      return;  // the terminal is gone; nothing more to show
-    }
-    bytes += w;
-    n -= static_cast<size_t>(w);
-  }
-}
-
-size_t Length(const char* s) {
-  size_t n = 0;
-  while (s[n]) ++n;
-  return n;
-}
-
-// Async-signal-safe: only write() and tcsetattr().
-void LeaveRawMode() {
-  if (!g.raw_active) return;
-  g.raw_active = 0;
-  WriteAll(g.out_fd, kLeaveBytes, sizeof kLeaveBytes - 1);
-  if (g.mouse) WriteAll(g.out_fd, kMouseOffBytes, sizeof kMouseOffBytes - 1);
-  if (g.saves_modes) {
-    WriteAll(g.out_fd, kRestoreModes, sizeof kRestoreModes - 1);
-    if (g.mouse) WriteAll(g.out_fd, kRestoreMouseModes, sizeof kRestoreMouseModes - 1);
-  }
-  const char* cursor = g.cursor_bytes[g.cursor_slot];
-  WriteAll(g.out_fd, cursor, Length(cursor));
-  tcsetattr(g.in_fd, TCSADRAIN, &g.cooked);
-}
-
-void EnterRawMode() {
-  tcsetattr(g.in_fd, TCSADRAIN, &g.raw);
-  if (g.saves_modes) {
-    WriteAll(g.out_fd, kSaveModes, sizeof kSaveModes - 1);
-    if (g.mouse) WriteAll(g.out_fd, kSaveMouseModes, sizeof kSaveMouseModes - 1);
-    WriteAll(g.out_fd, kMetaSendsEscape, sizeof kMetaSendsEscape - 1);
-  }
-  WriteAll(g.out_fd, kEnterBytes, sizeof kEnterBytes - 1);
-  if (g.mouse) WriteAll(g.out_fd, kMouseOnBytes, sizeof kMouseOnBytes - 1);
-  g.raw_active = 1;
-}
-
-void Wake(char why) {
-  const int saved_errno = errno;
-  if (g.wake_write >= 0) (void)!write(g.wake_write, &why, 1);
-  errno = saved_errno;
-}
-
-void OnExitSignal(int sig) {
-  LeaveRawMode();
-  _exit(128 + sig);
-}
-
-void OnCrashSignal(int sig) {
-  LeaveRawMode();
-  // The handler was installed with SA_RESETHAND: the signal, blocked until
-  // we return, then takes its default action (core dump and all).
-  raise(sig);
-}
-
-void InstallHandler(int sig, void (*handler)(int), int flags);
-
-void OnContinue(int) {
-  const int saved_errno = errno;
-  // Whoever had the terminal while we were stopped may have changed it.
-  EnterRawMode();
-  Wake('c');
-  errno = saved_errno;
-}
-
-void OnStop(int) {
-  const int saved_errno = errno;
-  LeaveRawMode();
-  signal(SIGTSTP, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(SIGTSTP);  // stops here until continued
-  InstallHandler(SIGTSTP, OnStop, SA_RESTART);
-  if (!g.raw_active) OnContinue(SIGCONT);
-  errno = saved_errno;
-}
-
-void OnResize(int) { Wake('w'); }
-
-void InstallHandler(int sig, void (*handler)(int), int flags) {
-  struct sigaction sa;
-  std::memset(&sa, 0, sizeof sa);
-  sa.sa_handler = handler;
-  sa.sa_flags = flags;
-  sigfillset(&sa.sa_mask);
-  sigaction(sig, &sa, nullptr);
-}
-
-template <size_t N>
-void ForEach(const int (&signals)[N], void (*f)(int)) {
-  for (int sig : signals) f(sig);
-}
-
-void SaveAction(int sig) { sigaction(sig, nullptr, &g.saved[sig]); }
-void RestoreAction(int sig) { sigaction(sig, &g.saved[sig], nullptr); }
-
-void InstallAllHandlers() {
-  ForEach(kExitSignals, SaveAction);
-  ForEach(kCrashSignals, SaveAction);
-  ForEach(kOtherSignals, SaveAction);
-  for (int sig : kExitSignals) InstallHandler(sig, OnExitSignal, 0);
-  for (int sig : kCrashSignals) InstallHandler(sig, OnCrashSignal, SA_RESETHAND);
-  InstallHandler(SIGTSTP, OnStop, SA_RESTART);
-  InstallHandler(SIGCONT, OnContinue, SA_RESTART);
-  InstallHandler(SIGWINCH, OnResize, SA_RESTART);
-}
-
-void RemoveAllHandlers() {
-  ForEach(kExitSignals, RestoreAction);
-  ForEach(kCrashSignals, RestoreAction);
-  ForEach(kOtherSignals, RestoreAction);
-}
-
-sigset_t HandledSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int sig : kExitSignals) sigaddset(&set, sig);
-  for (int sig : kOtherSignals) sigaddset(&set, sig);
-  return set;
-}
-
 int64_t MonotonicMs() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-termios RawFrom(const termios& cooked) {
-  termios raw = cooked;
-  // Ctrl-C, Ctrl-S, Ctrl-U, Ctrl-Z and Ctrl-V arrive as keys; CR stays CR.
-  raw.c_lflag &= ~(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
-  raw.c_iflag &= ~(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK | INPCK);
-  raw.c_oflag &= ~OPOST;
-  raw.c_cflag = (raw.c_cflag & ~(CSIZE | PARENB)) | CS8;
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  return raw;
 }
 
 class TerminalBackend final : public Backend {
@@ -297,19 +105,19 @@ class TerminalBackend final : public Backend {
     sigprocmask(SIG_BLOCK, &set, &old);
     LeaveRawMode();
     RemoveAllHandlers();
-    close(g.wake_read);
-    close(g.wake_write);
-    g.wake_read = g.wake_write = -1;
+    close(g_terminal.wake_read);
+    close(g_terminal.wake_write);
+    g_terminal.wake_read = g_terminal.wake_write = -1;
     sigprocmask(SIG_SETMASK, &old, nullptr);
   }
 
  private:
-  void Send(std::string_view bytes) { WriteAll(g.out_fd, bytes.data(), bytes.size()); }
+  void Send(std::string_view bytes) { WriteToTerminal(g_terminal.out_fd, bytes.data(), bytes.size()); }
 
   void RememberCursorBytes(const std::string& bytes) {
-    const int next = 1 - g.cursor_slot;
-    std::snprintf(g.cursor_bytes[next], sizeof g.cursor_bytes[next], "%s", bytes.c_str());
-    g.cursor_slot = next;
+    const int next = 1 - g_terminal.cursor_slot;
+    std::snprintf(g_terminal.cursor_bytes[next], sizeof g_terminal.cursor_bytes[next], "%s", bytes.c_str());
+    g_terminal.cursor_slot = next;
   }
 
   // Where the shell goes on after this frame: the frame's cursor when it
@@ -321,8 +129,12 @@ class TerminalBackend final : public Backend {
   void RememberLeaving(const ScreenCells& cells, const CursorView& cursor) {
     const int shown = renderer_.shown_rows();
     int last_drawn = 0;
-    for (int i = 0; i < shown * kScreenColumns; ++i)
+    for (int i = shown * kScreenColumns - 1; i >= 0 && last_drawn == 0; --i)
       if (!renderer_.BlankOnBlack(cells[static_cast<size_t>(i)])) last_drawn = i / kScreenColumns + 1;
+    // Most frames leave the same way as the one before.
+    const Leaving leaving{shown, last_drawn, rows_, cursor};
+    if (leaving == left_) return;
+    left_ = leaving;
     std::string bytes;
     auto place = [&](int row, int column) {
       bytes += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
@@ -351,7 +163,7 @@ class TerminalBackend final : public Backend {
     winsize ws{};
     columns_ = kScreenColumns;
     rows_ = kScreenRows;
-    if (ioctl(g.out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+    if (ioctl(g_terminal.out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
       columns_ = ws.ws_col;
       rows_ = ws.ws_row;
     }
@@ -381,6 +193,7 @@ class TerminalBackend final : public Backend {
       // The cursor below the message, and on leaving a fresh line there.
       bytes += "\x1b[" + std::to_string(std::min(rows_, 6)) + "H\x1b[?25h";
       RememberCursorBytes(rows_ >= 6 ? "\x1b[6H" : "\x1b[" + std::to_string(rows_) + "H\r\n");
+      left_ = Leaving{};
       Send(bytes);
       return;
     }
@@ -408,7 +221,7 @@ class TerminalBackend final : public Backend {
 
   void ReadInput() {
     char buf[512];
-    ssize_t n = read(g.in_fd, buf, sizeof buf);
+    ssize_t n = read(g_terminal.in_fd, buf, sizeof buf);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     if (n <= 0) {
       // The terminal hung up: nobody is left to type a key. End as a hang-up
@@ -456,12 +269,20 @@ class TerminalBackend final : public Backend {
 
   void HandleWake() {
     char drain[64];
-    while (read(g.wake_read, drain, sizeof drain) > 0) {
+    while (read(g_terminal.wake_read, drain, sizeof drain) > 0) {
     }
     if (!shut_) Redraw();
   }
 
+  // What the cursor bytes on leaving were last made from.
+  struct Leaving {
+    int shown = -1, last_drawn = -1, rows = -1;
+    CursorView cursor;
+    bool operator==(const Leaving&) const = default;
+  };
+
   FrameRenderer renderer_;
+  Leaving left_;
   KeyDecoder decoder_;
   bool linux_console_;
   std::deque<DecodedKey> keys_;
@@ -498,7 +319,7 @@ bool TerminalBackend::WaitForKey(int timeout_ms) {
       const int64_t escape = std::max<int64_t>(0, pending_since_ + decoder_.EscapeWaitMs() - now);
       wait = wait < 0 ? escape : std::min(wait, escape);
     }
-    pollfd fds[2] = {{g.in_fd, POLLIN, 0}, {g.wake_read, POLLIN, 0}};
+    pollfd fds[2] = {{g_terminal.in_fd, POLLIN, 0}, {g_terminal.wake_read, POLLIN, 0}};
     const int n = poll(fds, 2, static_cast<int>(wait));
     if (n > 0) {
       if (fds[1].revents & POLLIN) HandleWake();
@@ -518,7 +339,7 @@ uint8_t TerminalBackend::ShiftState() {
     // The console knows the keys held and the lock state for certain.
     uint8_t state = 0;
     char arg = 6;
-    if (ioctl(g.in_fd, TIOCLINUX, &arg) == 0) {
+    if (ioctl(g_terminal.in_fd, TIOCLINUX, &arg) == 0) {
       const unsigned bits = static_cast<unsigned char>(arg);
       if (bits & (1u << KG_SHIFTR)) state |= kRightShift;
       if (bits & ((1u << KG_SHIFT) | (1u << KG_SHIFTL))) state |= kLeftShift;
@@ -526,7 +347,7 @@ uint8_t TerminalBackend::ShiftState() {
       if (bits & ((1u << KG_ALT) | (1u << KG_ALTGR))) state |= kAlt;
     }
     char leds = 0;
-    if (ioctl(g.in_fd, KDGKBLED, &leds) == 0) {
+    if (ioctl(g_terminal.in_fd, KDGKBLED, &leds) == 0) {
       if (leds & LED_NUM) state |= kNumLock;
       if (leds & LED_CAP) state |= kCapsLock;
     }
@@ -568,7 +389,7 @@ Backend* StartTerminalBackend(int in_fd, int out_fd, std::string* error) {
     *error = "standard input is not a terminal";
     return nullptr;
   }
-  if (g.raw_active) {
+  if (g_terminal.raw_active) {
     *error = "the terminal is already in use";
     return nullptr;
   }
@@ -586,15 +407,15 @@ Backend* StartTerminalBackend(int in_fd, int out_fd, std::string* error) {
     *error = std::string("cannot create a pipe: ") + std::strerror(errno);
     return nullptr;
   }
-  g.in_fd = in_fd;
-  g.out_fd = out_fd;
-  g.cooked = cooked;
-  g.raw = RawFrom(cooked);
-  g.wake_read = pipe_fds[0];
-  g.wake_write = pipe_fds[1];
-  g.cursor_bytes[0][0] = g.cursor_bytes[1][0] = '\0';
-  g.mouse = MouseWanted();
-  g.saves_modes = description.saves_private_modes;
+  g_terminal.in_fd = in_fd;
+  g_terminal.out_fd = out_fd;
+  g_terminal.cooked = cooked;
+  g_terminal.raw = RawFrom(cooked);
+  g_terminal.wake_read = pipe_fds[0];
+  g_terminal.wake_write = pipe_fds[1];
+  g_terminal.cursor_bytes[0][0] = g_terminal.cursor_bytes[1][0] = '\0';
+  g_terminal.mouse = MouseWanted();
+  g_terminal.saves_modes = description.saves_private_modes;
 
   char keyboard_type = 0;
   const bool linux_console = ioctl(in_fd, KDGKBTYPE, &keyboard_type) == 0;

@@ -1,7 +1,9 @@
 #include "platform/terminal/terminal_description.h"
 
 // term.h defines the capability names as macros (lines, columns, bell, ...):
-// it is included here only, after everything else.
+// it is included here only, after everything else, with curses.h for the
+// switch of extended capabilities.
+#include <curses.h>
 #include <term.h>
 
 namespace {
@@ -36,6 +38,9 @@ bool ReadTerminalDescription(const char* term, TerminalDescription* description,
   }
   const std::string type = term;
   int status = 0;
+  // Only standard capabilities are asked for: the entry's extended ones
+  // need not be read, sorted and kept.
+  use_extended_names(false);
   // With a status to fill, setupterm prints nothing itself; no descriptor:
   // only the description is wanted, not the terminal's settings or size.
   if (setupterm(type.c_str(), -1, &status) != 0) {
