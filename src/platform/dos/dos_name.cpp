@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/byte_scan.h"
+
 namespace {
 
 bool IsDosNameChar(unsigned char c) {
@@ -67,6 +69,25 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
     if (x != y) return false;
   }
   return true;
+}
+
+bool HoldsIgnoringCase(std::string_view text, std::string_view upper) {
+  if (upper.empty()) return true;
+  if (upper.size() > text.size()) return false;
+  auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+  const char first = upper.front();
+  const char lower = first >= 'A' && first <= 'Z' ? static_cast<char>(first + 32) : first;
+  // Only where the first character stands, in either case, is the rest
+  // compared.
+  const std::size_t starts = text.size() - upper.size() + 1;
+  for (std::size_t at = 0; at < starts; ++at) {
+    at += FindEither(text.data() + at, starts - at, first, lower);
+    if (at >= starts) return false;
+    std::size_t k = 0;
+    while (k < upper.size() && up(text[at + k]) == upper[k]) ++k;
+    if (k == upper.size()) return true;
+  }
+  return false;
 }
 
 const std::string* PickSpelling(const std::vector<std::string>& names, std::string_view name) {

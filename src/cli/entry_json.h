@@ -1,0 +1,16 @@
+// An entry line as the lists' JSON object, written at once: {"name", "size"
+// (null when OFFLINE), "date" (null when it is none), "description" (its
+// lines)}, with "area" first for a search's hit. A list of a million
+// entries writes a million of them, so each is put together in place
+// rather than value by value.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "text/json_writer.h"
+
+// Writes the entry's object as the next value of json. area_number 0 leaves
+// "area" out. lines is room for the description's lines, reused.
+void WriteEntryObject(JsonWriter& json, int area_number, std::string_view entry,
+                      std::vector<std::string_view>& lines);
