@@ -54,7 +54,7 @@ int CheckAreas(const Options& options, const AreaChoice& choice) {
   auto report = [&](int area, const FindingKind& kind, std::string_view name,
                     const std::string& detail) { findings.Report(area, kind, name, detail); };
   // The files whose content is compared, each directory's once.
-  std::vector<ContentCandidate> contents;
+  ContentFiles contents;
   // Upper-case name -> the first area that lists it.
   std::map<std::string, int> listed_in;
   ProgressLine progress;
@@ -144,8 +144,7 @@ int CheckAreas(const Options& options, const AreaChoice& choice) {
              std::to_string(lines.more_dropped) + " more lines a save would drop, the first line " +
                  std::to_string(lines.first_more_dropped));
     if (options.content && scan.readable && identified && first_look) {
-      for (const DosDirEntry& file : scan.files)
-        contents.push_back({number, file.name, file.size, host_dir + file.host_name, file.status});
+      for (const DosDirEntry& file : scan.files) contents.Add(number, host_dir, file);
     }
     if (scan.readable) {
       std::unordered_set<std::string> listed;
