@@ -194,11 +194,14 @@ void ListingTableLines::Header(std::string_view raw) {
   if (header_) header_->emplace_back(raw);
 }
 
-void ListingTableLines::Entry(std::string_view raw) {
-  // Most listings hold more than a handful of entries.
-  constexpr int kFirstRoom = 64;
-  if (entries_.count() == 0) entries_.Reserve(kFirstRoom);
-  entries_.Append(Text(raw));
+void ListingTableLines::Entry(std::string_view raw) { entries_.Append(Text(raw)); }
+
+void ListingTableLines::Expect(off_t bytes) {
+  // The shortest entry line: its comma in column 18, then its line end.
+  // Room reserved beyond what the entries fill is never touched, so it
+  // takes no memory.
+  constexpr off_t kShortestEntry = 18 + 1;
+  entries_.Reserve(static_cast<int>(std::min<off_t>(ListingTable::kCapacity, bytes / kShortestEntry + 1)));
 }
 
 void ListingTableLines::Clear() {

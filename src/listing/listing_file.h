@@ -96,6 +96,10 @@ class ListingTableLines final : public ListingLineSink {
   void Header(std::string_view raw) override;
   void Entry(std::string_view raw) override;
   void Clear() override;
+  // Room for as many entries as the bytes can hold, made once: the table
+  // never moves to a larger room while it is read, which for a moment
+  // would hold it twice.
+  void Expect(off_t bytes) override;
 
  private:
   ListingTable& entries_;
