@@ -143,18 +143,19 @@ void AreaListWriter::Add(const ListedArea& area) {
       if (Wanted(entry)) kept_.push_back(entry);
   if (new_days_ > 0 && kept_.empty()) return;
   const std::vector<std::string_view>& kept = new_days_ > 0 ? kept_ : area.entries;
-  int64_t bytes = 0, offline = 0;
-  for (std::string_view entry : kept) {
-    if (IsOfflineEntry(entry))
-      ++offline;
-    else
-      bytes += EntryBytes(entry);
-  }
   const auto files = static_cast<int64_t>(kept.size());
+  int64_t bytes = 0, offline = 0;
+  // An entry's size, once: -1 for OFFLINE.
+  auto size_of = [&](std::string_view entry) -> int64_t {
+    if (IsOfflineEntry(entry)) {
+      ++offline;
+      return -1;
+    }
+    const int64_t size = EntryBytes(entry);
+    bytes += size;
+    return size;
+  };
   ++areas_;
-  files_ += files;
-  bytes_ += bytes;
-  offline_ += offline;
   if (form_ == ListForm::kJson) {
     json_.BeginObject();
     json_.Key("number");
@@ -165,12 +166,17 @@ void AreaListWriter::Add(const ListedArea& area) {
     json_.Cp437String(area.path);
     json_.Key("entries");
     json_.BeginArray();
-    for (std::string_view entry : kept) WriteEntryObject(json_, 0, entry, lines_);
+    for (std::string_view entry : kept) WriteEntryObject(json_, 0, entry, size_of(entry), lines_);
     json_.EndArray();
     CountMembers(json_, files, bytes, offline);
     json_.EndObject();
-    return;
+  } else {
+    for (std::string_view entry : kept) size_of(entry);
   }
+  files_ += files;
+  bytes_ += bytes;
+  offline_ += offline;
+  if (form_ == ListForm::kJson) return;
   Line("File Area # " + std::to_string(area.number) + ":  " + std::string(area.name));
   Line("");
   for (std::string_view entry : kept) {
@@ -226,7 +232,8 @@ HitWriter::HitWriter(ListForm form) : form_(form), utf8_locale_(LocaleIsUtf8()) 
 void HitWriter::Add(int area_number, std::string_view entry) {
   ++hits_;
   if (form_ == ListForm::kJson) {
-    WriteEntryObject(json_, area_number, entry, lines_);
+    WriteEntryObject(json_, area_number, entry,
+                     IsOfflineEntry(entry) ? int64_t{-1} : EntryBytes(entry), lines_);
     return;
   }
   DescriptionLines(entry, lines_);

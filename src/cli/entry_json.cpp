@@ -44,7 +44,7 @@ std::string_view TrimmedRight(std::string_view s) {
 
 }  // namespace
 
-void WriteEntryObject(JsonWriter& json, int area_number, std::string_view entry,
+void WriteEntryObject(JsonWriter& json, int area_number, std::string_view entry, int64_t size,
                       std::vector<std::string_view>& lines) {
   DescriptionLines(entry, lines);
   // Each byte of the line takes at most six bytes: three of a glyph, or a
@@ -61,7 +61,7 @@ void WriteEntryObject(JsonWriter& json, int area_number, std::string_view entry,
   }
   at = WriteCp437JsonString(at, EntryNameOf(entry));
   at = Put(at, ",\"size\":");
-  at = IsOfflineEntry(entry) ? Put(at, "null") : PutNumber(at, EntryBytes(entry));
+  at = size < 0 ? Put(at, "null") : PutNumber(at, size);
   at = Put(at, ",\"date\":");
   at = PutDate(at, entry);
   at = Put(at, ",\"description\":[");

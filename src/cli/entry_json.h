@@ -5,12 +5,15 @@
 // rather than value by value.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
 #include "text/json_writer.h"
 
 // Writes the entry's object as the next value of json. area_number 0 leaves
-// "area" out. lines is room for the description's lines, reused.
-void WriteEntryObject(JsonWriter& json, int area_number, std::string_view entry,
+// "area" out; size is the entry's (EntryBytes), -1 for OFFLINE (the lists
+// have it already for their counts). lines is room for the description's
+// lines, reused.
+void WriteEntryObject(JsonWriter& json, int area_number, std::string_view entry, int64_t size,
                       std::vector<std::string_view>& lines);
