@@ -3,14 +3,17 @@
 // the same directories, and one area of 30,000 entries open in the file
 // selector (the real binary in a pseudo-terminal, its peak read from
 // /proc) beside `cat` of its listing. Each figure is the median of the
-// runs, taken in turn with the anchor's.
+// runs, taken in turn with the anchor's. Board H's million files take some
+// minutes to make: ORVANTO_BENCH_KEEP=DIR keeps it in DIR/H-files, and a
+// later run is given that folder instead.
 //
-//   build/bench/peak_memory [RUNS]   (5 by default)
+//   build/bench/peak_memory [RUNS] [KEPT_BOARD_H]   (5 runs by default)
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,17 +38,26 @@ void ReportPeak(const std::string& what, const std::vector<double>& ours,
   bench::Report(what, bench::FromRuns(ours, theirs), anchor, most, "MiB", 1);
 }
 
-void CheckBoard(int runs) {
-  HostBuilder host;
-  bench::BuildBoard(host, 100, 10000, true);
-  bench::KeepBoard(host.root(), "H-files");
+// board: a board H kept by an earlier run (ORVANTO_BENCH_KEEP), or empty
+// to build one.
+void CheckBoard(int runs, const std::string& board) {
+  std::optional<HostBuilder> built;
+  std::string root = board;
+  if (root.empty()) {
+    built.emplace();
+    bench::BuildBoard(*built, 100, 10000, true);
+    bench::KeepBoard(built->root(), "H-files");
+    root = built->root();
+  } else {
+    setenv("ORVANTO_DRIVE_C", (root + "/drive_c").c_str(), 1);
+  }
   const std::vector<std::string> check = {bench::Binary(), "--check", "all"};
-  const std::vector<std::string> ls = {"ls", "-lR", host.root() + "/drive_c"};
+  const std::vector<std::string> ls = {"ls", "-lR", root + "/drive_c"};
   std::vector<double> ours, theirs;
-  bench::PeakMiB(host.root(), check);
+  bench::PeakMiB(root, check);
   for (int i = 0; i < runs; ++i) {
-    ours.push_back(bench::PeakMiB(host.root(), check));
-    theirs.push_back(bench::PeakMiB(host.root(), ls));
+    ours.push_back(bench::PeakMiB(root, check));
+    theirs.push_back(bench::PeakMiB(root, ls));
   }
   std::printf("Board H with its files: 100 areas x 10,000 entries, %d runs:\n", runs);
   ReportPeak("--check all, peak", ours, "ls -lR, peak", theirs, 2.0);
@@ -94,8 +106,15 @@ void OpenArea(int runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int runs = argc > 1 && std::atoi(argv[1]) > 0 ? std::atoi(argv[1]) : 5;
+  int runs = 5;
+  std::string board;
+  for (int i = 1; i < argc; ++i) {
+    if (std::atoi(argv[i]) > 0)
+      runs = std::atoi(argv[i]);
+    else
+      board = argv[i];
+  }
   OpenArea(runs);
-  CheckBoard(runs);
+  CheckBoard(runs, board);
   return 0;
 }
