@@ -126,10 +126,11 @@ int ListAreas(const Options& options, const AreaChoice& choice) {
   return skipped ? 1 : 0;
 }
 
-// The hits of accepts over the chosen areas: 0 when there was one, 1 when
-// there was none, or the DOS code of a failed write.
-int FindEntries(const Options& options, const AreaChoice& choice,
-                const std::function<bool(std::string_view entry)>& accepts) {
+// The hits of accepts (bool(std::string_view entry)) over the chosen
+// areas: 0 when there was one, 1 when there was none, or the DOS code of a
+// failed write. Asked of a million entries, it is called directly.
+template <typename Accepts>
+int FindEntries(const Options& options, const AreaChoice& choice, const Accepts& accepts) {
   const ListForm form = FormOf(options);
   HitWriter hits(form);
   ListOutput out(false);

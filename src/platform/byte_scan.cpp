@@ -82,3 +82,68 @@ std::size_t FindEither(const char* p, std::size_t n, char a, char b) {
     if (p[i] == a || p[i] == b) return i;
   return n;
 }
+
+namespace {
+
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+bool SameAt(const char* p, std::string_view upper) {
+  for (std::size_t k = 0; k < upper.size(); ++k)
+    if (UpperAscii(p[k]) != upper[k]) return false;
+  return true;
+}
+
+#if defined(__SSE2__)
+// A byte of upper as the vectors compare it: a letter with its case bit
+// set in both it and the text, anything else exactly.
+struct Probe {
+  __m128i fold, want;
+  explicit Probe(char c) {
+    const bool letter = c >= 'A' && c <= 'Z';
+    fold = _mm_set1_epi8(letter ? 0x20 : 0);
+    want = _mm_set1_epi8(letter ? static_cast<char>(c | 0x20) : c);
+  }
+  __m128i Match(__m128i v) const { return _mm_cmpeq_epi8(_mm_or_si128(v, fold), want); }
+};
+#endif
+
+}  // namespace
+
+std::size_t FindIgnoringCase(const char* p, std::size_t n, std::string_view upper) {
+  if (upper.empty()) return 0;
+  if (upper.size() > n) return n;
+  const std::size_t starts = n - upper.size() + 1;  // the places a match may start
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  const Probe first(upper.front()), last(upper.back());
+  const std::size_t to_last = upper.size() - 1;
+  // The places from block on whose first and last bytes match, those
+  // before skip left out.
+  auto candidates = [&](std::size_t block, std::size_t skip) {
+    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + block));
+    const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + block + to_last));
+    const auto mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(first.Match(head), last.Match(tail))));
+    return mask & ~((1u << skip) - 1);
+  };
+  auto verify = [&](std::size_t block, unsigned mask) -> std::size_t {
+    for (; mask != 0; mask &= mask - 1) {
+      const std::size_t place = block + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (SameAt(p + place, upper)) return place;
+    }
+    return n;
+  };
+  for (; at + 16 <= starts; at += 16)
+    if (const unsigned mask = candidates(at, 0))
+      if (const std::size_t place = verify(at, mask); place != n) return place;
+  // The last places in one more block, laid over the one before.
+  if (at < starts && starts >= 16) {
+    const std::size_t block = starts - 16;
+    const std::size_t place = verify(block, candidates(block, at - block));
+    return place;
+  }
+#endif
+  for (; at < starts; ++at)
+    if (UpperAscii(p[at]) == upper.front() && SameAt(p + at, upper)) return at;
+  return n;
+}

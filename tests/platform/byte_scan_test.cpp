@@ -45,3 +45,32 @@ TEST(ByteScan, FindEitherFindsTheFirstOfTwoBytes) {
         ASSERT_EQ(FindEither(s.data(), length, 'A', 'a'), want) << length << " " << a << " " << b;
       }
 }
+
+// Against a search of an upper-cased copy, over texts long and short, the
+// needle at every place, and bytes whose case bit alone differs from a
+// letter's ('@' and '`' beside 'A', '[' beside '{').
+TEST(ByteScan, FindIgnoringCaseFindsWhatASearchOfTheUpperCasedTextFinds) {
+  auto upper = [](std::string s) {
+    for (char& c : s)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return s;
+  };
+  const std::string needles[] = {"A", "AB", "CHESS", "[A@", "A\x81", "ZZZZZZZZZZZZZZZZZZZZ", "0-9"};
+  for (const std::string& needle : needles)
+    for (std::size_t length : {0u, 1u, 5u, 15u, 16u, 17u, 40u, 70u})
+      for (std::size_t at = 0; at <= length; ++at) {
+        std::string text;
+        for (std::size_t i = 0; i < length; ++i) text += "@`{[abAB\x81\xA1 cChHsS"[(i * 7 + at) % 17];
+        if (at + needle.size() <= length) {
+          std::string placed = needle;
+          // The needle in the text in mixed case.
+          for (std::size_t k = 0; k < placed.size(); k += 2)
+            if (placed[k] >= 'A' && placed[k] <= 'Z') placed[k] = static_cast<char>(placed[k] + 32);
+          text.replace(at, needle.size(), placed);
+        }
+        const std::size_t found = upper(text).find(needle);
+        ASSERT_EQ(FindIgnoringCase(text.data(), text.size(), needle),
+                  found == std::string::npos ? text.size() : found)
+            << needle << " in " << text;
+      }
+}

@@ -72,22 +72,7 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 bool HoldsIgnoringCase(std::string_view text, std::string_view upper) {
-  if (upper.empty()) return true;
-  if (upper.size() > text.size()) return false;
-  auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-  const char first = upper.front();
-  const char lower = first >= 'A' && first <= 'Z' ? static_cast<char>(first + 32) : first;
-  // Only where the first character stands, in either case, is the rest
-  // compared.
-  const std::size_t starts = text.size() - upper.size() + 1;
-  for (std::size_t at = 0; at < starts; ++at) {
-    at += FindEither(text.data() + at, starts - at, first, lower);
-    if (at >= starts) return false;
-    std::size_t k = 0;
-    while (k < upper.size() && up(text[at + k]) == upper[k]) ++k;
-    if (k == upper.size()) return true;
-  }
-  return false;
+  return upper.empty() || FindIgnoringCase(text.data(), text.size(), upper) != text.size();
 }
 
 const std::string* PickSpelling(const std::vector<std::string>& names, std::string_view name) {
