@@ -57,6 +57,9 @@ class HashProgress {
   std::chrono::steady_clock::time_point drawn_at_;
 };
 
+// A key of the copies' map: 32 hex digits of the hash, a space, the size.
+constexpr std::size_t kHashKeyRoom = 32 + 1 + 20;
+
 // A file removed, replaced by something else or written to since the
 // directory was read: no longer the file that was to be compared, and no
 // failure to read one.
@@ -134,19 +137,26 @@ std::vector<SameContent> FindSameContent(const ContentFiles& candidates, bool us
     const std::function<void(uint64_t)> read_bytes = [&](uint64_t n) { progress.Read(n); };
     for (const File* file : to_hash) {
       progress.File(++done);
-      const std::string host_path = candidates.HostPath(*file);
-      ContentHashResult hashed =
-          HashFileContent(host_path, use_cache ? &cache : nullptr, read_bytes, &file->seen);
-      if (hashed.err != 0 && !GoneOrChanged(hashed.err)) {
-        if (unreadable)
-          unreadable->push_back(
-              {file->area, std::string(candidates.Name(*file)), host_path, hashed.err});
-        continue;
-      }
-      // Changed since the directory was read: not the file of that size.
-      if (hashed.err != 0 || hashed.size != file->seen.size) continue;
       std::string& key = hashes[done - 1];
-      key = std::move(hashed.hash);
+      key.reserve(kHashKeyRoom);
+      // A file the cache knows as the scan saw it is looked up without its
+      // path even being made.
+      if (const std::string* known = use_cache ? cache.Find(file->seen, kContentHashKey) : nullptr) {
+        key.append(*known);
+      } else {
+        const std::string host_path = candidates.HostPath(*file);
+        ContentHashResult hashed =
+            HashFileContent(host_path, use_cache ? &cache : nullptr, read_bytes, &file->seen);
+        if (hashed.err != 0 && !GoneOrChanged(hashed.err)) {
+          if (unreadable)
+            unreadable->push_back(
+                {file->area, std::string(candidates.Name(*file)), host_path, hashed.err});
+          continue;
+        }
+        // Changed since the directory was read: not the file of that size.
+        if (hashed.err != 0 || hashed.size != file->seen.size) continue;
+        key.append(hashed.hash);
+      }
       key += ' ';
       char digits[24];
       key.append(digits, std::to_chars(digits, digits + sizeof digits, file->seen.size).ptr);

@@ -65,37 +65,46 @@ int ReadWholeFile(int dir_fd, const std::string& name, std::string& bytes) {
   return err;
 }
 
+// The value of each hex digit (either case); 16 for any other byte.
+struct HexDigits {
+  uint8_t value[256];
+  constexpr HexDigits() : value() {
+    for (int c = 0; c < 256; ++c) value[c] = 16;
+    for (int c = 0; c < 10; ++c) value['0' + c] = static_cast<uint8_t>(c);
+    for (int c = 0; c < 6; ++c) value['a' + c] = value['A' + c] = static_cast<uint8_t>(10 + c);
+  }
+};
+constexpr HexDigits kHexDigits;
+
 // Exactly 16 hex digits (either case), as a record's checksum is written.
 bool ParseHex64(std::string_view digits, uint64_t& value) {
   if (digits.size() != 16) return false;
   value = 0;
+  unsigned bad = 0;
   for (char c : digits) {
-    int v;
-    if (c >= '0' && c <= '9') v = c - '0';
-    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-    else return false;
-    value = value << 4 | static_cast<uint64_t>(v);
+    const uint8_t v = kHexDigits.value[static_cast<unsigned char>(c)];
+    bad |= v & 16u;
+    value = value << 4 | (v & 15u);
   }
-  return true;
+  return bad == 0;
 }
 
-// A decimal number ending at a space; advances pos past the space.
+// A decimal number of at most 19 digits ending at a space; advances pos
+// past the space.
 bool ParseNumber(std::string_view s, std::size_t& pos, uint64_t& value, bool may_be_negative) {
-  bool negative = false;
-  if (may_be_negative && pos < s.size() && s[pos] == '-') {
-    negative = true;
-    ++pos;
+  const char* p = s.data() + pos;
+  const char* const end = s.data() + s.size();
+  const bool negative = may_be_negative && p < end && *p == '-';
+  if (negative) ++p;
+  const char* const start = p;
+  uint64_t number = 0;
+  while (p < end && static_cast<unsigned char>(*p - '0') < 10) {
+    if (p - start >= 19) return false;
+    number = number * 10 + static_cast<uint64_t>(*p++ - '0');
   }
-  const std::size_t start = pos;
-  value = 0;
-  while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') {
-    if (pos - start >= 19) return false;
-    value = value * 10 + static_cast<uint64_t>(s[pos++] - '0');
-  }
-  if (pos == start || pos >= s.size() || s[pos] != ' ') return false;
-  ++pos;
-  if (negative) value = static_cast<uint64_t>(-static_cast<int64_t>(value));
+  if (p == start || p >= end || *p != ' ') return false;
+  value = negative ? static_cast<uint64_t>(-static_cast<int64_t>(number)) : number;
+  pos = static_cast<std::size_t>(p + 1 - s.data());
   return true;
 }
 
@@ -193,7 +202,9 @@ void ResultCache::Load() {
   changed_ = true;
   const std::string_view s = bytes_;
   if (s.substr(0, kHeader.size()) != kHeader) return;
-  records_.reserve(static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n')));
+  // Room for the records a file of this size holds, about: one of the
+  // shortest is some 60 bytes.
+  records_.reserve(s.size() / 60 + 1);
   bool in_order = true;
   std::size_t pos = kHeader.size();
   while (pos < s.size()) {
