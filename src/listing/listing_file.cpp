@@ -247,6 +247,15 @@ void ListingText::Expect(off_t bytes) {
   left_ = first_size_;
 }
 
+void ListingText::Release(std::size_t most) {
+  Clear();
+  if (first_size_ <= most) return;
+  blocks_.clear();
+  first_size_ = 0;
+  next_ = nullptr;
+  left_ = 0;
+}
+
 std::string_view ListingText::Keep(std::string_view line) {
   // An empty line needs no room, and before the first block there is none
   // to copy into.

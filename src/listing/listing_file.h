@@ -141,6 +141,9 @@ class ListingText final : public ListingLineSink {
   // Makes the first block large enough for the whole file: one made for a
   // far larger listing is given back first.
   void Expect(off_t bytes) override;
+  // Forgets every line and gives the blocks back when they hold more than
+  // most bytes.
+  void Release(std::size_t most);
   // Copies the line (at most Text::kMaxLength bytes) into the block; the
   // view stays valid until Clear.
   std::string_view Keep(std::string_view line);
