@@ -1,7 +1,9 @@
 #include "cli/area_lists.h"
 
+#include <charconv>
 #include <cstdio>
 
+#include "cli/entry_json.h"
 #include "listing/area_batch.h"
 #include "listing/area_scan.h"
 #include "listing/entry_fields.h"
@@ -24,13 +26,15 @@ constexpr std::size_t kIndent = kDescriptionColumn - 1;
 
 // A count with comma groups: 10,000,000.
 std::string Grouped(int64_t value) {
-  std::string digits = std::to_string(value);
+  char digits[24];
+  const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  const std::string_view all(digits, static_cast<std::size_t>(end - digits));
   std::string out;
-  const std::size_t first = digits.size() % 3 == 0 ? 3 : digits.size() % 3;
-  out.append(digits, 0, first);
-  for (std::size_t i = first; i < digits.size(); i += 3) {
+  const std::size_t first = all.size() % 3 == 0 ? 3 : all.size() % 3;
+  out.append(all.substr(0, first));
+  for (std::size_t i = first; i < all.size(); i += 3) {
     out += ',';
-    out.append(digits, i, 3);
+    out.append(all.substr(i, 3));
   }
   return out;
 }
@@ -44,57 +48,10 @@ std::string_view TrimmedRight(std::string_view s) {
   return s;
 }
 
-// "1996-05-17", or empty for no date.
-std::string IsoDate(std::string_view entry) {
-  auto date = EntryDate(entry);
-  if (!date) return "";
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", date->year, date->month, date->day);
-  return text;
-}
-
-std::string Utf8Of(std::string_view cp437) {
-  std::string out;
-  AppendCp437AsUtf8(out, cp437);
-  return out;
-}
-
-// The members of an entry's JSON object: name, size (null when OFFLINE),
-// date (null when it is none) and the description's lines.
-void EntryMembers(JsonWriter& json, std::string_view entry,
-                  std::vector<std::string_view>& lines,
-                  const std::unordered_map<std::string, std::string>* long_names = nullptr) {
-  json.Key("name");
-  json.String(Utf8Of(EntryNameOf(entry)));
-  if (long_names && !long_names->empty()) {
-    // The host's spelling of the name the file had: its bytes as they are.
-    auto it = long_names->find(UpperDosName(EntryNameOf(entry)));
-    if (it != long_names->end()) {
-      json.Key("long_name");
-      json.String(it->second);
-    }
-  }
-  json.Key("size");
-  if (IsOfflineEntry(entry))
-    json.Null();
-  else
-    json.Number(EntryBytes(entry));
-  json.Key("date");
-  if (std::string date = IsoDate(entry); date.empty())
-    json.Null();
-  else
-    json.String(date);
-  json.Key("description");
-  json.BeginArray();
-  DescriptionLines(entry, lines);
-  for (std::string_view line : lines) json.String(Utf8Of(TrimmedRight(line)));
-  json.EndArray();
-}
-
-DosCode DrainMade(std::string& out, std::size_t at_least,
-                  const std::function<DosCode(const std::string&)>& put) {
+DosCode DrainMade(TextOut& out, std::size_t at_least,
+                  const std::function<DosCode(std::string_view)>& put) {
   if (out.empty() || out.size() < at_least) return {};
-  const DosCode e = put(out);
+  const DosCode e = put(out.view());
   out.clear();
   return e;
 }
@@ -158,9 +115,16 @@ void AreaListWriter::Line(std::string_view cp437) {
     out_.append(cp437);
     out_ += "\r\n";
   } else {
-    AppendCp437AsUtf8(out_, cp437);
+    out_.Cp437AsUtf8(cp437);
     out_ += '\n';
   }
+}
+
+void AreaListWriter::IndentedLine(std::string_view cp437) {
+  cp437 = TrimmedRight(cp437);
+  // A line of spaces alone is no line's text.
+  if (!cp437.empty()) out_.append(kIndent, ' ');
+  Line(cp437);
 }
 
 bool AreaListWriter::Wanted(std::string_view entry) const {
@@ -174,66 +138,76 @@ bool AreaListWriter::Wanted(std::string_view entry) const {
 
 void AreaListWriter::Add(const ListedArea& area) {
   kept_.clear();
-  for (std::string_view entry : area.entries)
-    if (Wanted(entry)) kept_.push_back(entry);
+  if (new_days_ > 0)
+    for (std::string_view entry : area.entries)
+      if (Wanted(entry)) kept_.push_back(entry);
   if (new_days_ > 0 && kept_.empty()) return;
+  const std::vector<std::string_view>& kept = new_days_ > 0 ? kept_ : area.entries;
+  const auto files = static_cast<int64_t>(kept.size());
   int64_t bytes = 0, offline = 0;
-  for (std::string_view entry : kept_) {
-    if (IsOfflineEntry(entry))
+  // An entry's size, once: -1 for OFFLINE.
+  auto size_of = [&](std::string_view entry) -> int64_t {
+    if (IsOfflineEntry(entry)) {
       ++offline;
-    else
-      bytes += EntryBytes(entry);
-  }
-  const auto files = static_cast<int64_t>(kept_.size());
+      return -1;
+    }
+    const int64_t size = EntryBytes(entry);
+    bytes += size;
+    return size;
+  };
   ++areas_;
-  files_ += files;
-  bytes_ += bytes;
-  offline_ += offline;
   if (form_ == ListForm::kJson) {
     json_.BeginObject();
     json_.Key("number");
     json_.Number(area.number);
     json_.Key("name");
-    json_.String(Utf8Of(area.name));
+    json_.Cp437String(area.name);
     json_.Key("path");
-    json_.String(Utf8Of(area.path));
+    json_.Cp437String(area.path);
     json_.Key("entries");
     json_.BeginArray();
-    for (std::string_view entry : kept_) {
-      json_.BeginObject();
-      EntryMembers(json_, entry, lines_, long_names_);
-      json_.EndObject();
-    }
+    for (std::string_view entry : kept)
+      WriteEntryObject(json_, 0, entry, size_of(entry), lines_, LongNameOf(entry));
     json_.EndArray();
     long_names_ = nullptr;
     CountMembers(json_, files, bytes, offline);
     json_.EndObject();
-    return;
+  } else {
+    for (std::string_view entry : kept) size_of(entry);
   }
+  files_ += files;
+  bytes_ += bytes;
+  offline_ += offline;
+  if (form_ == ListForm::kJson) return;
   Line("File Area # " + std::to_string(area.number) + ":  " + std::string(area.name));
   Line("");
-  std::string line;
-  for (std::string_view entry : kept_) {
-    DescriptionLines(entry, lines_);
+  for (std::string_view entry : kept) {
     // Name, size field and date as the line has them, then the
-    // description's first line from column 34.
-    line.assign(entry.substr(0, kIndent));
-    if (!lines_.empty()) line.append(lines_.front());
-    Line(line);
-    for (std::size_t i = 1; i < lines_.size(); ++i) {
-      line.assign(kIndent, ' ');
-      line.append(lines_[i]);
-      Line(line);
+    // description's first line from column 34: the line up to its first
+    // separator after column 33. Each further line under column 34.
+    std::size_t end = entry.size() > kIndent ? entry.find(kDescriptionSeparator, kIndent)
+                                             : std::string_view::npos;
+    Line(entry.substr(0, end));
+    while (end != std::string_view::npos) {
+      const std::size_t from = end + 1;
+      end = entry.find(kDescriptionSeparator, from);
+      IndentedLine(entry.substr(from, end == std::string_view::npos ? end : end - from));
     }
   }
-  if (!kept_.empty()) Line("");
+  if (!kept.empty()) Line("");
   Line(Counted(files, "file", "files") + ", " + Counted(bytes, "byte", "bytes") + ", " +
        Grouped(offline) + " OFFLINE");
   Line("");
 }
 
+std::string_view AreaListWriter::LongNameOf(std::string_view entry) const {
+  if (!long_names_ || long_names_->empty()) return {};
+  auto it = long_names_->find(UpperDosName(EntryNameOf(entry)));
+  return it == long_names_->end() ? std::string_view() : std::string_view(it->second);
+}
+
 DosCode AreaListWriter::Drain(std::size_t at_least,
-                              const std::function<DosCode(const std::string&)>& put) {
+                              const std::function<DosCode(std::string_view)>& put) {
   return DrainMade(out_, at_least, put);
 }
 
@@ -252,7 +226,7 @@ std::string AreaListWriter::Finish() {
     Line("Total: " + Counted(areas_, "area", "areas") + ", " + Counted(files_, "file", "files") +
          ", " + Counted(bytes_, "byte", "bytes") + ", " + Grouped(offline_) + " OFFLINE");
   }
-  return std::move(out_);
+  return out_.Take();
 }
 
 HitWriter::HitWriter(ListForm form) : form_(form), utf8_locale_(LocaleIsUtf8()) {
@@ -266,27 +240,30 @@ HitWriter::HitWriter(ListForm form) : form_(form), utf8_locale_(LocaleIsUtf8()) 
 void HitWriter::Add(int area_number, std::string_view entry) {
   ++hits_;
   if (form_ == ListForm::kJson) {
-    json_.BeginObject();
-    json_.Key("area");
-    json_.Number(area_number);
-    EntryMembers(json_, entry, lines_);
-    json_.EndObject();
+    WriteEntryObject(json_, area_number, entry,
+                     IsOfflineEntry(entry) ? int64_t{-1} : EntryBytes(entry), lines_);
     return;
   }
   DescriptionLines(entry, lines_);
   // The name, the date and the description as the caller's form shows
   // them; the tabs between the fields are the line's own.
   auto shown = [&](std::string_view cp437) {
-    if (form_ == ListForm::kUtf8)
-      AppendCp437AsUtf8(out_, cp437);
-    else
-      AppendVisibleText(out_, cp437, TextOrigin::kDos, utf8_locale_);
+    if (form_ == ListForm::kUtf8) {
+      out_.Cp437AsUtf8(cp437);
+    } else {
+      // Each byte becomes at most three bytes of a glyph.
+      const std::size_t room = cp437.size() * 3;
+      out_.Wrote(WriteVisibleText(cp437, TextOrigin::kDos, utf8_locale_, out_.Room(room), room));
+    }
   };
-  out_ += std::to_string(area_number);
+  out_.Number(area_number);
   out_ += '\t';
   shown(EntryNameOf(entry));
   out_ += '\t';
-  out_ += IsOfflineEntry(entry) ? std::string("OFFLINE") : std::to_string(EntryBytes(entry));
+  if (IsOfflineEntry(entry))
+    out_ += "OFFLINE";
+  else
+    out_.Number(EntryBytes(entry));
   out_ += '\t';
   shown(TrimmedRight(DateField(entry)));
   out_ += '\t';
@@ -295,7 +272,7 @@ void HitWriter::Add(int area_number, std::string_view entry) {
 }
 
 DosCode HitWriter::Drain(std::size_t at_least,
-                         const std::function<DosCode(const std::string&)>& put) {
+                         const std::function<DosCode(std::string_view)>& put) {
   return DrainMade(out_, at_least, put);
 }
 
@@ -307,7 +284,7 @@ std::string HitWriter::Finish() {
     json_.EndObject();
     out_ += '\n';
   }
-  return std::move(out_);
+  return out_.Take();
 }
 
 std::string SearchText(const std::string& argument) {
@@ -318,6 +295,5 @@ std::string SearchText(const std::string& argument) {
 
 bool DescriptionHolds(std::string_view entry, std::string_view upper_text) {
   if (entry.size() < kIndent + 1) return upper_text.empty();
-  const std::string description = UpperDosName(entry.substr(kIndent));
-  return description.find(upper_text) != std::string::npos;
+  return HoldsIgnoringCase(entry.substr(kIndent), upper_text);
 }

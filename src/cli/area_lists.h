@@ -13,6 +13,7 @@
 
 #include "platform/dos_codes.h"
 #include "text/json_writer.h"
+#include "text/text_out.h"
 
 // The forms of a list.
 enum class ListForm {
@@ -58,18 +59,22 @@ class AreaListWriter {
   // bytes, and goes on in the same room: a list bound for standard output
   // never needs room for the whole of it. put's code is handed
   // back.
-  DosCode Drain(std::size_t at_least, const std::function<DosCode(const std::string&)>& put);
+  DosCode Drain(std::size_t at_least, const std::function<DosCode(std::string_view)>& put);
   // The whole list (what Drain has not handed over), the totals written.
   std::string Finish();
 
  private:
   void Line(std::string_view cp437);
+  // A further line of a description, under column 34.
+  void IndentedLine(std::string_view cp437);
   bool Wanted(std::string_view entry) const;
+  // The long name the entry's file had, from LongNamesOfNext; empty for none.
+  std::string_view LongNameOf(std::string_view entry) const;
 
   ListForm form_;
   int new_days_;
   int64_t today_ = 0;
-  std::string out_;
+  TextOut out_;
   JsonWriter json_{out_};
   int areas_ = 0;
   int64_t files_ = 0, bytes_ = 0, offline_ = 0;
@@ -89,12 +94,12 @@ class HitWriter {
   // bytes, and goes on in the same room: a list bound for standard output
   // never needs room for the whole of it. put's code is handed
   // back.
-  DosCode Drain(std::size_t at_least, const std::function<DosCode(const std::string&)>& put);
+  DosCode Drain(std::size_t at_least, const std::function<DosCode(std::string_view)>& put);
   std::string Finish();
 
  private:
   ListForm form_;
-  std::string out_;
+  TextOut out_;
   JsonWriter json_{out_};
   bool utf8_locale_;  // the user's locale, asked once
   int hits_ = 0;

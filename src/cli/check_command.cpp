@@ -7,11 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <map>
 #include <optional>
 #include <set>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "listing/area_scan.h"
@@ -20,6 +18,7 @@
 #include "cli/findings.h"
 #include "cli/options.h"
 #include "cli/progress_line.h"
+#include "cli/repeated_names.h"
 #include "listing/area_batch.h"
 #include "listing/entry_file.h"
 #include "listing/listing.h"
@@ -38,6 +37,38 @@ namespace {
 
 using DirectoryId = std::pair<dev_t, ino_t>;
 
+// A listing's lines as the check reads them: the entry lines as views into
+// one block, and as many of the lines a save would drop as a listing holds
+// entries, the rest counted.
+class CheckedLines final : public ListingLineSink {
+ public:
+  std::vector<std::string_view> entries;
+  std::vector<std::pair<int, std::string_view>> dropped;
+  int64_t more_dropped = 0;
+  int first_more_dropped = 0;
+
+  void Header(std::string_view) override {}
+  void Entry(std::string_view raw) override { entries.push_back(text_.Keep(raw)); }
+  void Dropped(int number, std::string_view raw) override {
+    if (dropped.size() < static_cast<std::size_t>(ListingTable::kCapacity)) {
+      dropped.emplace_back(number, text_.Keep(raw));
+      return;
+    }
+    if (more_dropped++ == 0) first_more_dropped = number;
+  }
+  void Clear() override {
+    text_.Clear();
+    entries.clear();
+    dropped.clear();
+    more_dropped = 0;
+    first_more_dropped = 0;
+  }
+  void Expect(off_t bytes) override { text_.Expect(bytes); }
+
+ private:
+  ListingText text_;
+};
+
 // What the check reports of an area the batch could not hand on.
 void ReportSkip(FindingWriter& findings, const AreaSkip& skip) {
   if (skip.reason != SkipReason::kUnreachable) return;
@@ -54,9 +85,10 @@ int CheckAreas(const Options& options, const AreaChoice& choice) {
   auto report = [&](int area, const FindingKind& kind, std::string_view name,
                     const std::string& detail) { findings.Report(area, kind, name, detail); };
   // The files whose content is compared, each directory's once.
-  std::vector<ContentCandidate> contents;
-  // Upper-case name -> the first area that lists it.
-  std::map<std::string, int> listed_in;
+  ContentFiles contents;
+  // The names listed in more than one area, and which lists each first.
+  RepeatedNames repeated(choice.areas);
+  CheckedLines lines;
   ProgressLine progress;
   // A directory out of reach hides everything else of the area; said, it
   // is never taken for a clean one (a CD-ROM whose disc is out too).
@@ -69,11 +101,12 @@ int CheckAreas(const Options& options, const AreaChoice& choice) {
     const int number = batch_area.number;
     // As many of the lines a save would drop as a listing holds entries
     // are reported one by one, the rest in one finding.
-    AreaListing lines = ReadAreaListing(index, ListingTable::kCapacity);
-    if (lines.not_regular)
+    lines.Clear();
+    const AreaListingRead read = ReadAreaListingInto(index, lines);
+    if (read.not_regular)
       report(number, finding::kNotAFile, ListingFileName(index).view(),
              "the listing is not a regular file");
-    if (!lines.present) return;
+    if (!read.present) return;
     const MappedPath& dir = batch_area.dir;
     const std::string host_dir =
         dir.host.empty() || dir.host.back() == '/' ? dir.host : dir.host + "/";
@@ -103,9 +136,9 @@ int CheckAreas(const Options& options, const AreaChoice& choice) {
       if (unreadable != 0)
         report(number, finding::kUnreadable, area.path.view(), UnreadableDetail(dir.host, unreadable));
     };
-    if (lines.refused != ListingRefusal::kNone) {
+    if (read.refused != ListingRefusal::kNone) {
       // Its entries were not kept: nothing else of the listing can be told.
-      if (lines.refused == ListingRefusal::kTooManyEntries)
+      if (read.refused == ListingRefusal::kTooManyEntries)
         report(number, finding::kTooMany, ListingFileName(index).view(),
                "more than " + std::to_string(ListingTable::kCapacity) + " entries");
       else
@@ -125,33 +158,35 @@ int CheckAreas(const Options& options, const AreaChoice& choice) {
         unreadable = scan.error;
     }
     report_unreadable();
-    for (const Text& entry : lines.entries) {
-      Text name = EntryName(entry);
+    for (std::string_view entry : lines.entries) {
+      const Text name(EntryNameOf(entry));
       if (files && !OnlineSize(*files, name)) {
         std::string path = VisibleText((area.path + name).view());
         report(number, finding::kMissing, name.view(),
                AreaFile(scan, name) != nullptr ? "read-only: " + path : path);
       }
-      auto [it, first] = listed_in.emplace(UpperDosName(name.view()), number);
-      if (!first && it->second != number)
-        report(number, finding::kDuplicate, name.view(), "also in area " + std::to_string(it->second));
+      const int first = repeated.FirstListing(UpperDosName(name.view()), number);
+      if (first != number)
+        report(number, finding::kDuplicate, name.view(), "also in area " + std::to_string(first));
     }
     for (const auto& [line_number, text] : lines.dropped)
       report(number, finding::kBadLine, "",
-             "line " + std::to_string(line_number) + ": " + VisibleText(text.view()));
+             "line " + std::to_string(line_number) + ": " + VisibleText(text));
     if (lines.more_dropped > 0)
       report(number, finding::kBadLine, "",
              std::to_string(lines.more_dropped) + " more lines a save would drop, the first line " +
                  std::to_string(lines.first_more_dropped));
     if (options.content && scan.readable && identified && first_look) {
-      for (const DosDirEntry& file : scan.files)
-        contents.push_back({number, file.name, file.size, host_dir + file.host_name, file.status});
+      for (const DosDirEntry& file : scan.files) contents.Add(number, host_dir, file);
     }
     if (scan.readable) {
-      std::unordered_set<std::string> listed;
-      for (const Text& entry : lines.entries) listed.insert(EntryName(entry).str());
+      // The names the entries give, as they stand in the lines.
+      std::vector<std::string_view> listed;
+      listed.reserve(lines.entries.size());
+      for (std::string_view entry : lines.entries) listed.push_back(EntryNameOf(entry));
+      std::sort(listed.begin(), listed.end());
       for (const DosDirEntry& file : scan.files) {
-        if (!listed.count(file.name))
+        if (!std::binary_search(listed.begin(), listed.end(), std::string_view(file.name)))
           report(number, finding::kUnlisted, file.name, std::to_string(file.size) + " bytes");
       }
       for (const std::string& name : scan.hidden)

@@ -8,16 +8,37 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
-// A file of an area, in the order the check comes to them (area order,
-// then name order).
-struct ContentCandidate {
-  int area = 0;           // its number
-  std::string name;       // its DOS name
-  uint64_t size = 0;
-  std::string host_path;  // where it is read
-  struct stat status {};  // as the directory scan found it (DosDirEntry::status)
+#include "platform/dos/dos_dir.h"
+#include "platform/file_identity.h"
+
+// The files of the areas, in the order the check comes to them (area
+// order, then name order), held in little room: a board of a million files
+// keeps for each its area, its names in one shared block and what the cache
+// keys on, and each directory once.
+class ContentFiles {
+ public:
+  // A file of host_dir (a host path ending in '/'), as the scan found it.
+  void Add(int area, const std::string& host_dir, const DosDirEntry& file);
+  std::size_t size() const { return files_.size(); }
+
+  struct File {
+    FileIdentity seen;  // seen.size is its size
+    int area = 0;
+    uint32_t directory = 0;  // in directories_
+    uint32_t name_at = 0;    // in names_: the DOS name, then the host spelling when it differs
+    uint8_t name_length = 0, host_length = 0;
+  };
+  const std::vector<File>& files() const { return files_; }
+  std::string_view Name(const File& file) const;
+  std::string HostPath(const File& file) const;
+
+ private:
+  std::vector<File> files_;
+  std::vector<std::string> directories_;
+  std::string names_;
 };
 
 // A further copy, and the first copy in the check's order.
@@ -43,6 +64,5 @@ struct UnreadableFile {
 // (when given; in the order of the candidates). use_cache: the hashes of
 // earlier runs are used and this run's kept (--no-cache: neither). While it
 // reads it keeps a progress line on standard error when that is a terminal.
-std::vector<SameContent> FindSameContent(const std::vector<ContentCandidate>& files,
-                                         bool use_cache,
+std::vector<SameContent> FindSameContent(const ContentFiles& files, bool use_cache,
                                          std::vector<UnreadableFile>* unreadable = nullptr);

@@ -83,7 +83,7 @@ Text EntryDateFor(const ImportRecord& record, const DosDirEntry& file) {
   if (record.date && record.date->year >= kFirstListedYear && record.date->year <= kLastListedYear)
     return DateText(record.date->year, record.date->month, record.date->day);
   std::tm local{};
-  const std::time_t modified = file.status.st_mtime;
+  const std::time_t modified = static_cast<std::time_t>(file.seen.modified_ns / 1000000000);
   if (localtime_r(&modified, &local) == nullptr) return ShortDate();
   return DateText(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }

@@ -45,13 +45,13 @@ std::string Shown(const std::string& host_path) {
 // failed write (a closed pipe, a full disk). CP437 text bound for a
 // terminal has its control bytes made visible, line by line, as every
 // report of the program does.
-DosCode WriteOut(const std::string& bytes, bool cp437_lines) {
+DosCode WriteOut(std::string_view bytes, bool cp437_lines) {
   if (cp437_lines && isatty(STDOUT_FILENO) == 1) {
     std::string shown;
     for (std::size_t start = 0; start < bytes.size();) {
       std::size_t end = bytes.find("\r\n", start);
       if (end == std::string::npos) end = bytes.size();
-      shown += VisibleText(std::string_view(bytes).substr(start, end - start));
+      shown += VisibleText(bytes.substr(start, end - start));
       shown += '\n';
       start = end + 2;
     }
@@ -70,12 +70,12 @@ DosCode WriteOut(const std::string& bytes, bool cp437_lines) {
 class ListOutput {
  public:
   explicit ListOutput(bool cp437_lines) : cp437_lines_(cp437_lines) {}
-  DosCode Put(const std::string& bytes) {
+  DosCode Put(std::string_view bytes) {
     if (!failed_) failed_ = WriteOut(bytes, cp437_lines_);
     return failed_;
   }
-  std::function<DosCode(const std::string&)> Sink() {
-    return [this](const std::string& bytes) { return Put(bytes); };
+  std::function<DosCode(std::string_view)> Sink() {
+    return [this](std::string_view bytes) { return Put(bytes); };
   }
 
  private:
@@ -147,10 +147,11 @@ int ListAreas(const Options& options, const AreaChoice& choice) {
   return skipped ? 1 : 0;
 }
 
-// The hits of accepts over the chosen areas: 0 when there was one, 1 when
-// there was none, or the DOS code of a failed write.
-int FindEntries(const Options& options, const AreaChoice& choice,
-                const std::function<bool(std::string_view entry)>& accepts) {
+// The hits of accepts (bool(std::string_view entry)) over the chosen
+// areas: 0 when there was one, 1 when there was none, or the DOS code of a
+// failed write. Asked of a million entries, it is called directly.
+template <typename Accepts>
+int FindEntries(const Options& options, const AreaChoice& choice, const Accepts& accepts) {
   const ListForm form = FormOf(options);
   HitWriter hits(form);
   ListOutput out(false);

@@ -91,7 +91,12 @@ int RunOnAreas(const char* command, const AreaChoice& choice, bool refuse_cd_rom
       return AreaBatch::Made::kWritten;
     };
     batch.Rewrite(index, make, [&, index] {
-      const std::vector<Change>& changes = made[index];
+      // Printed, an area's changes are let go: the run holds those of the
+      // areas still on their way to disk, never the board's.
+      const auto it = made.find(index);
+      if (it == made.end()) return;
+      const std::vector<Change> changes = std::move(it->second);
+      made.erase(it);
       if (changes.empty()) return;
       int writes = 0;
       for (const Change& c : changes) {

@@ -18,6 +18,8 @@ class ProgressLine final : public WorkProgress {
   // Erases it, before a line is printed to standard error.
   void Clear();
   void Advanced(uint64_t done, uint64_t total) override;
+  // Whether the line is drawn at all (standard error is a terminal).
+  bool shown() const { return shown_; }
 
  private:
   bool shown_, drawn_ = false;

@@ -112,7 +112,7 @@ bool Measure(TossPair& pair, const DirectoryScan& scan, const std::set<std::stri
   if (in_inbound) {
     struct stat in;
     if (file_ops::Lstat((run.inbound + pair.tic->pair.payload_name).c_str(), &in) == 0 &&
-        in.st_dev == file->status.st_dev && in.st_ino == file->status.st_ino) {
+        in.st_dev == file->seen.device && in.st_ino == file->seen.inode) {
       state.same_file = true;
       state.size = pair.tic->pair.size;
       state.crc = pair.tic->pair.crc;
@@ -193,8 +193,8 @@ void TossIntoArea(AreaBatch& batch, const BatchArea& area, const std::vector<Tos
   std::map<std::string, AreaNameState> made;
   std::map<std::string, AreaFileSeen> seen;
   for (const DosDirEntry& file : scan.files)
-    seen[file.name] = {file.host_name, static_cast<uint64_t>(file.status.st_dev),
-                       static_cast<uint64_t>(file.status.st_ino)};
+    seen[file.name] = {file.host_name, static_cast<uint64_t>(file.seen.device),
+                       static_cast<uint64_t>(file.seen.inode)};
   bool moved = false;
   std::vector<TossPair*> pending;
   for (TossPair* pair : pairs) {

@@ -5,6 +5,7 @@
 #include "listing/entry_file.h"
 #include "listing/entry_line.h"
 #include "listing/listing.h"
+#include "platform/byte_scan.h"
 #include "platform/cp437.h"
 #include "platform/dos/dos_file.h"
 #include "platform/dos/dos_name.h"
@@ -68,6 +69,9 @@ DirectoryScan ScanDirectory(const std::string& host_directory) {
 }
 
 std::string VisibleText(std::string_view text) {
+  // Printable ASCII shows as it is in every locale: the locale is not
+  // loaded for it.
+  if (PrintableRun(text.data(), text.size()) == text.size()) return std::string(text);
   // A command's run has one locale: asked once, not for every finding.
   static const bool utf8 = LocaleIsUtf8();
   return VisibleText(text, TextOrigin::kDos, utf8);

@@ -27,7 +27,7 @@ std::string_view SizeField(std::string_view entry) {
   return Columns(entry, kSizeColumn, kSizeWidth);
 }
 
-bool IsOfflineEntry(std::string_view entry) { return IsOfflineField(Text(SizeField(entry))); }
+bool IsOfflineEntry(std::string_view entry) { return IsOfflineField(SizeField(entry)); }
 
 int64_t EntryBytes(std::string_view entry) { return SizeValue(SizeField(entry)); }
 

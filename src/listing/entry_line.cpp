@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/byte_scan.h"
 #include "text/format.h"
 
 namespace {
@@ -42,9 +43,12 @@ Text CommaAt18(const std::string& digits_and_letter) {
 }  // namespace
 
 bool IsEntryLine(std::string_view s) {
-  std::size_t comma = s.find(',');
-  std::size_t hyphen = s.find('-');
-  return comma == kEntryCommaColumn - 1 || hyphen == kEntryHyphenColumn - 1;
+  // Only the columns up to the marks are looked at, never the whole line.
+  auto first_at = [&](char mark, std::size_t column) {
+    return s.size() >= column && s[column - 1] == mark &&
+           FindEither(s.data(), column - 1, mark, mark) == column - 1;
+  };
+  return first_at(',', kEntryCommaColumn) || first_at('-', kEntryHyphenColumn);
 }
 
 Text SizeFieldText(uint64_t size) {
@@ -84,8 +88,8 @@ Text OfflineFieldFor(const Text& name) {
   return Text(HoldsHyphen(name) ? kOfflineCommaField : kOfflineField);
 }
 
-bool IsOfflineField(const Text& field) {
-  return field.view() == kOfflineField || field.view() == kOfflineCommaField;
+bool IsOfflineField(std::string_view field) {
+  return field == kOfflineField || field == kOfflineCommaField;
 }
 
 Text NameAndSizeFields(const Text& name, uint64_t size) {

@@ -51,4 +51,4 @@ Text NameAndSizeFields(const Text& name, uint64_t size);
 // gives 0 as for "  OFFLINE").
 Text OfflineFieldFor(const Text& name);
 // True for either form of the OFFLINE field (columns 13-21 of an entry).
-bool IsOfflineField(const Text& field);
+bool IsOfflineField(std::string_view field);

@@ -14,11 +14,11 @@ namespace {
 // header_only stops at the first entry line.
 DosCode SortLines(TextReader& reader, ListingLineSink& lines, bool header_only, bool& too_many) {
   too_many = false;
-  std::string raw;
+  std::string_view raw;
   int entries = 0, number = 0;
   bool at_end = false;
   do {
-    if (DosCode e = reader.ReadLine(raw, at_end)) return e;
+    if (DosCode e = reader.ReadLineView(raw, at_end)) return e;
     ++number;
     if (IsEntryLine(raw)) {
       if (header_only) break;
@@ -42,8 +42,8 @@ DosCode SortLines(TextReader& reader, ListingLineSink& lines, bool header_only, 
 class HeaderLines final : public ListingLineSink {
  public:
   explicit HeaderLines(std::vector<Text>& header) : header_(header) {}
-  void Header(std::string& raw) override { header_.emplace_back(std::move(raw)); }
-  void Entry(std::string&) override {}
+  void Header(std::string_view raw) override { header_.emplace_back(raw); }
+  void Entry(std::string_view) override {}
   void Clear() override { header_.clear(); }
 
  private:
@@ -165,8 +165,12 @@ DosCode ReadListing(TextReader& reader, ListingLineSink& lines, ListingRefusal& 
                     ReadStamp& stamp) {
   bool too_many = false, too_large = false;
   const DosCode e = ReadStamped(
-      reader, [&] { return SortLines(reader, lines, false, too_many); }, [&] { lines.Clear(); },
-      stamp, kMostListingBytes, &too_large);
+      reader,
+      [&] {
+        lines.Expect(reader.limit());
+        return SortLines(reader, lines, false, too_many);
+      },
+      [&] { lines.Clear(); }, stamp, kMostListingBytes, &too_large);
   refused = too_large  ? ListingRefusal::kTooLarge
             : too_many ? ListingRefusal::kTooManyEntries
                        : ListingRefusal::kNone;
@@ -186,15 +190,18 @@ DosCode ReadListingHeader(TextReader& reader, std::vector<Text>& header) {
   return SortLines(reader, lines, true, too_many);
 }
 
-void ListingTableLines::Header(std::string& raw) {
-  if (header_) header_->emplace_back(std::move(raw));
+void ListingTableLines::Header(std::string_view raw) {
+  if (header_) header_->emplace_back(raw);
 }
 
-void ListingTableLines::Entry(std::string& raw) {
-  // Most listings hold more than a handful of entries.
-  constexpr int kFirstRoom = 64;
-  if (entries_.count() == 0) entries_.Reserve(kFirstRoom);
-  entries_.Append(Text(std::move(raw)));
+void ListingTableLines::Entry(std::string_view raw) { entries_.Append(Text(raw)); }
+
+void ListingTableLines::Expect(off_t bytes) {
+  // The shortest entry line: its comma in column 18, then its line end.
+  // Room reserved beyond what the entries fill is never touched, so it
+  // takes no memory.
+  constexpr off_t kShortestEntry = 18 + 1;
+  entries_.Reserve(static_cast<int>(std::min<off_t>(ListingTable::kCapacity, bytes / kShortestEntry + 1)));
 }
 
 void ListingTableLines::Clear() {
@@ -202,9 +209,9 @@ void ListingTableLines::Clear() {
   if (header_) header_->clear();
 }
 
-void ListingLines::Dropped(int number, std::string& raw) {
+void ListingLines::Dropped(int number, std::string_view raw) {
   if (dropped.size() < keep_dropped) {
-    dropped.emplace_back(number, Text(std::move(raw)));
+    dropped.emplace_back(number, Text(raw));
     return;
   }
   if (more_dropped++ == 0) first_more_dropped = number;
@@ -224,7 +231,29 @@ void ListingText::Clear() {
   // The first block serves the next listing.
   if (blocks_.size() > 1) blocks_.resize(1);
   next_ = blocks_.empty() ? nullptr : blocks_.front().get();
-  left_ = blocks_.empty() ? 0 : kBlock;
+  left_ = blocks_.empty() ? 0 : first_size_;
+}
+
+void ListingText::Expect(off_t bytes) {
+  Clear();
+  const auto need = static_cast<std::size_t>(std::max<off_t>(bytes, 0));
+  // Kept while it fits and is not many times what is needed: the room of
+  // one large listing is not held through a run of small ones.
+  if (!blocks_.empty() && first_size_ >= need && first_size_ / 4 <= std::max(need, kBlock)) return;
+  blocks_.clear();
+  first_size_ = std::max(need, kBlock);
+  blocks_.emplace_back(new char[first_size_]);
+  next_ = blocks_.front().get();
+  left_ = first_size_;
+}
+
+void ListingText::Release(std::size_t most) {
+  Clear();
+  if (first_size_ <= most) return;
+  blocks_.clear();
+  first_size_ = 0;
+  next_ = nullptr;
+  left_ = 0;
 }
 
 std::string_view ListingText::Keep(std::string_view line) {
@@ -234,6 +263,7 @@ std::string_view ListingText::Keep(std::string_view line) {
   if (line.size() > left_) {
     // Lines are at most 255 bytes long: a block always holds one.
     blocks_.emplace_back(new char[kBlock]);
+    if (blocks_.size() == 1) first_size_ = kBlock;
     next_ = blocks_.back().get();
     left_ = kBlock;
   }

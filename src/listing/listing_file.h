@@ -21,20 +21,24 @@
 #include "platform/text.h"
 
 // Where a read of a listing puts its lines, each as it is read (at most
-// Text::kMaxLength bytes, as ReadLine gives it); raw may be moved from.
+// Text::kMaxLength bytes, as ReadLine gives it); the view lasts until the
+// next line is read, so a sink that keeps a line copies it.
 class ListingLineSink {
  public:
-  virtual void Header(std::string& raw) = 0;
-  virtual void Entry(std::string& raw) = 0;
+  virtual void Header(std::string_view raw) = 0;
+  virtual void Entry(std::string_view raw) = 0;
   // A line after the first entry line that is no entry line; number counts
   // the file's lines from 1. Not kept unless a sink keeps it.
-  virtual void Dropped(int number, std::string& raw) {
+  virtual void Dropped(int number, std::string_view raw) {
     (void)number;
     (void)raw;
   }
   // Forgets every line given so far: the file is read again, or holds too
   // many entries to keep any.
   virtual void Clear() = 0;
+  // Told before a read how many bytes it reads at most, for a sink that
+  // makes its room once.
+  virtual void Expect(off_t bytes) { (void)bytes; }
 
  protected:
   ~ListingLineSink() = default;
@@ -89,9 +93,13 @@ class ListingTableLines final : public ListingLineSink {
  public:
   explicit ListingTableLines(ListingTable& entries, std::vector<Text>* header = nullptr)
       : entries_(entries), header_(header) {}
-  void Header(std::string& raw) override;
-  void Entry(std::string& raw) override;
+  void Header(std::string_view raw) override;
+  void Entry(std::string_view raw) override;
   void Clear() override;
+  // Room for as many entries as the bytes can hold, made once: the table
+  // never moves to a larger room while it is read, which for a moment
+  // would hold it twice.
+  void Expect(off_t bytes) override;
 
  private:
   ListingTable& entries_;
@@ -114,27 +122,35 @@ struct ListingLines : ListingLineSink {
   int64_t more_dropped = 0;
   int first_more_dropped = 0;
 
-  void Header(std::string& raw) override { header.emplace_back(std::move(raw)); }
-  void Entry(std::string& raw) override { entries.emplace_back(std::move(raw)); }
-  void Dropped(int number, std::string& raw) override;
+  void Header(std::string_view raw) override { header.emplace_back(raw); }
+  void Entry(std::string_view raw) override { entries.emplace_back(raw); }
+  void Dropped(int number, std::string_view raw) override;
   void Clear() override;
 };
 
-// The lines as the batch sort reads them: every byte in one block and the
-// lines as views into it, with no allocation per line.
+// The lines as the batch sort and the command line's lists read them:
+// every byte in one block, made once as large as the file, and the lines as
+// views into it, with no allocation per line.
 class ListingText final : public ListingLineSink {
  public:
   std::vector<std::string_view> header, entries;
-  void Header(std::string& raw) override { header.push_back(Keep(raw)); }
-  void Entry(std::string& raw) override { entries.push_back(Keep(raw)); }
+  void Header(std::string_view raw) override { header.push_back(Keep(raw)); }
+  void Entry(std::string_view raw) override { entries.push_back(Keep(raw)); }
   // Also lets the first block serve the next listing.
   void Clear() override;
+  // Makes the first block large enough for the whole file: one made for a
+  // far larger listing is given back first.
+  void Expect(off_t bytes) override;
+  // Forgets every line and gives the blocks back when they hold more than
+  // most bytes.
+  void Release(std::size_t most);
   // Copies the line (at most Text::kMaxLength bytes) into the block; the
   // view stays valid until Clear.
   std::string_view Keep(std::string_view line);
 
  private:
   std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t first_size_ = 0;  // the first block's; the others are kBlock bytes
   std::size_t left_ = 0;
   char* next_ = nullptr;
 };

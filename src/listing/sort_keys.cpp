@@ -58,31 +58,34 @@ int CompareLines(std::string_view a, std::string_view b) {
 
 int64_t SizeValue(std::string_view text) {
   // Far beyond any size field; keeps the arithmetic inside 64 bits.
-  constexpr int64_t kLimit = 1'000'000'000'000'000LL;
-  int64_t value = 0;
+  constexpr uint64_t kLimit = 1'000'000'000'000'000ULL;
+  uint64_t value = 0;
   bool digits = false;
-  char last = 0, before_last = 0;  // the last non-space and the byte before it
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= '0' && c <= '9') {
-      if (value < kLimit) value = value * 10 + (c - '0');
-      digits = true;
-    }
-    if (c != ' ') {
-      before_last = i > 0 ? text[i - 1] : 0;
-      last = c;
-    }
+  // Every digit counts, wherever it stands (a comma or a space between
+  // digits is dropped); no branch on which bytes are digits.
+  for (const char c : text) {
+    const auto digit = static_cast<uint64_t>(static_cast<unsigned char>(c) - '0');
+    const bool is_digit = digit < 10;
+    digits |= is_digit;
+    const uint64_t next = value * 10 + digit;
+    value = is_digit && value < kLimit ? next : value;
   }
   if (!digits) return 0;
   // The compact form of a large size: digits and then K, M or G, as the
-  // size field is written; any other letter is dropped like a comma.
+  // size field is written; any other letter is dropped like a comma. The
+  // last byte that is no space and the byte before it:
+  std::size_t last = text.size();
+  while (last > 0 && text[last - 1] == ' ') --last;
+  const char letter = text[last - 1];  // a digit stands in text, so last > 0
+  const char before = last >= 2 ? text[last - 2] : 0;
   int64_t unit = 1;
-  if (before_last >= '0' && before_last <= '9') {
-    if (last == 'K') unit = 1LL << 10;
-    if (last == 'M') unit = 1LL << 20;
-    if (last == 'G') unit = 1LL << 30;
+  if (before >= '0' && before <= '9') {
+    if (letter == 'K') unit = 1LL << 10;
+    if (letter == 'M') unit = 1LL << 20;
+    if (letter == 'G') unit = 1LL << 30;
   }
-  return value > INT64_MAX / unit ? INT64_MAX : value * unit;
+  const auto signed_value = static_cast<int64_t>(value);
+  return signed_value > INT64_MAX / unit ? INT64_MAX : signed_value * unit;
 }
 
 int32_t DateValueOf(std::string_view text) {

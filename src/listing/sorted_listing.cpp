@@ -22,9 +22,13 @@ SortedWrite WriteSortedListing(int area_index, MappedPath listing, bool spelled,
   const FileArea& area = AreaTable[static_cast<std::size_t>(area_index)];
   Text listing_name = ListingFileName(area_index);
   // Lines of its own, not the open area's Listing; kept from area to area
-  // for the room they have.
+  // for the room they have, up to a megabyte: the screens do not go on
+  // holding the room of the largest listing a sort came to.
   static ListingText text;
   text.Clear();
+  struct GiveBackLargeRoom {
+    ~GiveBackLargeRoom() { text.Release(1 << 20); }
+  } give_back;
   ReadStamp read_as;
   WriterWatch kept;
   {

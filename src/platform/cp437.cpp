@@ -6,6 +6,8 @@
 #include <clocale>
 #include <cstring>
 
+#include "platform/byte_scan.h"
+
 namespace {
 
 // The glyphs the PC's character generator shows for every code.
@@ -97,12 +99,18 @@ std::string_view Cp437Utf8(uint8_t code) {
 }
 
 void AppendCp437AsUtf8(std::string& out, std::string_view text) {
-  for (char c : text) {
-    const auto code = static_cast<uint8_t>(c);
-    if (code >= 32 && code < 127)
-      out += c;
-    else
-      out.append(Cp437Utf8(code));
+  // Printable ASCII is its own glyph: copied a run at a time.
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    const std::size_t run = PrintableRun(p, left);
+    out.append(p, run);
+    p += run;
+    left -= run;
+    for (; left > 0 && !(static_cast<uint8_t>(*p) >= 32 && static_cast<uint8_t>(*p) < 127); ++p, --left) {
+      const Utf8Glyph& glyph = kUtf8[static_cast<uint8_t>(*p)];
+      out.append(glyph.bytes, glyph.length);
+    }
   }
 }
 

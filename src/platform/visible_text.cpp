@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/byte_scan.h"
 #include "platform/cp437.h"
 
 namespace {
@@ -56,8 +57,7 @@ std::size_t WriteVisibleText(std::string_view bytes, TextOrigin origin, bool utf
     bool fits;
     if (Printable(c)) {
       // A run of printable bytes at once, as much of it as there is room for.
-      while (i + length < bytes.size() && Printable(static_cast<unsigned char>(bytes[i + length])))
-        ++length;
+      length = PrintableRun(bytes.data() + i, bytes.size() - i);
       if (written + length > room) length = room - written;
       fits = length > 0 && put(bytes.substr(i, length));
     } else if (!utf8) {

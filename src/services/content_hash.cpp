@@ -65,11 +65,11 @@ int HashOpenFile(int fd, off_t size, std::string& hash,
 
 ContentHashResult HashFileContent(const std::string& host_path, ResultCache* cache,
                                   const std::function<void(uint64_t)>& read_bytes,
-                                  const struct stat* seen) {
+                                  const FileIdentity* seen) {
   ContentHashResult result;
   if (const std::string* known = cache && seen ? cache->Find(*seen, kContentHashKey) : nullptr) {
     result.hash = *known;
-    result.size = seen->st_size;
+    result.size = seen->size;
     result.from_cache = true;
     return result;
   }

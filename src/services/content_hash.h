@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/file_identity.h"
+
 class ResultCache;
 
 // The key the hashes are kept under in a ResultCache.
@@ -27,8 +29,8 @@ struct ContentHashResult {
 // file as it is now, otherwise read (read_bytes told each block read, for
 // a progress line) and put into the cache. A file whose size changed while
 // it was read gives EAGAIN. cache may be null. seen (when given) is the
-// status a scan of the file's directory has just taken, under the same
-// link rule: a file the cache knows as seen is not opened at all.
+// file as a scan of its directory has just found it, under the same link
+// rule: a file the cache knows as seen is not opened at all.
 ContentHashResult HashFileContent(const std::string& host_path, ResultCache* cache,
                                   const std::function<void(uint64_t)>& read_bytes,
-                                  const struct stat* seen = nullptr);
+                                  const FileIdentity* seen = nullptr);

@@ -4,11 +4,10 @@
 #include <unistd.h>
 #include <xxhash.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cinttypes>
-#include <cstdio>
+#include <charconv>
 #include <cstdlib>
-#include <iterator>
 #include <string>
 #include <utility>
 
@@ -23,10 +22,6 @@ namespace {
 constexpr std::string_view kHeader = "orvanto-result-cache 1\n";
 // A cache larger than this is not read (a damaged length, a runaway file).
 constexpr off_t kMaxCacheBytes = off_t{1} << 30;
-
-int64_t ModifiedNs(const struct stat& st) {
-  return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-}
 
 // The directory the caches are kept in, ending in '/'; empty when the
 // environment names none. A relative XDG_CACHE_HOME is ignored, as the
@@ -70,55 +65,73 @@ int ReadWholeFile(int dir_fd, const std::string& name, std::string& bytes) {
   return err;
 }
 
+// The value of each hex digit (either case); 16 for any other byte.
+struct HexDigits {
+  uint8_t value[256];
+  constexpr HexDigits() : value() {
+    for (int c = 0; c < 256; ++c) value[c] = 16;
+    for (int c = 0; c < 10; ++c) value['0' + c] = static_cast<uint8_t>(c);
+    for (int c = 0; c < 6; ++c) value['a' + c] = value['A' + c] = static_cast<uint8_t>(10 + c);
+  }
+};
+constexpr HexDigits kHexDigits;
+
 // Exactly 16 hex digits (either case), as a record's checksum is written.
 bool ParseHex64(std::string_view digits, uint64_t& value) {
   if (digits.size() != 16) return false;
   value = 0;
+  unsigned bad = 0;
   for (char c : digits) {
-    int v;
-    if (c >= '0' && c <= '9') v = c - '0';
-    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-    else return false;
-    value = value << 4 | static_cast<uint64_t>(v);
+    const uint8_t v = kHexDigits.value[static_cast<unsigned char>(c)];
+    bad |= v & 16u;
+    value = value << 4 | (v & 15u);
   }
-  return true;
+  return bad == 0;
 }
 
-// A decimal number ending at a space; advances pos past the space.
+// A decimal number of at most 19 digits ending at a space; advances pos
+// past the space.
 bool ParseNumber(std::string_view s, std::size_t& pos, uint64_t& value, bool may_be_negative) {
-  bool negative = false;
-  if (may_be_negative && pos < s.size() && s[pos] == '-') {
-    negative = true;
-    ++pos;
+  const char* p = s.data() + pos;
+  const char* const end = s.data() + s.size();
+  const bool negative = may_be_negative && p < end && *p == '-';
+  if (negative) ++p;
+  const char* const start = p;
+  uint64_t number = 0;
+  while (p < end && static_cast<unsigned char>(*p - '0') < 10) {
+    if (p - start >= 19) return false;
+    number = number * 10 + static_cast<uint64_t>(*p++ - '0');
   }
-  const std::size_t start = pos;
-  value = 0;
-  while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') {
-    if (pos - start >= 19) return false;
-    value = value * 10 + static_cast<uint64_t>(s[pos++] - '0');
-  }
-  if (pos == start || pos >= s.size() || s[pos] != ' ') return false;
-  ++pos;
-  if (negative) value = static_cast<uint64_t>(-static_cast<int64_t>(value));
+  if (p == start || p >= end || *p != ' ') return false;
+  value = negative ? static_cast<uint64_t>(-static_cast<int64_t>(number)) : number;
+  pos = static_cast<std::size_t>(p + 1 - s.data());
   return true;
 }
 
-// A record: 16 hex digits of XXH3-64 over the body, a space, then the body:
-// "DEV INO SIZE MTIME_NS KEY_LENGTH VALUE_LENGTH " KEY VALUE, then '\n'.
-std::string Record(dev_t dev, ino_t ino, off_t size, int64_t modified_ns, const std::string& key,
-                   const std::string& value) {
-  char numbers[160];
-  std::snprintf(numbers, sizeof numbers, "%" PRIu64 " %" PRIu64 " %" PRId64 " %" PRId64 " %zu %zu ",
-                static_cast<uint64_t>(dev), static_cast<uint64_t>(ino),
-                static_cast<int64_t>(size), modified_ns, key.size(), value.size());
-  std::string body = numbers;
-  body += key;
-  body += value;
-  char sum[24];
-  std::snprintf(sum, sizeof sum, "%016" PRIx64 " ",
-                static_cast<uint64_t>(XXH3_64bits(body.data(), body.size())));
-  return sum + body + '\n';
+// Appends a record: 16 hex digits of XXH3-64 over the body, a space, then
+// the body: "DEV INO SIZE MTIME_NS KEY_LENGTH VALUE_LENGTH " KEY VALUE, then
+// '\n'.
+void AppendRecord(std::string& out, dev_t dev, ino_t ino, off_t size, int64_t modified_ns,
+                  std::string_view key, std::string_view value) {
+  const std::size_t at = out.size();
+  out.append(17, ' ');  // the checksum and its space, filled in below
+  char number[24];
+  auto put = [&](auto value) {
+    out.append(number, static_cast<std::size_t>(std::to_chars(number, number + sizeof number, value).ptr - number));
+    out += ' ';
+  };
+  put(static_cast<uint64_t>(dev));
+  put(static_cast<uint64_t>(ino));
+  put(static_cast<int64_t>(size));
+  put(modified_ns);
+  put(key.size());
+  put(value.size());
+  out.append(key);
+  out.append(value);
+  const uint64_t sum = XXH3_64bits(out.data() + at + 17, out.size() - at - 17);
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (int i = 0; i < 16; ++i) out[at + static_cast<std::size_t>(i)] = kHex[(sum >> (60 - 4 * i)) & 15];
+  out += '\n';
 }
 
 }  // namespace
@@ -141,7 +154,9 @@ bool ResultCache::Refuse(std::string why) {
   enabled_ = false;
   changed_ = false;
   path_.clear();
-  entries_.clear();
+  records_.clear();
+  added_.clear();
+  bytes_.clear();
   folder_ = Folder();
   return false;
 }
@@ -175,79 +190,146 @@ bool ResultCache::OpenFolder(bool make_missing) {
   return true;
 }
 
+bool ResultCache::Before(const Record& a, const Record& b) {
+  return std::tie(a.device, a.inode, a.key) < std::tie(b.device, b.inode, b.key);
+}
+
 void ResultCache::Load() {
   if (!OpenFolder(false)) return;
-  std::string bytes;
-  if (ReadWholeFile(folder_.fd(), name_, bytes) != 0) return;
+  if (ReadWholeFile(folder_.fd(), name_, bytes_) != 0) return;
   // Whatever the file holds is replaced by the next save unless it reads
   // back whole.
   changed_ = true;
-  if (bytes.compare(0, kHeader.size(), kHeader) != 0) return;
-  std::map<FileKey, Entry, std::less<>> read;
-  const std::string_view s = bytes;
+  const std::string_view s = bytes_;
+  if (s.substr(0, kHeader.size()) != kHeader) return;
+  // Room for the records a file of this size holds, about: one of the
+  // shortest is some 60 bytes.
+  records_.reserve(s.size() / 60 + 1);
+  bool in_order = true;
   std::size_t pos = kHeader.size();
   while (pos < s.size()) {
     // The checksum and the space after it.
-    if (s.size() - pos < 17 || s[pos + 16] != ' ') return;
+    if (s.size() - pos < 17 || s[pos + 16] != ' ') return records_.clear();
     uint64_t sum = 0;
-    if (!ParseHex64(s.substr(pos, 16), sum)) return;
+    if (!ParseHex64(s.substr(pos, 16), sum)) return records_.clear();
     const std::size_t body = pos + 17;
     std::size_t at = body;
     uint64_t dev, ino, size, modified, key_length, value_length;
     if (!ParseNumber(s, at, dev, false) || !ParseNumber(s, at, ino, false) ||
         !ParseNumber(s, at, size, false) || !ParseNumber(s, at, modified, true) ||
         !ParseNumber(s, at, key_length, false) || !ParseNumber(s, at, value_length, false))
-      return;
-    if (key_length > s.size() - at || value_length > s.size() - at - key_length) return;
+      return records_.clear();
+    if (key_length > s.size() - at || value_length > s.size() - at - key_length)
+      return records_.clear();
     const std::size_t end_of_body = at + key_length + value_length;
-    if (end_of_body >= s.size() || s[end_of_body] != '\n') return;
-    if (XXH3_64bits(s.data() + body, end_of_body - body) != sum) return;
-    Entry entry;
-    entry.size = static_cast<off_t>(size);
-    entry.modified_ns = static_cast<int64_t>(modified);
-    entry.value.assign(s.substr(at + key_length, value_length));
-    // Saved in the map's own order: each record goes at the end, found
-    // there without a search; one out of order (a file edited by hand)
-    // still lands in its place, a later one of the same file replacing it.
-    FileKey file(static_cast<dev_t>(dev), static_cast<ino_t>(ino),
-                 std::string(s.substr(at, key_length)));
-    if (read.empty() || std::prev(read.end())->first < file)
-      read.emplace_hint(read.end(), std::move(file), std::move(entry));
-    else
-      read[std::move(file)] = std::move(entry);
+    if (end_of_body >= s.size() || s[end_of_body] != '\n') return records_.clear();
+    if (XXH3_64bits(s.data() + body, end_of_body - body) != sum) return records_.clear();
+    Record record;
+    record.device = static_cast<dev_t>(dev);
+    record.inode = static_cast<ino_t>(ino);
+    record.size = static_cast<off_t>(size);
+    record.modified_ns = static_cast<int64_t>(modified);
+    record.key = s.substr(at, key_length);
+    record.value = s.substr(at + key_length, value_length);
+    record.line = s.substr(pos, end_of_body + 1 - pos);
+    if (!records_.empty() && !Before(records_.back(), record)) in_order = false;
+    records_.push_back(record);
     pos = end_of_body + 1;
   }
-  entries_ = std::move(read);
+  // Saved in this order, a file is read without a sort; one out of order
+  // (edited by hand) is sorted, a later record of the same file and key
+  // replacing an earlier one.
+  if (!in_order) {
+    std::stable_sort(records_.begin(), records_.end(), Before);
+    std::vector<Record> unique;
+    unique.reserve(records_.size());
+    for (const Record& record : records_) {
+      if (!unique.empty() && !Before(unique.back(), record))
+        unique.back() = record;
+      else
+        unique.push_back(record);
+    }
+    records_ = std::move(unique);
+  }
   changed_ = false;
 }
 
-const std::string* ResultCache::Find(const struct stat& st, std::string_view key) const {
-  if (!enabled_) return nullptr;
-  auto it = entries_.find(FileKey(st.st_dev, st.st_ino, std::string(key)));
-  if (it == entries_.end()) return nullptr;
-  const Entry& entry = it->second;
-  if (entry.size != st.st_size || entry.modified_ns != ModifiedNs(st)) return nullptr;
-  return &entry.value;
+const ResultCache::Record* ResultCache::Read(dev_t device, ino_t inode, std::string_view key) const {
+  Record wanted;
+  wanted.device = device;
+  wanted.inode = inode;
+  wanted.key = key;
+  auto it = std::lower_bound(records_.begin(), records_.end(), wanted, Before);
+  if (it == records_.end() || Before(wanted, *it)) return nullptr;
+  return &*it;
 }
 
-void ResultCache::Put(const struct stat& st, std::string_view key, std::string value) {
+const std::string* ResultCache::Find(const FileIdentity& seen, std::string_view key) const {
+  if (!enabled_) return nullptr;
+  off_t size = 0;
+  int64_t modified_ns = 0;
+  std::string_view value;
+  if (auto it = added_.find(AddedLookup(seen.device, seen.inode, key)); it != added_.end()) {
+    size = it->second.size;
+    modified_ns = it->second.modified_ns;
+    value = it->second.value;
+  } else if (const Record* record = Read(seen.device, seen.inode, key)) {
+    size = record->size;
+    modified_ns = record->modified_ns;
+    value = record->value;
+  } else {
+    return nullptr;
+  }
+  if (size != seen.size || modified_ns != seen.modified_ns) return nullptr;
+  found_.assign(value);
+  return &found_;
+}
+
+void ResultCache::Put(const FileIdentity& seen, std::string_view key, std::string value) {
   if (!enabled_) return;
-  FileKey file(st.st_dev, st.st_ino, std::string(key));
-  auto it = entries_.find(file);
-  if (it != entries_.end() && it->second.size == st.st_size &&
-      it->second.modified_ns == ModifiedNs(st) && it->second.value == value)
+  auto it = added_.find(AddedLookup(seen.device, seen.inode, key));
+  if (it != added_.end()) {
+    Added& added = it->second;
+    if (added.size == seen.size && added.modified_ns == seen.modified_ns && added.value == value)
+      return;
+    added = Added{seen.size, seen.modified_ns, std::move(value)};
+    changed_ = true;
     return;
-  entries_[std::move(file)] = Entry{st.st_size, ModifiedNs(st), std::move(value)};
+  }
+  if (const Record* record = Read(seen.device, seen.inode, key))
+    if (record->size == seen.size && record->modified_ns == seen.modified_ns &&
+        record->value == value)
+      return;
+  added_.emplace(AddedKey(seen.device, seen.inode, std::string(key)),
+                 Added{seen.size, seen.modified_ns, std::move(value)});
   changed_ = true;
 }
 
 bool ResultCache::Save() {
   if (!enabled_) return false;
   if (!changed_) return true;
+  // The records read and those put, merged in order; a record read goes as
+  // it was read, unless one put this run hides it.
   std::string bytes(kHeader);
-  for (const auto& [file, entry] : entries_)
-    bytes += Record(std::get<0>(file), std::get<1>(file), entry.size, entry.modified_ns,
-                    std::get<2>(file), entry.value);
+  std::size_t room = bytes.size();
+  for (const Record& record : records_) room += record.line.size();
+  for (const auto& [file, added] : added_) room += 80 + std::get<2>(file).size() + added.value.size();
+  bytes.reserve(room);
+  auto read = records_.begin();
+  auto put_record = [&](const AddedKey& file, const Added& added) {
+    AppendRecord(bytes, std::get<0>(file), std::get<1>(file), added.size, added.modified_ns,
+                 std::get<2>(file), added.value);
+  };
+  for (const auto& [file, added] : added_) {
+    Record as_record;
+    as_record.device = std::get<0>(file);
+    as_record.inode = std::get<1>(file);
+    as_record.key = std::get<2>(file);
+    for (; read != records_.end() && Before(*read, as_record); ++read) bytes.append(read->line);
+    if (read != records_.end() && !Before(as_record, *read)) ++read;  // hidden by the one put
+    put_record(file, added);
+  }
+  for (; read != records_.end(); ++read) bytes.append(read->line);
   if (!OpenFolder(true)) return false;
   if (!ReplaceFileIn(folder_, name_, bytes, "cache", 0600).ok()) return false;
   changed_ = false;

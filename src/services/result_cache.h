@@ -16,23 +16,35 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 #include "platform/durable/folder_walk.h"
+#include "platform/file_identity.h"
 
 class ResultCache {
  public:
   // A disabled cache (--no-cache) finds nothing and saves nothing. An
-  // enabled one reads its file now; one that cannot be read is empty.
+  // enabled one reads its file now, with one read, its records kept as
+  // views into those bytes (nothing is allocated per record); one that
+  // cannot be read is empty.
   // The folder is reached through no symbolic link another user owns
   // (WalkToFolder) and, like the file, must be owned by the running user
   // and writable by nobody else; the file must be no link. Otherwise the
   // cache is refused: from then on it is disabled, with path() empty, and
   // TakeRefusal() says why.
   ResultCache(std::string name, bool enabled);
-  const std::string* Find(const struct stat& st, std::string_view key) const;
-  // Keeps value for the file as st describes it, in place of what the
-  // cache held for that file and key before.
-  void Put(const struct stat& st, std::string_view key, std::string value);
+  // What the cache holds for the file as seen and the key, or null. The
+  // text lasts until the next Find or Put.
+  const std::string* Find(const FileIdentity& seen, std::string_view key) const;
+  const std::string* Find(const struct stat& st, std::string_view key) const {
+    return Find(FileIdentity::Of(st), key);
+  }
+  // Keeps value for the file as seen, in place of what the cache held for
+  // that file and key before.
+  void Put(const FileIdentity& seen, std::string_view key, std::string value);
+  void Put(const struct stat& st, std::string_view key, std::string value) {
+    Put(FileIdentity::Of(st), key, std::move(value));
+  }
   // Writes the cache to a temporary file beside it and renames it over it
   // (ReplaceFileIn, which first removes the stale temporary files a killed
   // save left there), making its folders (mode 0700) where they are
@@ -50,14 +62,20 @@ class ResultCache {
   std::string TakeRefusal();
 
  private:
-  // One entry per file and key: a file that changed replaces its entry.
-  using FileKey = std::tuple<dev_t, ino_t, std::string>;
-  struct Entry {
+  // One record as the file holds it, its texts views into bytes_.
+  struct Record {
+    dev_t device = 0;
+    ino_t inode = 0;
     off_t size = 0;
     int64_t modified_ns = 0;
-    std::string value;
+    std::string_view key, value;
+    std::string_view line;  // the whole record, its line end included
   };
+  // The order the file keeps its records in: device, inode, key.
+  static bool Before(const Record& a, const Record& b);
   void Load();
+  // The record read for the file and key, or null.
+  const Record* Read(dev_t device, ino_t inode, std::string_view key) const;
   // Opens the cache's folder (making it, with make_missing) and checks it
   // and the file in it; false when it is missing or cannot be opened, or
   // the cache has been refused.
@@ -71,5 +89,26 @@ class ResultCache {
   std::string refusal_;
   bool enabled_;
   bool changed_ = false;
-  std::map<FileKey, Entry, std::less<>> entries_;
+  std::string bytes_;            // the file as read
+  std::vector<Record> records_;  // read from it, in Before's order
+  // The records put this run, their keys and values owned, in the file's
+  // order; each hides a read record of the same file and key.
+  using AddedKey = std::tuple<dev_t, ino_t, std::string>;
+  using AddedLookup = std::tuple<dev_t, ino_t, std::string_view>;
+  struct AddedOrder {
+    using is_transparent = void;
+    static AddedLookup View(const AddedKey& k) { return {std::get<0>(k), std::get<1>(k), std::get<2>(k)}; }
+    static const AddedLookup& View(const AddedLookup& k) { return k; }
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const {
+      return View(a) < View(b);
+    }
+  };
+  struct Added {
+    off_t size = 0;
+    int64_t modified_ns = 0;
+    std::string value;
+  };
+  std::map<AddedKey, Added, AddedOrder> added_;
+  mutable std::string found_;  // Find's answer
 };

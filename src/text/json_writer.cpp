@@ -1,6 +1,9 @@
 #include "text/json_writer.h"
 
-#include <cstdio>
+#include <cstring>
+
+#include "platform/byte_scan.h"
+#include "platform/cp437.h"
 
 namespace {
 
@@ -31,20 +34,30 @@ std::size_t Utf8Length(std::string_view text, std::size_t i) {
   return length;
 }
 
-}  // namespace
+// The run of bytes at text[i] that a JSON string takes as they are.
+std::size_t PlainRun(std::string_view text, std::size_t i) {
+  return PrintableRun(text.data() + i, text.size() - i, /*json=*/true);
+}
 
-void AppendJsonString(std::string& out, std::string_view text) {
+// Into a std::string or a TextOut alike.
+template <typename Out>
+void JsonStringInto(Out& out, std::string_view text) {
   out += '"';
   for (std::size_t i = 0; i < text.size();) {
+    if (const std::size_t run = PlainRun(text, i)) {
+      out.append(text.data() + i, run);
+      i += run;
+      continue;
+    }
     const auto c = static_cast<unsigned char>(text[i]);
     if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
       ++i;
     } else if (c < 0x20 || c == 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      out += escaped;
+      static constexpr char kHex[] = "0123456789abcdef";
+      const char escaped[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+      out.append(escaped, sizeof escaped);
       ++i;
     } else if (std::size_t length = Utf8Length(text, i)) {
       out.append(text.substr(i, length));
@@ -57,46 +70,41 @@ void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
 }
 
-void JsonWriter::BeforeValue() {
-  if (after_key_) {
-    after_key_ = false;
-    return;
+}  // namespace
+
+void AppendJsonString(std::string& out, std::string_view text) { JsonStringInto(out, text); }
+
+void AppendJsonString(TextOut& out, std::string_view text) { JsonStringInto(out, text); }
+
+void AppendCp437JsonString(TextOut& out, std::string_view cp437) {
+  char* at = out.Room(Cp437JsonRoom(cp437.size()));
+  out.Wrote(static_cast<std::size_t>(WriteCp437JsonString(at, cp437) - at));
+}
+
+char* WriteCp437JsonString(char* out, std::string_view cp437) {
+  *out++ = '"';
+  const char* p = cp437.data();
+  std::size_t left = cp437.size();
+  while (left > 0) {
+    const std::size_t run = PrintableRun(p, left, /*json=*/true);
+    std::memcpy(out, p, run);
+    out += run;
+    p += run;
+    left -= run;
+    if (left == 0) break;
+    const auto c = static_cast<unsigned char>(*p++);
+    --left;
+    if (c == '"' || c == '\\') {
+      *out++ = '\\';
+      *out++ = static_cast<char>(c);
+    } else {
+      // Every other code's glyph is a character of its own, never a
+      // control character.
+      const std::string_view glyph = Cp437Utf8(c);
+      std::memcpy(out, glyph.data(), glyph.size());
+      out += glyph.size();
+    }
   }
-  if (!first_.empty()) {
-    if (!first_.back()) out_ += ',';
-    first_.back() = false;
-  }
-}
-
-void JsonWriter::Open(char bracket) {
-  BeforeValue();
-  out_ += bracket;
-  first_.push_back(true);
-}
-
-void JsonWriter::Close(char bracket) {
-  out_ += bracket;
-  first_.pop_back();
-}
-
-void JsonWriter::Key(std::string_view name) {
-  BeforeValue();
-  AppendJsonString(out_, name);
-  out_ += ':';
-  after_key_ = true;
-}
-
-void JsonWriter::String(std::string_view text) {
-  BeforeValue();
-  AppendJsonString(out_, text);
-}
-
-void JsonWriter::Number(int64_t value) {
-  BeforeValue();
-  out_ += std::to_string(value);
-}
-
-void JsonWriter::Null() {
-  BeforeValue();
-  out_ += "null";
+  *out++ = '"';
+  return out;
 }

@@ -120,9 +120,8 @@ TEST(ContentCache, ACachedRunOpensNoneOfTheFilesItHashedBefore) {
   const char* old = std::getenv("XDG_CACHE_HOME");
   const std::string saved = old ? old : "";
   setenv("XDG_CACHE_HOME", (host.root() + "/cache").c_str(), 1);
-  std::vector<ContentCandidate> files;
-  for (const DosDirEntry& file : ScanDirectory(dir).files)
-    files.push_back({1, file.name, file.size, dir + "/" + file.host_name, file.status});
+  ContentFiles files;
+  for (const DosDirEntry& file : ScanDirectory(dir).files) files.Add(1, dir + "/", file);
   ASSERT_EQ(files.size(), 3u);
   EXPECT_EQ(FindSameContent(files, true).size(), 2u);
   std::vector<FileOp> trace;

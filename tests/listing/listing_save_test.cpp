@@ -386,8 +386,8 @@ TEST_F(ListingSave, AReadThatNeverSettlesIsStampedAtItsLengthAndNothingIsLost) {
       ListingTableLines into{Listing};
       std::function<void()> grow;
       bool grown = false;
-      void Header(std::string& raw) override { Grow(), into.Header(raw); }
-      void Entry(std::string& raw) override { Grow(), into.Entry(raw); }
+      void Header(std::string_view raw) override { Grow(), into.Header(raw); }
+      void Entry(std::string_view raw) override { Grow(), into.Entry(raw); }
       void Clear() override { into.Clear(), grown = false; }
       void Grow() {
         if (!grown) grow();

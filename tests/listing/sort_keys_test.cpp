@@ -36,7 +36,14 @@ TEST(SortKeys, SizeValueKeepsDigitsAndUnderstandsTheCompactForm) {
                {"  976563K", 976563LL * 1024}, {"   97657M", 97657LL << 20},
                {"       2G", 2LL << 30}, {"      0,0", 0},
                // Only an upper-case unit right after the digits is one.
-               {"    4 Meg", 4},         {"       2g", 2},         {"     12 K", 12}};
+               {"    4 Meg", 4},         {"       2g", 2},         {"     12 K", 12},
+               // Digits anywhere count; the unit is the last byte that is
+               // no space, right after a digit.
+               {"1 2,3", 123},           {"K", 0},                {" 5K  ", 5LL << 10},
+               {"K5", 5},
+               // Far past any size field the digits stop counting.
+               {"1234567890123456789", 1234567890123456LL},
+               {"\xB5" "7\0", 7}};
   for (const Case& c : cases) EXPECT_EQ(SizeValue(c.field), c.value) << c.field;
 }
 

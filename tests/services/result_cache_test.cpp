@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "platform/seam/file_ops.h"
 #include "support/scratch_dir_test.h"
 #include "support/temp_leftovers.h"
 
@@ -108,6 +110,56 @@ TEST_F(ResultCacheTest, ARunKeepsTheEntriesOfFilesItDidNotLookAtAndAChangedFileR
   EXPECT_EQ(*cache.Find(FileStatus(12, 2500, 1700000009, 0), "k"), "two changed");
   // The replaced entry is gone from the file, not kept beside the new one.
   EXPECT_EQ(host.ReadFile(CachePath()).find("\ntwo\n"), std::string::npos);
+}
+
+// A cache of thousands of records is read with one read; one whose records
+// a hand put out of order, one of them twice, finds each record, the later
+// of the two.
+TEST_F(ResultCacheTest, ALargeCacheIsReadInOneReadAndOneOutOfOrderStillFindsItsRecords) {
+  constexpr int kFiles = 3000;
+  {
+    ResultCache cache("test", true);
+    for (int i = 0; i < kFiles; ++i)
+      cache.Put(FileStatus(100 + i, 10 * i, 1700000000 + i, i), "k", "value " + std::to_string(i));
+    ASSERT_TRUE(cache.Save());
+  }
+  {
+    std::vector<FileOp> trace;
+    file_faults::FailNth(0, Errno());
+    file_faults::Trace(&trace);
+    ResultCache cache("test", true);
+    file_faults::Trace(nullptr);
+    file_faults::Reset();
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), FileOp::kRead), 1);
+    for (int i = 0; i < kFiles; i += 7) {
+      const std::string* found = cache.Find(FileStatus(100 + i, 10 * i, 1700000000 + i, i), "k");
+      ASSERT_NE(found, nullptr) << i;
+      EXPECT_EQ(*found, "value " + std::to_string(i));
+    }
+  }
+  // The first record moved to the end, and the second written again after
+  // it with another value.
+  std::string bytes = host.ReadFile(CachePath());
+  const std::size_t first = bytes.find('\n') + 1, second = bytes.find('\n', first) + 1;
+  const std::string moved = bytes.substr(first, second - first);
+  bytes.erase(first, second - first);
+  bytes += moved;
+  {
+    ResultCache cache("test", true);
+    cache.Put(FileStatus(101, 10, 1700000001, 1), "k", "value 1 again");
+    ASSERT_TRUE(cache.Save());
+  }
+  const std::string saved = host.ReadFile(CachePath());
+  const std::size_t at = saved.find("value 1 again");
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t line = saved.rfind('\n', at) + 1;
+  host.WriteFile(CachePath(), bytes + saved.substr(line, saved.find('\n', at) + 1 - line));
+  ResultCache cache("test", true);
+  for (int i : {0, 1, 2, kFiles - 1}) {
+    const std::string* found = cache.Find(FileStatus(100 + i, 10 * i, 1700000000 + i, i), "k");
+    ASSERT_NE(found, nullptr) << i;
+    EXPECT_EQ(*found, i == 1 ? "value 1 again" : "value " + std::to_string(i)) << i;
+  }
 }
 
 TEST_F(ResultCacheTest, ADamagedCacheOrOneOfAnotherVersionIsIgnoredWholeAndRebuiltBySave) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/cp437.h"
 #include "support/host_builder.h"
 #include "support/run_binary.h"
 
@@ -32,10 +33,29 @@ TEST(JsonWriter, StringsAreEscapedAndAlwaysValidUtf8) {
   }
 }
 
+// A code page 437 text goes out as the JSON string of its UTF-8 glyphs.
+TEST(JsonWriter, Cp437StringsAreTheStringsOfTheirGlyphs) {
+  std::string text = "plain \"quoted\" back\\slash ";
+  for (int c = 0; c < 256; ++c) {
+    text += static_cast<char>(c);
+    text += std::string(c % 18, 'x');
+  }
+  std::string utf8;
+  AppendCp437AsUtf8(utf8, text);
+  std::string want;
+  AppendJsonString(want, utf8);
+  TextOut out;
+  AppendCp437JsonString(out, text);
+  EXPECT_EQ(out.view(), want);
+  char room[Cp437JsonRoom(3)];
+  EXPECT_EQ(std::string_view(room, WriteCp437JsonString(room, "\x01\"\xFF") - room),
+            "\"\xE2\x98\xBA\\\"\xC2\xA0\"");
+}
+
 // What a JSON parser makes of the writer's text.
 TEST(JsonWriter, NestedValuesParseAsWritten) {
-  std::string out;
-  JsonWriter json(out);
+  TextOut text;
+  JsonWriter json(text);
   json.BeginObject();
   json.Key("areas");
   json.BeginArray();
@@ -60,6 +80,7 @@ TEST(JsonWriter, NestedValuesParseAsWritten) {
   json.BeginObject();
   json.EndObject();
   json.EndObject();
+  const std::string out(text.view());
   HostBuilder host;
   host.WriteFile("out.json", out);
   BinaryOutcome parsed = RunBinary(

@@ -38,35 +38,65 @@ int DirectoryNames::Read(int dir_fd) {
   std::vector<std::string> listed;
   if (file_ops::ListOpenDirectory(dir_fd, listed) != 0) return errno;
   names_.reserve(listed.size());
-  for (std::string& name : listed) names_[UpperDosName(name)].push_back(std::move(name));
+  for (std::string& name : listed) {
+    std::string up = UpperDosName(name);
+    names_.push_back({std::move(up), std::move(name)});
+  }
+  std::sort(names_.begin(), names_.end(), [](const Name& a, const Name& b) {
+    return a.up != b.up ? a.up < b.up : a.host < b.host;
+  });
   return 0;
 }
 
+std::pair<std::size_t, std::size_t> DirectoryNames::Spellings(std::string_view up) const {
+  auto first = std::lower_bound(names_.begin(), names_.end(), up,
+                                [](const Name& n, std::string_view u) { return n.up < u; });
+  auto last = first;
+  while (last != names_.end() && last->up == up) ++last;
+  return {static_cast<std::size_t>(first - names_.begin()),
+          static_cast<std::size_t>(last - names_.begin())};
+}
+
+const std::string* DirectoryNames::Pick(std::size_t first, std::size_t last,
+                                        std::string_view name) const {
+  // PickSpelling's rule: the exact spelling, else the smallest by bytes of
+  // those equal without regard to case, which all of the range are and
+  // which the range holds in that order.
+  for (std::size_t i = first; i < last; ++i)
+    if (names_[i].host == name) return &names_[i].host;
+  return first < last ? &names_[first].host : nullptr;
+}
+
 const std::string* DirectoryNames::Spelling(std::string_view name) const {
-  auto it = names_.find(UpperDosName(name));
-  return it == names_.end() ? nullptr : PickSpelling(it->second, name);
+  const auto [first, last] = Spellings(UpperDosName(name));
+  return Pick(first, last, name);
 }
 
 void DirectoryNames::Forget(const std::string& host_name) {
-  auto it = names_.find(UpperDosName(host_name));
-  if (it == names_.end()) return;
-  std::vector<std::string>& spellings = it->second;
-  spellings.erase(std::remove(spellings.begin(), spellings.end(), host_name), spellings.end());
-  if (spellings.empty()) names_.erase(it);
+  const auto [first, last] = Spellings(UpperDosName(host_name));
+  for (std::size_t i = first; i < last; ++i)
+    if (names_[i].host == host_name) {
+      names_.erase(names_.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
 }
 
-std::vector<std::pair<std::string, std::string>> DirectoryNames::DosNames() const {
-  std::vector<std::pair<std::string, std::string>> dos;
-  for (const auto& [up, spellings] : names_)
-    if (IsDosName(up)) dos.emplace_back(up, *PickSpelling(spellings, up));
-  std::sort(dos.begin(), dos.end());
+std::vector<std::pair<const std::string*, const std::string*>> DirectoryNames::DosNames() const {
+  std::vector<std::pair<const std::string*, const std::string*>> dos;
+  for (std::size_t first = 0; first < names_.size();) {
+    std::size_t last = first + 1;
+    while (last < names_.size() && names_[last].up == names_[first].up) ++last;
+    if (IsDosName(names_[first].up))
+      dos.emplace_back(&names_[first].up, Pick(first, last, names_[first].up));
+    first = last;
+  }
   return dos;
 }
 
 std::vector<std::string> DirectoryNames::OtherNames() const {
   std::vector<std::string> others;
-  for (const auto& [up, spellings] : names_)
-    if (!IsDosName(up)) others.insert(others.end(), spellings.begin(), spellings.end());
+  for (const Name& name : names_)
+    if (!IsDosName(name.up)) others.push_back(name.host);
   std::sort(others.begin(), others.end());
   return others;
 }
@@ -104,10 +134,12 @@ int ScanDosDirectory(const std::string& host_dir, const DosScanWants& wants, Dos
   // Each file is measured relative to the open directory, so a directory
   // of thousands of files costs no walk of its path per file. A link
   // planted by another user shows no file.
-  const std::vector<std::pair<std::string, std::string>> dos = names.DosNames();
+  const std::vector<std::pair<const std::string*, const std::string*>> dos = names.DosNames();
   view.files.reserve(dos.size());
   uint64_t looked_at = 0;
-  for (const auto& [up, host_name] : dos) {
+  for (const auto& [up_name, host] : dos) {
+    const std::string& up = *up_name;
+    const std::string& host_name = *host;
     ReportProgress(wants.progress, ++looked_at, dos.size());
     if (wants.area_files_only && !IsAreaFile(up)) continue;
     if (wants.wanted && !wants.wanted(up)) continue;
@@ -120,7 +152,7 @@ int ScanDosDirectory(const std::string& host_dir, const DosScanWants& wants, Dos
         view.not_regular.push_back(up);
       continue;
     }
-    view.files.push_back({up, static_cast<uint64_t>(st.st_size), host_name, st});
+    view.files.push_back({up, static_cast<uint64_t>(st.st_size), host_name, FileIdentity::Of(st)});
   }
   if (wants.hidden && !failed)
     for (const std::string& name : names.OtherNames()) {

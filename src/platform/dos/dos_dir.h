@@ -11,11 +11,11 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform/dos/dos_name.h"
+#include "platform/file_identity.h"
 #include "platform/dos/dos_path.h"
 
 class WorkProgress;
@@ -33,7 +33,8 @@ inline constexpr std::string_view kLongNamesFileName = ".orvanto.longnames";
 bool IsAreaFile(std::string_view name);
 
 // One read of a host directory's names, each kept under its upper-case
-// form, for lookups by name and for the DOS view.
+// form, for lookups by name and for the DOS view. Two strings a name and
+// nothing more: a directory of many thousand files is held in little room.
 class DirectoryNames {
  public:
   // Reads the names of the directory open as dir_fd, through the fault
@@ -44,21 +45,30 @@ class DirectoryNames {
   // Drops a host name, so later lookups no longer find it.
   void Forget(const std::string& host_name);
   // Every name DOS can hold, once, as (upper-case name, the spelling a
-  // lookup of it picks), in name order.
-  std::vector<std::pair<std::string, std::string>> DosNames() const;
+  // lookup of it picks), in name order; valid while the names are.
+  std::vector<std::pair<const std::string*, const std::string*>> DosNames() const;
   // The names DOS cannot hold, sorted.
   std::vector<std::string> OtherNames() const;
 
  private:
-  std::unordered_map<std::string, std::vector<std::string>> names_;
+  struct Name {
+    std::string up;    // UpperDosName(host)
+    std::string host;  // as the directory spells it
+  };
+  // The spellings of one upper-case name, [first, last).
+  std::pair<std::size_t, std::size_t> Spellings(std::string_view up) const;
+  // The one of [first, last) a lookup of name picks.
+  const std::string* Pick(std::size_t first, std::size_t last, std::string_view name) const;
+
+  std::vector<Name> names_;  // by upper-case name, then by spelling
 };
 
 struct DosDirEntry {
   std::string name;   // upper case 8.3 name
   uint64_t size = 0;  // in bytes
   std::string host_name;  // its spelling in the directory (ScanDosDirectory's)
-  // The status the scan took of the file (of the one its links lead to).
-  struct stat status {};
+  // The file as the scan found it (the one its links lead to).
+  FileIdentity seen;
 };
 
 // What ScanDosDirectory gathers besides the files.

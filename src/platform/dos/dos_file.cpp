@@ -197,6 +197,7 @@ void TextReader::Reset() {
     buffer_.reset(g_spare_buffer ? std::exchange(g_spare_buffer, nullptr) : new char[kBufferSize]);
   pos_ = end_ = 0;
   eof_ = false;
+  ctrl_z_in_buffer_ = true;
   line_end_known_ = false;
   line_end_ = '\r';
 }
@@ -257,6 +258,8 @@ DosCode TextReader::Fill(bool& have) {
   }
   pos_ = 0;
   end_ = static_cast<std::size_t>(n);
+  // Most texts hold no Ctrl-Z: looked for once a block, not once a line.
+  ctrl_z_in_buffer_ = n > 0 && std::memchr(buffer_.get(), kCtrlZ, end_) != nullptr;
   if (n == 0) eof_ = true;
   have = n > 0;
   return {};
@@ -296,6 +299,39 @@ DosCode TextReader::ReadLine(std::string& line, bool& at_end) {
   }
   if (DosCode e = Fill(have)) return e;
   at_end = !have || buffer_[pos_] == kCtrlZ;
+  return {};
+}
+
+DosCode TextReader::ReadLineView(std::string_view& line, bool& at_end) {
+  if (fd_ >= 0 && line_end_known_ && pos_ < end_) {
+    const char* start = buffer_.get() + pos_;
+    const std::size_t avail = end_ - pos_;
+    if (const void* end = std::memchr(start, line_end_, avail)) {
+      std::size_t i = static_cast<std::size_t>(static_cast<const char*>(end) - start);
+      if (const void* stop = ctrl_z_in_buffer_ ? std::memchr(start, kCtrlZ, i) : nullptr) {
+        // The text ends at the Ctrl-Z, which stays unread, as ReadLine
+        // leaves it.
+        i = static_cast<std::size_t>(static_cast<const char*>(stop) - start);
+        pos_ += i;
+        line = std::string_view(start, std::min(i, kMaxLineLength));
+        at_end = true;
+        return {};
+      }
+      // Past the line end (and the LF after a CR); the byte after it tells
+      // whether the file ends. Both must lie in the buffer: a read for them
+      // would overwrite the line.
+      std::size_t next = i + 1;
+      if (next < avail && line_end_ == '\r' && start[next] == '\n') ++next;
+      if (next < avail) {
+        pos_ += next;
+        line = std::string_view(start, std::min(i, kMaxLineLength));
+        at_end = start[next] == kCtrlZ;
+        return {};
+      }
+    }
+  }
+  if (DosCode e = ReadLine(spanning_, at_end)) return e;
+  line = spanning_;
   return {};
 }
 

@@ -106,6 +106,10 @@ class TextReader : public DosFile {
   // whether the file ends after this line: at the physical end or at a
   // Ctrl-Z.
   DosCode ReadLine(std::string& line, bool& at_end);
+  // The same line as a view, without a copy where the line lies whole in
+  // the reader's buffer (a line that spans two reads is copied into the
+  // reader's own room): valid until the next read or close.
+  DosCode ReadLineView(std::string_view& line, bool& at_end);
   DosCode Close();
   // The stamp of the file as the open found it, before anything was read
   // (StampBeforeRead's, without asking again); once per open, false after
@@ -121,6 +125,7 @@ class TextReader : public DosFile {
   // Reads no further than the first `bytes` bytes of the file, as if it
   // ended there (a file that grows while it is read is read to a length).
   void LimitTo(off_t bytes) { limit_ = bytes; }
+  off_t limit() const { return limit_; }  // -1: none
 
  private:
   void Reset();
@@ -137,6 +142,7 @@ class TextReader : public DosFile {
   std::unique_ptr<char[], KeepBuffer> buffer_;
   std::size_t pos_ = 0, end_ = 0;
   bool eof_ = false;
+  bool ctrl_z_in_buffer_ = true;  // a Ctrl-Z may stand between pos_ and end_
   bool line_end_known_ = false;
   char line_end_ = '\r';
   ContentHash* hash_ = nullptr;
@@ -144,6 +150,7 @@ class TextReader : public DosFile {
   off_t limit_ = -1;   // -1: none
   off_t consumed_ = 0;  // bytes read from the file so far
   ReadStamp opened_;  // the open's stamp, until taken
+  std::string spanning_;  // ReadLineView's copy of a line that spans two reads
 };
 
 class TextWriter : public DosFile {

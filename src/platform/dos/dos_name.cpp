@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/byte_scan.h"
+
 namespace {
 
 bool IsDosNameChar(unsigned char c) {
@@ -67,6 +69,10 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
     if (x != y) return false;
   }
   return true;
+}
+
+bool HoldsIgnoringCase(std::string_view text, std::string_view upper) {
+  return upper.empty() || FindIgnoringCase(text.data(), text.size(), upper) != text.size();
 }
 
 const std::string* PickSpelling(const std::vector<std::string>& names, std::string_view name) {

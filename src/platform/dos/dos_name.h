@@ -16,6 +16,10 @@ std::string UpperDosName(std::string_view name);
 
 // True when a and b (ASCII letters only) differ at most in case.
 bool SameNameIgnoringCase(std::string_view a, std::string_view b);
+// True when text holds upper (a-z upper-cased, as UpperDosName gives it)
+// with its a-z compared without regard to case: UpperDosName(text) holds
+// upper, without an upper-cased copy of text.
+bool HoldsIgnoringCase(std::string_view text, std::string_view upper);
 
 // The spelling rule of every lookup of a name on the host: among the host
 // names equal to it without regard to case, its exact spelling, else the

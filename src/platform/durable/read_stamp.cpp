@@ -9,6 +9,15 @@
 
 #include "platform/seam/file_ops.h"
 
+// The update that picks the processor's widest vector unit at run time, as
+// the content hash does.
+#if defined(__x86_64__) || defined(__i386__)
+#include <xxh_x86dispatch.h>
+#define ORVANTO_STAMP_UPDATE XXH3_64bits_update_dispatch
+#else
+#define ORVANTO_STAMP_UPDATE XXH3_64bits_update
+#endif
+
 namespace {
 
 // The most a stamp reads of a file at a time.
@@ -89,34 +98,11 @@ void StampFromStatus(const struct stat& st, int64_t clock_ns, ReadStamp& stamp) 
 
 // ---- Content hashes
 
-void ContentHash::Add(const char* p, std::size_t n) {
-  if (pending_ > 0) {
-    while (pending_ < 8 && n > 0) {
-      word_[pending_++] = *p++;
-      --n;
-    }
-    if (pending_ < 8) return;
-    Mix(word_);
-    pending_ = 0;
-  }
-  for (; n >= 8; p += 8, n -= 8) Mix(p);
-  std::memcpy(word_, p, n);
-  pending_ = n;
-}
+ContentHash::ContentHash() { XXH3_64bits_reset(&state_); }
 
-uint64_t ContentHash::Value() const {
-  uint64_t h = h_;
-  for (std::size_t i = 0; i < pending_; ++i)
-    h = (h ^ static_cast<unsigned char>(word_[i])) * kPrime;
-  return h;
-}
+void ContentHash::Add(const char* p, std::size_t n) { ORVANTO_STAMP_UPDATE(&state_, p, n); }
 
-void ContentHash::Mix(const char* p) {
-  uint64_t word;
-  std::memcpy(&word, p, 8);
-  h_ = (h_ ^ word) * kPrime;
-  h_ ^= h_ >> 29;
-}
+uint64_t ContentHash::Value() const { return XXH3_64bits_digest(&state_); }
 
 // ---- Stamps
 

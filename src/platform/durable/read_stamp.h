@@ -12,21 +12,23 @@
 #include <cstdint>
 #include <string>
 
-// FNV-1a over 64-bit words, fed in pieces of any size: the same bytes give
-// the same hash however they were cut. Fast, and only ever compared with
-// itself.
+#ifndef XXH_STATIC_LINKING_ONLY
+#define XXH_STATIC_LINKING_ONLY  // the state in place, without an allocation
+#endif
+#include <xxhash.h>
+
+// XXH3-64 of the bytes (the distribution's xxHash), fed in pieces of any
+// size: the same bytes give the same hash however they were cut. At memory
+// speed, so a stamp taken as a listing is read costs little beside the read.
 class ContentHash {
  public:
+  ContentHash();
   void Add(const char* p, std::size_t n);
   // The hash of everything added so far; more may be added after.
   uint64_t Value() const;
 
  private:
-  static constexpr uint64_t kPrime = 1099511628211ull;
-  void Mix(const char* p);
-  uint64_t h_ = 1469598103934665603ull;
-  char word_[8] = {};
-  std::size_t pending_ = 0;
+  XXH3_state_t state_;
 };
 
 // A file as it was read: identity, size, times and a hash of its bytes.

@@ -89,6 +89,57 @@ TEST(TextReader, LongLinesAcrossTheBuffer) {
     ASSERT_EQ(lines[i], std::string(std::min(255, 100 + i % 300), 'a' + i % 26)) << i;
 }
 
+// The views of ReadLineView are the lines ReadLine gives, also where a line,
+// its CR LF or a Ctrl-Z falls on the edge of the reader's 64 KiB buffer,
+// and with the two calls taken in turn on one reader.
+TEST(TextReader, ViewsGiveTheLinesReadLineGives) {
+  constexpr std::size_t kBuffer = 64 * 1024;
+  auto filler = [](std::size_t bytes, const std::string& end) {
+    std::string lines;
+    while (lines.size() + 100 + end.size() < bytes) lines += std::string(98, 'f') + end;
+    return lines + std::string(bytes - lines.size() - end.size(), 'g') + end;
+  };
+  const std::string cases[] = {
+      "A\r\nB\r\n",
+      "A\r\n\x1a" "B\r\n",
+      "A\x1a" "B\r\n",
+      "A\nB\n",
+      std::string(300, 'x') + "\r\nNEXT\r\n",
+      // The buffer ends: after the LF, on the CR, inside the line, on the LF
+      // of a file without CR, right before a Ctrl-Z.
+      filler(kBuffer, "\r\n") + "AFTER\r\n",
+      filler(kBuffer - 1, "\r") + "\nAFTER\r\n",
+      filler(kBuffer - 1, "\r") + "AFTER\r\n",
+      filler(kBuffer - 40, "\r\n") + std::string(90, 'L') + "\r\nAFTER",
+      filler(kBuffer, "\n") + "AFTER\n",
+      filler(kBuffer, "\r\n") + "\x1a" "NOT\r\n",
+      filler(2 * kBuffer + 7, "\r\n") + std::string(400, 'W') + "\r\nAFTER\r\n",
+  };
+  for (const std::string& bytes : cases) {
+    HostBuilder host;
+    host.WriteFile("T.TXT", bytes);
+    const std::vector<std::string> want = ReadAllLines(host.HostPath("T.TXT"));
+    for (int turns : {0, 1}) {
+      TextReader reader;
+      ASSERT_EQ(reader.Open(host.HostPath("T.TXT")), DosCode());
+      std::vector<std::string> lines;
+      bool end = false;
+      do {
+        if (turns && lines.size() % 3 == 2) {
+          std::string line;
+          ASSERT_EQ(reader.ReadLine(line, end), DosCode());
+          lines.push_back(line);
+        } else {
+          std::string_view line;
+          ASSERT_EQ(reader.ReadLineView(line, end), DosCode());
+          lines.emplace_back(line);
+        }
+      } while (!end);
+      ASSERT_EQ(lines, want) << bytes.size() << " turns " << turns;
+    }
+  }
+}
+
 TEST(TextReader, MissingFileIsFileNotFound) {
   HostBuilder host;
   TextReader reader;

@@ -57,3 +57,28 @@ TEST_F(ReadStamps, TheStampTellsAppendsFromOtherChanges) {
   EXPECT_EQ(since, SinceRead::kChanged);
   close(fd);
 }
+
+// A stamp's hash is taken as the bytes are read, in whatever pieces the
+// reads give them.
+TEST_F(ReadStamps, TheHashOfTheBytesIsTheSameHoweverTheyAreCut) {
+  std::string bytes;
+  for (int i = 0; i < 5000; ++i) bytes += static_cast<char>(i * 7 + i / 13);
+  ContentHash whole;
+  whole.Add(bytes.data(), bytes.size());
+  for (std::size_t piece : {1u, 3u, 63u, 64u, 65u, 1000u, 4999u}) {
+    ContentHash cut;
+    for (std::size_t at = 0; at < bytes.size(); at += piece)
+      cut.Add(bytes.data() + at, std::min(piece, bytes.size() - at));
+    EXPECT_EQ(cut.Value(), whole.Value()) << piece;
+  }
+  ContentHash other;
+  bytes[2500] ^= 1;
+  other.Add(bytes.data(), bytes.size());
+  EXPECT_NE(other.Value(), whole.Value());
+  // The value so far, and more added after it.
+  ContentHash growing;
+  growing.Add(bytes.data(), 10);
+  const uint64_t first = growing.Value();
+  growing.Add(bytes.data() + 10, 10);
+  EXPECT_NE(growing.Value(), first);
+}
