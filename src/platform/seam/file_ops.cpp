@@ -444,6 +444,20 @@ int Flock(int fd, int operation) {
   return r;
 }
 
+int RangeLock(int fd, bool query, short& type, off_t start, off_t length) {
+  if (FaultedHere(FileOp::kLock)) return -1;
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = start;
+  lock.l_len = length;
+  int r;
+  do r = fcntl(fd, query ? F_OFD_GETLK : F_OFD_SETLK, &lock);
+  while (r != 0 && errno == EINTR);
+  if (r == 0 && query) type = lock.l_type;
+  return r;
+}
+
 ssize_t CopyFileRange(int in, int out, std::size_t count) {
   if (FaultedHere(FileOp::kWrite)) return -1;
   ssize_t n;

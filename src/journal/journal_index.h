@@ -1,0 +1,32 @@
+// The lines of the journal file as a reader finds them: for each record
+// its latest line (a record written again, as a rewrite made again is,
+// supersedes its earlier line) and the outcome after it, found without
+// decoding the records; the id the next record gets.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+struct JournalLines {
+  struct Lines {
+    std::size_t at = 0, length = 0;  // the latest record line (without its end)
+    int64_t time = 0;
+    bool settled = false;             // an outcome follows it
+    std::size_t outcome_at = 0, outcome_length = 0;
+  };
+  std::map<int64_t, Lines> records;  // by id, the order they were written in
+  int64_t last_id = 0;               // the greatest id written or named by the head
+};
+
+// Indexes bytes (a whole journal, or what was appended to it from a line's
+// start: the ids alone then matter); a last line without its end is left
+// out.
+void IndexJournal(std::string_view bytes, JournalLines& lines);
+
+// The journal's first line; base: the id of the last record pruned before
+// the first one kept, so that ids go on growing.
+std::string JournalHeadLine(int64_t base);
