@@ -9,6 +9,7 @@
 
 #include "cli/command.h"
 #include "cli/options.h"
+#include "listing/listing_journal.h"
 #include "platform/cp437.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dosbox_conf.h"
@@ -107,6 +108,9 @@ int RunCommand(const Options& options) {
     std::fputs(NothingReachableReport(PathsShown::kVisible).c_str(), stderr);
     return 2;
   }
+  // A rewrite the command makes without a record of its own is recorded
+  // as the command's.
+  RewritesBy = command.name;
   return command.run(options, choice);
 }
 

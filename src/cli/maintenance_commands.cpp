@@ -26,6 +26,7 @@
 #include "listing/entry_line.h"
 #include "listing/listing.h"
 #include "listing/area_batch.h"
+#include "listing/listing_journal.h"
 #include "listing/listing_save.h"
 #include "listing/listing_sort.h"
 #include "listing/size_refresh.h"
@@ -107,6 +108,15 @@ int RunOnAreas(const char* command, const AreaChoice& choice, bool refuse_cd_rom
       const FileArea& a = AreaTable[static_cast<std::size_t>(index)];
       written = WriteNewListing(ListingFileName(index), a.path + "SFFILES.BAK", lines.header, &table);
       written.read_as = lines.read_as;
+      if (!written.busy) {
+        std::vector<std::string_view> before, after;
+        before.reserve(lines.entries.size());
+        for (const Text& e : lines.entries) before.push_back(e.view());
+        after.reserve(entries.size());
+        for (const Text& e : entries) after.push_back(e.view());
+        JournalRewrite(written, command, index + 1, before, after,
+                       std::string_view(command) == kSortCommand.name ? SortedSummary(a.sort_kind) : std::string());
+      }
       return AreaBatch::Made::kWritten;
     };
     batch.Rewrite(index, make, [&, index] {

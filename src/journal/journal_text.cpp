@@ -12,18 +12,11 @@ int HexDigit(char c) {
 }  // namespace
 
 void AppendEscaped(std::string& out, std::string_view value) {
-  static constexpr char kHex[] = "0123456789abcdef";
+  static constexpr char kHex[] = "0123456789ABCDEF";
   for (char c : value) {
     const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '\\': out += "\\\\"; continue;
-      case '\t': out += "\\t"; continue;
-      case '\r': out += "\\r"; continue;
-      case '\n': out += "\\n"; continue;
-      default: break;
-    }
-    if (byte < 32 || byte == 127) {
-      out += "\\x";
+    if (byte < 32 || byte == 127 || c == '%') {
+      out += '%';
       out += kHex[byte >> 4];
       out += kHex[byte & 15];
     } else {
@@ -37,26 +30,15 @@ bool Unescape(std::string_view escaped, std::string& value) {
   value.reserve(escaped.size());
   for (std::size_t i = 0; i < escaped.size(); ++i) {
     const char c = escaped[i];
-    if (c != '\\') {
+    if (c != '%') {
       value += c;
       continue;
     }
-    if (++i >= escaped.size()) return false;
-    switch (escaped[i]) {
-      case '\\': value += '\\'; break;
-      case 't': value += '\t'; break;
-      case 'r': value += '\r'; break;
-      case 'n': value += '\n'; break;
-      case 'x': {
-        if (i + 2 >= escaped.size()) return false;
-        const int high = HexDigit(escaped[i + 1]), low = HexDigit(escaped[i + 2]);
-        if (high < 0 || low < 0) return false;
-        value += static_cast<char>(high * 16 + low);
-        i += 2;
-        break;
-      }
-      default: return false;
-    }
+    if (i + 2 >= escaped.size()) return false;
+    const int high = HexDigit(escaped[i + 1]), low = HexDigit(escaped[i + 2]);
+    if (high < 0 || low < 0) return false;
+    value += static_cast<char>(high * 16 + low);
+    i += 2;
   }
   return true;
 }

@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
-// Appends value with '\' as "\\", TAB as "\t", CR as "\r", LF as "\n" and
-// every other byte below 32, and 127, as "\xHH"; other bytes (a listing's
-// code page 437 text) as they are.
+// Appends value with every byte below 32 (TAB, CR and LF among them), 127
+// and '%' as "%HH"; other bytes (a listing's code page 437 text, a DOS
+// path's backslashes) as they are.
 void AppendEscaped(std::string& out, std::string_view value);
 // The bytes an escaped value stands for; false for one no AppendEscaped
-// makes (a lone '\', a bad "\x").
+// makes (a '%' without two hex digits).
 bool Unescape(std::string_view escaped, std::string& value);
 
 // The line's fields, split at its TABs.

@@ -11,6 +11,7 @@
 #include "listing/entry_line.h"
 #include "listing/listing.h"
 #include "listing/listing_file.h"
+#include "listing/listing_journal.h"
 #include "platform/durable/backup_file.h"
 #include "platform/dos/dos_dir.h"
 #include "platform/dos_errors.h"
@@ -553,6 +554,8 @@ std::vector<Placed> PutListingsInPlace(std::vector<NewListing>& written, Meanwhi
   std::vector<Placed> result(written.size());
   if (written.empty()) return result;
   ForceToDisk(written);
+  // No new file shows before the journal says what it changes.
+  WriteRewriteRecords(written);
   std::vector<NewListing> placed;
   std::vector<std::size_t> at;
   placed.reserve(written.size());
@@ -569,6 +572,9 @@ std::vector<Placed> PutListingsInPlace(std::vector<NewListing>& written, Meanwhi
     if (late[k].undone) result[at[k]].placed = false;
     written[at[k]] = std::move(placed[k]);
   }
+  std::vector<bool> in_place(result.size());
+  for (std::size_t i = 0; i < result.size(); ++i) in_place[i] = result[i].placed;
+  SettleRewriteRecords(written, in_place);
   return result;
 }
 

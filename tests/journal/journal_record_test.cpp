@@ -75,7 +75,7 @@ TEST(JournalRecord, ADamagedLineIsNoRecord) {
     EXPECT_FALSE(DecodeRecord(line.substr(0, cut), back));
   }
   EXPECT_FALSE(DecodeRecord("x\tt=1", back));
-  EXPECT_FALSE(DecodeRecord("5\tt=1\tsum=a\\", back));
+  EXPECT_FALSE(DecodeRecord("5\tt=1\tsum=a%", back));
   EXPECT_FALSE(DecodeRecord("5\tt=1\tfile=move", back));
   EXPECT_FALSE(DecodeRecord("5\tby=D", back));  // no time
 }
@@ -109,7 +109,7 @@ TEST(JournalText, EscapedValuesComeBackByteForByte) {
   std::string back;
   ASSERT_TRUE(Unescape(escaped, back));
   EXPECT_EQ(back, all);
-  for (const char* bad : {"\\", "\\x4", "\\xZZ", "\\q"}) EXPECT_FALSE(Unescape(bad, back)) << bad;
+  for (const char* bad : {"%", "%4", "%ZZ", "a%4"}) EXPECT_FALSE(Unescape(bad, back)) << bad;
 }
 
 }  // namespace
