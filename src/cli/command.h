@@ -30,6 +30,13 @@ enum CommandTakes : unsigned {
   // Not a thing taken but a promise: the command writes none of the host's
   // files, so the area table is read without making CONFS.DAT cover it.
   kReadsOnly = 1u << 9,
+  kTakesSince = 1u << 10,  // --since
+  kTakesForce = 1u << 11,  // --force
+  // The area table is read before it runs, though it takes no areas.
+  kReadsAreas = 1u << 12,
+  // It works on the journal and needs no area's directory: a board none
+  // of whose areas can be reached is no mistake for it.
+  kNeedsNoReach = 1u << 13,
 };
 
 // The areas a command works on: indexes from 0, and whether the operator
@@ -39,6 +46,7 @@ struct AreaChoice {
   bool named = false;
   bool dry_run = false;
   bool verbose = false;
+  bool force = false;  // --force
 };
 
 struct CommandEntry {
@@ -71,3 +79,4 @@ extern const CommandEntry kCatalogCommand, kResizeCommand, kPurgeOfflineCommand,
 extern const CommandEntry kHelpCommand, kVersionCommand;  // info_commands.cpp
 extern const CommandEntry kListCommand, kFindCommand, kFindTextCommand;  // list_commands.cpp
 extern const CommandEntry kTestCommand;                   // archive_commands.cpp
+extern const CommandEntry kHistoryCommand, kUndoCommand;  // journal_commands.cpp

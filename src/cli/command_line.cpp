@@ -77,7 +77,7 @@ bool DosboxConfLoaded() {
 int RunCommand(const Options& options) {
   const CommandEntry& command = *options.command;
   AreaChoice choice;
-  if (!command.Takes(kTakesAreas)) return command.run(options, choice);
+  if (!command.Takes(kTakesAreas) && !command.Takes(kReadsAreas)) return command.run(options, choice);
   // The commands on the areas draw nothing; what the shared code paints
   // goes to a screen in memory.
   static HeadlessBackend no_display;
@@ -102,9 +102,10 @@ int RunCommand(const Options& options) {
   choice.named = !options.all_areas;
   choice.dry_run = options.dry_run;
   choice.verbose = options.verbose;
+  choice.force = options.force;
   // A board seen through no drive at all is a set-up to mend, not a list
   // of findings: mostly a drive mapping missing from cron's environment.
-  if (!AnyAreaReachable()) {
+  if (!command.Takes(kNeedsNoReach) && !AnyAreaReachable()) {
     std::fputs(NothingReachableReport(PathsShown::kVisible).c_str(), stderr);
     return 2;
   }

@@ -6,7 +6,8 @@ namespace {
 constexpr const CommandEntry* kCommands[] = {
     &kCheckCommand, &kCatalogCommand, &kResizeCommand,   &kPurgeOfflineCommand,
     &kSortCommand,  &kListCommand,    &kFindCommand,     &kFindTextCommand,
-    &kTestCommand,  &kHelpCommand,    &kVersionCommand,
+    &kTestCommand,  &kHistoryCommand, &kUndoCommand,     &kHelpCommand,
+    &kVersionCommand,
 };
 
 }  // namespace

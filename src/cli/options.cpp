@@ -48,6 +48,14 @@ constexpr OptionEntry kOptions[] = {
      "scan every file again, neither reading nor\n"
      "writing the results kept from earlier runs",
      kTakesNoCache, &Options::no_cache, nullptr},
+    {"--since", "DAYS", "a number of days",
+     "with --history: only the changes made today or\n"
+     "in the DAYS-1 days before",
+     kTakesSince, nullptr, &Options::since_days},
+    {"--force", nullptr, nullptr,
+     "with --purge-offline or --resize: work on an area\n"
+     "none of whose files is there all the same",
+     kTakesForce, &Options::force, nullptr},
     {"--except", "AREA...", "an area",
      "leave those areas out (numbers, or ranges as\n"
      "1-9), of all areas or of those named",
@@ -112,6 +120,13 @@ bool ValuesAreRight(const Options& options, std::string& error) {
     int days = 0;
     if (!ParseArea(options.new_days, days)) {
       error = "option '--new' takes a number of days from 1, not " + Quoted(options.new_days);
+      return false;
+    }
+  }
+  if (!options.since_days.empty()) {
+    int days = 0;
+    if (!ParseArea(options.since_days, days)) {
+      error = "option '--since' takes a number of days from 1, not " + Quoted(options.since_days);
       return false;
     }
   }

@@ -24,6 +24,8 @@ struct Options {
   std::string test_timeout;  // --test-timeout SECONDS: empty for the default
   std::string scan_cmd;      // --scan-cmd COMMAND: empty for none
   std::string scan_timeout;  // --scan-timeout SECONDS: empty for the default
+  std::string since_days;    // --since DAYS: empty, or a number from 1
+  bool force = false;        // --force
   bool all_areas = true;    // no area named, or "all"
   std::vector<int> areas;   // area numbers as the selector shows them (from 1)
   bool excepting = false;   // --except given

@@ -59,51 +59,48 @@ struct Known {
 Known g_known;
 bool g_tidied = false;
 
-void Release(int64_t id) {
+// Lets the record's line go; the errno of closing its write's descriptor,
+// where that was its last pending record.
+int Release(int64_t id) {
   auto it = g_holder_of.find(id);
-  if (it == g_holder_of.end()) return;
+  if (it == g_holder_of.end()) return 0;
   Holder& holder = g_holders[it->second];
   g_holder_of.erase(it);
-  if (--holder.live <= 0 && holder.fd >= 0) {
-    file_ops::Close(holder.fd);
-    holder.fd = -1;
-  }
+  if (--holder.live > 0 || holder.fd < 0) return 0;
+  const int fd = holder.fd;
+  holder.fd = -1;
+  return file_ops::Close(fd) == 0 ? 0 : errno;
 }
 
 // Opens the journal under its flock (created, with its first line, where
-// it is not there), the name still naming the file locked. 0 or an errno.
-int OpenLocked(int& fd) {
+// it is not there), the name still naming the file locked.
+JournalFailure OpenLocked(int& fd) {
   for (int tries = 0;; ++tries) {
     fd = file_ops::Open(kJournalName, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return errno;
-    struct stat held, named;
-    if (file_ops::Flock(fd, LOCK_EX) != 0 || file_ops::Fstat(fd, &held) != 0) {
-      const int e = errno;
+    if (fd < 0) return {errno, false};
+    auto fail = [&](int e, bool writing) {
       file_ops::Close(fd);
-      return e;
-    }
-    if (file_ops::Stat(kJournalName, &named) == 0 && named.st_dev == held.st_dev &&
-        named.st_ino == held.st_ino) {
-      if (held.st_size > 0) return 0;
+      return JournalFailure{e, writing};
+    };
+    struct stat held, named {};
+    if (file_ops::Flock(fd, LOCK_EX) != 0 || file_ops::Fstat(fd, &held) != 0) return fail(errno, false);
+    if (file_ops::Stat(kJournalName, &named) != 0 && errno != ENOENT) return fail(errno, false);
+    if (named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+      if (held.st_size > 0) return {};
       const std::string head = JournalHeadLine(0) + "\n";
-      if (int e = GiveNewFileOwnership(fd, kJournalName)) {
-        file_ops::Close(fd);
-        return e;
-      }
-      if (file_ops::Write(fd, head.data(), head.size()) < 0) {
-        const int e = errno;
-        file_ops::Close(fd);
-        return e;
-      }
-      return 0;
+      if (int e = GiveNewFileOwnership(fd, kJournalName)) return fail(e, false);
+      if (file_ops::Write(fd, head.data(), head.size()) < 0) return fail(errno, true);
+      return {};
     }
     // Pruned into a new file between the open and the lock.
     file_ops::Close(fd);
-    if (tries > 8) return EAGAIN;
+    if (tries > 8) return {EAGAIN, false};
   }
 }
 
-void Unlock(int fd) { file_ops::Flock(fd, LOCK_UN); }
+// The flock goes with the descriptor: closing it can never leave the
+// journal locked, as a failed unlock could.
+int CloseLocked(int fd) { return file_ops::Close(fd) == 0 ? 0 : errno; }
 
 // Reads what was appended since this process last looked (the whole file
 // when it is another one), for the greatest id. 0 or an errno.
@@ -174,7 +171,13 @@ int ReadJournal(JournalContents& contents, bool head_only) {
   for (const auto& [id, at] : lines.records) {
     JournalRecord record;
     const std::string_view line = std::string_view(bytes).substr(at.at, at.length);
-    const bool judge = !at.settled && !LineLocked(fd, at);
+    bool locked = false;
+    if (!at.settled)
+      if (int e = LineLocked(fd, at, locked)) {
+        file_ops::Close(fd);
+        return e;
+      }
+    const bool judge = !at.settled && !locked;
     if (!(head_only && !judge ? DecodeRecordHead(line, record) : DecodeRecord(line, record))) continue;
     if (at.settled) {
       ApplyOutcome(std::string_view(bytes).substr(at.outcome_at, at.outcome_length), record);
@@ -188,32 +191,26 @@ int ReadJournal(JournalContents& contents, bool head_only) {
   return 0;
 }
 
-int WriteRecords(const std::vector<JournalRecord*>& records) {
-  if (records.empty()) return 0;
+JournalFailure WriteRecords(const std::vector<JournalRecord*>& records) {
+  if (records.empty()) return {};
   int fd = -1;
-  if (int e = OpenLocked(fd)) return e;
+  if (JournalFailure failed = OpenLocked(fd)) return failed;
+  auto fail = [&](int e, bool writing) {
+    CloseLocked(fd);
+    return JournalFailure{e, writing};
+  };
   if (!g_tidied) {
     bool replaced = false;
-    if (int e = TidyJournal(fd, replaced)) {
-      Unlock(fd);
-      file_ops::Close(fd);
-      return e;
-    }
+    if (int e = TidyJournal(fd, replaced)) return fail(e, false);
     g_tidied = true;
     if (replaced) {
-      Unlock(fd);
-      file_ops::Close(fd);
+      CloseLocked(fd);
       g_known = Known();
-      if (int e = OpenLocked(fd)) return e;
+      if (JournalFailure failed = OpenLocked(fd)) return failed;
     }
   }
   bool ends_line = true;
-  auto fail = [&](int e) {
-    Unlock(fd);
-    file_ops::Close(fd);
-    return e;
-  };
-  if (int e = CatchUp(fd, ends_line)) return fail(e);
+  if (int e = CatchUp(fd, ends_line)) return fail(e, false);
   std::string text = ends_line ? "" : "\n";
   for (JournalRecord* record : records) {
     if (record->id == 0) {
@@ -223,47 +220,58 @@ int WriteRecords(const std::vector<JournalRecord*>& records) {
     text += EncodeRecord(*record);
     text += '\n';
   }
-  if (int e = AppendAll(fd, text)) return fail(e);
-  if (file_ops::Fsync(fd) != 0) return fail(errno);
+  if (int e = AppendAll(fd, text)) return fail(e, true);
+  if (file_ops::Fsync(fd) != 0) return fail(errno, true);
   struct stat st;
-  if (file_ops::Fstat(fd, &st) != 0) return fail(errno);
-  short type = F_WRLCK;
+  if (file_ops::Fstat(fd, &st) != 0) return fail(errno, false);
+  // The lines stay locked, by a descriptor of their own, until their
+  // outcomes follow; taken while the journal is still ours, so that no
+  // other run finds them unlocked in between.
+  const int holder_fd = file_ops::Open(kJournalName, O_RDONLY | O_CLOEXEC);
+  if (holder_fd < 0) return fail(errno, false);
+  short type = F_RDLCK;
   const off_t start = st.st_size - static_cast<off_t>(text.size());
-  if (file_ops::RangeLock(fd, false, type, start, static_cast<off_t>(text.size())) != 0)
-    return fail(errno);
+  if (file_ops::RangeLock(holder_fd, false, type, start, static_cast<off_t>(text.size())) != 0) {
+    const int e = errno;
+    file_ops::Close(holder_fd);
+    return fail(e, false);
+  }
   g_known.end = st.st_size;
-  Unlock(fd);
-  g_holders.push_back({fd, 0});
+  if (int e = CloseLocked(fd)) {
+    file_ops::Close(holder_fd);
+    return {e, true};
+  }
+  g_holders.push_back({holder_fd, 0});
   const std::size_t holder = g_holders.size() - 1;
+  int closed = 0;
   for (JournalRecord* record : records) {
-    Release(record->id);
+    if (int e = Release(record->id)) closed = e;
     g_holder_of[record->id] = holder;
     ++g_holders[holder].live;
   }
-  return 0;
+  return {closed, true};
 }
 
-int SettleRecords(const std::vector<JournalRecord*>& records,
-                  const std::vector<std::string>& settled_summaries) {
-  if (records.empty()) return 0;
+JournalFailure SettleRecords(const std::vector<JournalRecord*>& records,
+                             const std::vector<std::string>& settled_summaries) {
+  if (records.empty()) return {};
   int fd = -1;
-  if (int e = OpenLocked(fd)) return e;
-  bool ends_line = true;
-  int e = CatchUp(fd, ends_line);
-  if (e == 0) {
-    std::string text = ends_line ? "" : "\n";
-    for (std::size_t i = 0; i < records.size(); ++i) {
-      text += EncodeOutcome(*records[i], i < settled_summaries.size() ? settled_summaries[i] : "");
-      text += '\n';
-    }
-    // Not forced to disk: an outcome lost with the machine is judged again
-    // from the files by the next run.
-    e = AppendAll(fd, text);
+  if (JournalFailure failed = OpenLocked(fd)) return failed;
+  // Nothing is read here: the change is made, and only a write can fail
+  // now. (A line a torn write left unfinished swallows the outcome, which
+  // the next run then tells from the files.)
+  std::string text;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    text += EncodeOutcome(*records[i], i < settled_summaries.size() ? settled_summaries[i] : "");
+    text += '\n';
   }
-  Unlock(fd);
-  file_ops::Close(fd);
-  for (JournalRecord* record : records) Release(record->id);
-  return e;
+  // Not forced to disk: an outcome lost with the machine is judged again
+  // from the files by the next run.
+  JournalFailure failure{AppendAll(fd, text), true};
+  if (int e = CloseLocked(fd); e && !failure) failure = {e, true};
+  for (JournalRecord* record : records)
+    if (int e = Release(record->id); e && !failure) failure = {e, true};
+  return failure;
 }
 
 void ForgetJournalState() {

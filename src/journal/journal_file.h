@@ -21,6 +21,15 @@ bool JournalOn();
 // journal keeps its records and the files they kept.
 int JournalKeepDays();
 
+// Why the journal could not be written: an errno, and whether it was the
+// write of the records (or its flush) that failed rather than the opening,
+// the lock or the reading before it.
+struct JournalFailure {
+  int error = 0;
+  bool writing = false;
+  explicit operator bool() const { return error != 0; }
+};
+
 // What the journal holds: each record once, its latest line, with its
 // outcome, in the order written.
 struct JournalContents {
@@ -40,13 +49,13 @@ int ReadJournal(JournalContents& contents, bool head_only = false);
 // line superseding the earlier one. Each stays pending until
 // SettleRecords. First, once per process, the records whose run ended
 // before their outcome are judged and marked, and those older than
-// JournalKeepDays() pruned with the kept files only they named. 0 or an
-// errno (nothing of the records is then on disk for sure).
-int WriteRecords(const std::vector<JournalRecord*>& records);
+// JournalKeepDays() pruned with the kept files only they named. On a
+// failure nothing of the records is on disk for sure.
+JournalFailure WriteRecords(const std::vector<JournalRecord*>& records);
 // Appends each record's outcome (its state and part_done, and
-// settled_summary where given) and lets its line go. 0 or an errno.
-int SettleRecords(const std::vector<JournalRecord*>& records,
-                  const std::vector<std::string>& settled_summaries = {});
+// settled_summary where given) and lets its line go.
+JournalFailure SettleRecords(const std::vector<JournalRecord*>& records,
+                             const std::vector<std::string>& settled_summaries = {});
 
 // For tests: forgets what this process knows of the journal, as a new
 // process would start (the locks it holds are let go).

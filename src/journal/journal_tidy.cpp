@@ -33,12 +33,13 @@ int ReadWholeFile(int fd, std::string& bytes) {
   return 0;
 }
 
-bool LineLocked(int fd, const JournalLines::Lines& lines) {
+int LineLocked(int fd, const JournalLines::Lines& lines, bool& locked) {
   short type = F_WRLCK;
   if (file_ops::RangeLock(fd, true, type, static_cast<off_t>(lines.at),
                           static_cast<off_t>(lines.length) + 1) != 0)
-    return true;  // not known: taken for one still being worked on
-  return type != F_UNLCK;
+    return errno;
+  locked = type != F_UNLCK;
+  return 0;
 }
 
 namespace {
@@ -52,7 +53,10 @@ std::string_view LineAt(const std::string& bytes, std::size_t at, std::size_t le
 int JudgeOrphans(int fd, const std::string& bytes, JournalLines& lines) {
   std::string text;
   for (auto& [id, at] : lines.records) {
-    if (at.settled || LineLocked(fd, at)) continue;
+    if (at.settled) continue;
+    bool locked = false;
+    if (int e = LineLocked(fd, at, locked)) return e;
+    if (locked) continue;
     JournalRecord record;
     if (!DecodeRecord(LineAt(bytes, at.at, at.length), record)) continue;
     JudgeRecord(record);

@@ -11,8 +11,8 @@
 // The bytes of the open file, whole. 0 or an errno.
 int ReadWholeFile(int fd, std::string& bytes);
 // Whether an open file other than fd's holds the lock on the record's
-// line: its writer is still at work on it.
-bool LineLocked(int fd, const JournalLines::Lines& lines);
+// line (its writer is still at work on it), into locked. 0 or an errno.
+int LineLocked(int fd, const JournalLines::Lines& lines, bool& locked);
 // Judges and prunes the journal open as fd (O_RDWR | O_APPEND, under its
 // flock); replaced: the file was pruned into a new one, which must be
 // opened again. 0 or an errno.

@@ -31,8 +31,8 @@ int KeptFolderBeside(const std::string& host_file, std::string& folder) {
   if (file_ops::MakeDir(path.c_str(), 0777) != 0 && errno != EEXIST) return errno;
   const int fd = file_ops::Open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return errno;
-  const int e = GiveNewFileOwnership(fd, path);
-  file_ops::Close(fd);
+  int e = GiveNewFileOwnership(fd, path);
+  if (file_ops::Close(fd) != 0 && e == 0) e = errno;
   if (e) return e;
   // The folder's name stays with its directory through a crash.
   return SyncDirectoryOf(path);

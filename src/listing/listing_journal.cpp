@@ -67,8 +67,10 @@ void JournalFromFiles(NewListing& w, const char* what, int area) {
     if (errno != ENOENT) StopRewrites(DosErrorFromErrno(errno), "cannot read", w.listing_name.view(), w.target_host);
   } else {
     const bool read = ReadFrom(old_fd, w.read_as.taken ? w.read_as.size : -1, old_bytes);
-    file_ops::Close(old_fd);
-    if (!read) StopRewrites(DosErrorFromErrno(errno), "cannot read", w.listing_name.view(), w.target_host);
+    const int err = errno;
+    if (file_ops::Close(old_fd) != 0 && read)
+      StopRewrites(dos_error::kWriteFailure, "cannot close", w.listing_name.view(), w.target_host);
+    if (!read) StopRewrites(DosErrorFromErrno(err), "cannot read", w.listing_name.view(), w.target_host);
   }
   if (!ReadFrom(w.temp.fd(), -1, new_bytes))
     StopRewrites(DosErrorFromErrno(errno), "cannot read", w.listing_name.view(), w.temp.path());
@@ -149,7 +151,7 @@ void WriteRewriteRecords(std::vector<NewListing>& written) {
                 w.written_hash.Value()};
     if (std::find(records.begin(), records.end(), &record) == records.end()) records.push_back(&record);
   }
-  if (int e = WriteRecords(records)) StopJournal(e, "cannot write");
+  if (JournalFailure failed = WriteRecords(records)) StopJournal(failed);
 }
 
 void SettleRewriteRecords(std::vector<NewListing>& written, const std::vector<bool>& placed) {
@@ -162,11 +164,10 @@ void SettleRewriteRecords(std::vector<NewListing>& written, const std::vector<bo
     record.state = i < placed.size() && placed[i] ? RecordState::kDone : RecordState::kNotDone;
     records.push_back(&record);
   }
-  // An outcome that cannot be written is told by the next run from the
-  // files: the change itself is done or not, whole.
-  SettleRecords(records);
+  if (JournalFailure failed = SettleRecords(records)) StopJournal(failed);
 }
 
-void StopJournal(int error, std::string_view what) {
-  StopRewrites(DosErrorFromErrno(error), what, kJournalName, kJournalName);
+void StopJournal(const JournalFailure& failure) {
+  StopRewrites(failure.writing ? dos_error::kWriteFailure : DosErrorFromErrno(failure.error),
+               failure.writing ? "cannot write" : "cannot open", kJournalName, kJournalName);
 }

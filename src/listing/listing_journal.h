@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "journal/journal_file.h"
 #include "journal/journal_record.h"
 #include "listing/rewrite_transaction.h"
 #include "records/sort_preferences.h"
@@ -64,4 +65,4 @@ void SettleRewriteRecords(std::vector<NewListing>& written, const std::vector<bo
 
 // The stop for a journal that cannot be written: the run-time stop, the
 // rewrites pending removed first.
-[[noreturn]] void StopJournal(int error, std::string_view what);
+[[noreturn]] void StopJournal(const JournalFailure& failure);

@@ -105,9 +105,13 @@ TEST(CommandTable, AMisplacedSwitchNamesTheCommandsThatTakeIt) {
     const char* error;
   } const cases[] = {
       {{"--dry-run"},
-       "option '--dry-run' goes with --catalog, --resize, --purge-offline or --sort"},
+       "option '--dry-run' goes with --catalog, --resize, --purge-offline, --sort or --undo"},
       {{"--check", "--dry-run"},
-       "option '--dry-run' goes with --catalog, --resize, --purge-offline or --sort"},
+       "option '--dry-run' goes with --catalog, --resize, --purge-offline, --sort or --undo"},
+      {{"--sort", "--force"}, "option '--force' goes with --resize or --purge-offline"},
+      {{"--check", "--since", "2"}, "option '--since' goes with --history"},
+      {{"--history", "--since", "0"}, "option '--since' takes a number of days from 1, not '0'"},
+      {{"--undo"}, "option '--undo' needs ID"},
       {{"--version", "--verbose"},
        "option '--verbose' goes with --check, --catalog, --resize, --purge-offline, --sort or --test"},
       {{"--dosbox-conf=", "--check"}, "option '--dosbox-conf' needs a file"},
