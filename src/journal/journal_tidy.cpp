@@ -130,6 +130,9 @@ int TidyJournal(int fd, bool& replaced) {
   if (int e = SyncDirectoryOf(kJournalName)) return e;
   // Erased for good once no record is left to bring them back.
   for (const std::string& path : dropped_files)
-    if (!still_named.count(path)) file_ops::Unlink(path.c_str());
+    if (!still_named.count(path)) {
+      file_ops::Unlink(path.c_str());
+      RemoveKeptFolderIfEmpty(path);
+    }
   return 0;
 }

@@ -24,7 +24,12 @@ std::string WithSlash(std::string dir) {
 int KeptFolderBeside(const std::string& host_file, std::string& folder) {
   const std::string dir = DirectoryPartOf(host_file);
   folder = dir + kKeptFolderName + "/";
-  const std::string path = dir + kKeptFolderName;
+  return MakeKeptFolderFor(folder + "x");
+}
+
+int MakeKeptFolderFor(const std::string& kept_file) {
+  std::string path = DirectoryPartOf(kept_file);
+  if (!path.empty()) path.pop_back();
   struct stat st;
   if (file_ops::Lstat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
   if (errno != ENOENT) return errno;
@@ -46,6 +51,14 @@ std::string FreeKeptName(const std::string& folder, const std::string& name) {
     struct stat st;
     if (file_ops::Lstat(path.c_str(), &st) != 0) return path;
   }
+}
+
+void RemoveKeptFolderIfEmpty(const std::string& kept_file) {
+  if (!InKeptFolder(kept_file)) return;
+  std::string folder = DirectoryPartOf(kept_file);
+  folder.pop_back();
+  // rmdir leaves a folder that still holds something.
+  file_ops::RemoveDir(folder.c_str());
 }
 
 bool InKeptFolder(const std::string& host_path) {

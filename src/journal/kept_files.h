@@ -17,9 +17,18 @@ inline constexpr char kKeptFolderName[] = ".orvanto-kept";
 // file system, a CD-ROM, a full disk, no right to write there).
 int KeptFolderBeside(const std::string& host_file, std::string& folder);
 
+// Makes the kept folder a kept file's path lies in, as KeptFolderBeside
+// does, where it is not there (an undo took the last file out of it). 0 or
+// an errno.
+int MakeKeptFolderFor(const std::string& kept_file);
+
 // A name no file has in folder, for a file called name: the folder,
 // then "<seconds>-<pid>-<serial>.<name>".
 std::string FreeKeptName(const std::string& folder, const std::string& name);
+
+// Removes the kept folder a file lay in when nothing is left in it, so
+// that a directory whose kept files all came back is as it was.
+void RemoveKeptFolderIfEmpty(const std::string& kept_file);
 
 // Whether the host path lies in a kept folder.
 bool InKeptFolder(const std::string& host_path);

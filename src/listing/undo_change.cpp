@@ -267,7 +267,9 @@ UndoStart PlanUndo(int64_t id, UndoPlan& plan, std::vector<std::string>& why, bo
   plan.record = std::make_shared<JournalRecord>();
   plan.record->what = "--undo";
   plan.record->area = r.area;
-  plan.record->summary = "undid change " + std::to_string(id) + " (" + r.summary + ")";
+  plan.record->summary = r.undoes > 0 ? "undid change " + std::to_string(id) + ": change " +
+                                             std::to_string(r.undoes) + " made again"
+                                       : "undid change " + std::to_string(id) + " (" + r.summary + ")";
   plan.record->undoes = id;
   plan.record->files = plan.files;
   return UndoStart::kPlanned;
@@ -276,6 +278,11 @@ UndoStart PlanUndo(int64_t id, UndoPlan& plan, std::vector<std::string>& why, bo
 bool UndoFiles(const UndoPlan& plan, std::string& failure) {
   for (const FilePart& f : plan.files) {
     const bool renamed = f.kind == FilePart::Kind::kRename;
+    if (f.kept && renamed)
+      if (int e = MakeKeptFolderFor(f.to)) {
+        failure = VisibleText(f.name) + " could not be kept (" + std::strerror(e) + ")";
+        return false;
+      }
     if (renamed ? RenameNoReplace(f.from.c_str(), f.to.c_str()) != 0
                 : file_ops::Unlink(f.from.c_str()) != 0) {
       failure = VisibleText(f.name) + (renamed ? " could not be renamed back (" : " could not be erased (") +
@@ -287,6 +294,7 @@ bool UndoFiles(const UndoPlan& plan, std::string& failure) {
         failure = VisibleText(f.to_name) + ": its directory could not be written (" + std::strerror(e) + ")";
         return false;
       }
+    RemoveKeptFolderIfEmpty(f.from);
   }
   return true;
 }

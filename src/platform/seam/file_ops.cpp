@@ -363,6 +363,11 @@ int MakeDir(const char* path, mode_t mode) {
   return mkdir(path, mode);
 }
 
+int RemoveDir(const char* path) {
+  if (FaultedHere(FileOp::kUnlink)) return -1;
+  return rmdir(path);
+}
+
 int Stat(const char* path, struct stat* st) {
   if (FaultedHere(FileOp::kStat)) return -1;
   return stat(path, st);

@@ -75,6 +75,8 @@ int Link(const char* from, const char* to);
 int Unlink(const char* path);
 // mkdir(2); counted as a write.
 int MakeDir(const char* path, mode_t mode);
+// rmdir(2): only an empty directory goes; counted as an unlink.
+int RemoveDir(const char* path);
 
 int Stat(const char* path, struct stat* st);
 int Lstat(const char* path, struct stat* st);
