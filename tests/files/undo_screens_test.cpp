@@ -5,6 +5,7 @@
 // end.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -17,6 +18,8 @@
 #include "areas/area_selector.h"
 #include "support/board_state.h"
 #include "support/file_commands_harness.h"
+#include "platform/seam/file_ops.h"
+#include "support/in_child.h"
 #include "support/run_binary.h"
 
 namespace {
@@ -88,6 +91,48 @@ TEST_F(UndoScreens, ADeleteInTheScreensIsUndoneFromTheCommandLine) {
                         "--undo: change 1 undone: 2 changes, change 3\n");
   EXPECT_EQ(host.ReadFile(ListingOf(1)), listing + kHost + "\r\n");
   EXPECT_EQ(Directory(1), before);  // F2.ZIP's bytes, mode and times, no kept folder
+}
+
+// D killed at every file operation: the file is where it was or kept,
+// never gone, and kept only with the record that says so.
+TEST_F(UndoScreens, ADeleteKilledAtAnyStepKeepsTheFileAndItsRecordTogether) {
+  long kills = 0, kept = 0;
+  for (long n = 1;; ++n) {
+    host.Remove(AreaDir(1));
+    host.Remove("ORVANTO.JNL");
+    WriteEntries(1, {"F1.ZIP", "F2.ZIP"});
+    keys = HeadlessBackend();
+    RememberedArea = 0;
+    OpenArea(1);
+    keys.AddChar('d');
+    keys.AddChar('y');
+    const int code = InChild([&] {
+      file_faults::HookNth(n, [] { raise(SIGKILL); });
+      Run();
+    });
+    file_faults::Reset();
+    if (code != 128 + SIGKILL) break;
+    ++kills;
+    std::map<std::string, FileState> dir = Directory(1);
+    int copies = 0;
+    for (const auto& [name, state] : dir)
+      if (!state.folder && state.bytes == Content("F1.ZIP")) ++copies;
+    EXPECT_EQ(copies, 1) << "killed at " << n;
+    const bool in_place = dir.count("F1.ZIP") != 0;
+    const auto history = History();
+    if (in_place) {
+      EXPECT_TRUE(history.empty()) << n;
+    } else {
+      ++kept;
+      ASSERT_EQ(history.size(), 1u) << n;
+      EXPECT_EQ(history[0].second, "D 1: F1.ZIP deleted");
+      BinaryOutcome undone = Undo(history[0].first);
+      EXPECT_EQ(undone.status, 0) << n << undone.err;
+      EXPECT_EQ(host.ReadFile(AreaDir(1) + "F1.ZIP"), Content("F1.ZIP")) << n;
+    }
+  }
+  EXPECT_GT(kills, 10);
+  EXPECT_GT(kept, 0);
 }
 
 TEST_F(UndoScreens, EveryChangeOfTheScreensIsUndoneWhole) {
