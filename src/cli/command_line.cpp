@@ -9,6 +9,7 @@
 
 #include "cli/command.h"
 #include "cli/options.h"
+#include "journal/journal_file.h"
 #include "listing/listing_journal.h"
 #include "platform/cp437.h"
 #include "platform/dos/dos_path.h"
@@ -112,6 +113,9 @@ int RunCommand(const Options& options) {
   // A rewrite the command makes without a record of its own is recorded
   // as the command's.
   RewritesBy = command.name;
+  // Every run that may write prunes the journal, whether it records or not.
+  if (!command.Takes(kReadsOnly) && !options.dry_run && JournalOn())
+    if (JournalFailure failed = TidyJournalOnce()) StopJournal(failed);
   return command.run(options, choice);
 }
 

@@ -211,7 +211,7 @@ JournalFailure WriteRecords(const std::vector<JournalRecord*>& records) {
   }
   bool ends_line = true;
   if (int e = CatchUp(fd, ends_line)) return fail(e, false);
-  std::string text = ends_line ? "" : "\n";
+  std::string text = ends_line ? "" : std::string(kTornLineEnd) + "\n";
   for (JournalRecord* record : records) {
     if (record->id == 0) {
       record->id = ++g_known.last_id;
@@ -250,6 +250,25 @@ JournalFailure WriteRecords(const std::vector<JournalRecord*>& records) {
     ++g_holders[holder].live;
   }
   return {closed, true};
+}
+
+JournalFailure TidyJournalOnce() {
+  if (g_tidied) return {};
+  struct stat st;
+  if (file_ops::Stat(kJournalName, &st) != 0) {
+    if (errno != ENOENT) return {errno, false};
+    g_tidied = true;
+    return {};
+  }
+  int fd = -1;
+  if (JournalFailure failed = OpenLocked(fd)) return failed;
+  bool replaced = false;
+  const int e = TidyJournal(fd, replaced);
+  if (replaced) g_known = Known();
+  CloseLocked(fd);
+  if (e) return {e, false};
+  g_tidied = true;
+  return {};
 }
 
 JournalFailure SettleRecords(const std::vector<JournalRecord*>& records,

@@ -52,6 +52,11 @@ int ReadJournal(JournalContents& contents, bool head_only = false);
 // JournalKeepDays() pruned with the kept files only they named. On a
 // failure nothing of the records is on disk for sure.
 JournalFailure WriteRecords(const std::vector<JournalRecord*>& records);
+// What WriteRecords does first, once per process, for a run that writes
+// but may record nothing: the records whose run ended before their outcome
+// judged and marked, the old ones pruned. Nothing where there is no
+// journal.
+JournalFailure TidyJournalOnce();
 // Appends each record's outcome (its state and part_done, and
 // settled_summary where given) and lets its line go.
 JournalFailure SettleRecords(const std::vector<JournalRecord*>& records,

@@ -25,7 +25,7 @@ void IndexJournal(std::string_view bytes, JournalLines& lines) {
     const std::string_view line = bytes.substr(at, end - at);
     const std::size_t line_at = at;
     at = end + 1;
-    if (line.empty()) continue;
+    if (line.empty() || line.ends_with(kTornLineEnd)) continue;
     if (line[0] == '#') {
       const std::size_t base = line.find("\tbase=");
       int64_t id = 0;

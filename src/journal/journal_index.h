@@ -22,6 +22,10 @@ struct JournalLines {
   int64_t last_id = 0;               // the greatest id written or named by the head
 };
 
+// What ends a line a torn write left unfinished, once the next writer
+// came: the line is then no record.
+inline constexpr std::string_view kTornLineEnd = "\t#torn";
+
 // Indexes bytes (a whole journal, or what was appended to it from a line's
 // start: the ids alone then matter); a last line without its end is left
 // out.

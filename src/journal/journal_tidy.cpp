@@ -65,7 +65,7 @@ int JudgeOrphans(int fd, const std::string& bytes, JournalLines& lines) {
     at.settled = true;
   }
   if (text.empty()) return 0;
-  if (!bytes.empty() && bytes.back() != '\n') text.insert(text.begin(), '\n');
+  if (!bytes.empty() && bytes.back() != '\n') text.insert(0, std::string(kTornLineEnd) + "\n");
   if (file_ops::Write(fd, text.data(), text.size()) < 0) return errno;
   return 0;
 }

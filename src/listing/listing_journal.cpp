@@ -132,6 +132,8 @@ void KeepJournalId(NewListing& written, const RewriteJournal* earlier) {
 
 void WriteRewriteRecords(std::vector<NewListing>& written) {
   if (!JournalOn()) return;
+  // Old records go by every run that rewrites, whether it records or not.
+  if (JournalFailure failed = TidyJournalOnce()) StopJournal(failed);
   std::vector<JournalRecord*> records;
   for (NewListing& w : written) {
     if (!w.journal && RewritesBy != nullptr)
