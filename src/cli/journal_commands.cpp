@@ -83,7 +83,7 @@ void ShowLines(std::vector<Shown>& shown, int area, const Text& listing, const L
   if (!c.order.empty()) shown.push_back({area, "reordered", listing.str()});
   for (const auto& a : c.added) shown.push_back({area, "put-back", std::string(EntryKey(a.text))});
   for (const auto& r : c.removed) shown.push_back({area, "taken-out", std::string(EntryKey(r.text))});
-  for (const auto& ch : c.changed) shown.push_back({area, "restored", std::string(EntryKey(ch.old_text))});
+  for (const auto& ch : c.changed) shown.push_back({area, "restored", ch.key});
 }
 
 void ShowFiles(std::vector<Shown>& shown, const std::vector<FilePart>& files) {

@@ -1,6 +1,7 @@
 #include "journal/journal_record.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "journal/journal_text.h"
 
@@ -132,9 +133,15 @@ void EncodeListing(std::string& line, const ListingPart& p) {
     if (r.kept_alike > 0) PutNumber(line, "alike", r.kept_alike);
   }
   for (const auto& a : c.added) Put(line, "+" + std::to_string(a.at), a.text);
-  for (const auto& ch : c.changed)
-    Put(line, "~" + std::to_string(ch.old_at) + ":" + std::to_string(ch.new_at) + ":" + HexText(ch.new_hash),
-        ch.old_text);
+  for (const auto& ch : c.changed) {
+    char hash[9];
+    std::snprintf(hash, sizeof hash, "%08x", ch.new_hash);
+    Put(line,
+        "~" + std::to_string(ch.old_at) + ":" + std::to_string(ch.new_at) + ":" + hash + ":" +
+            std::to_string(ch.at) + ":" + std::to_string(ch.cut),
+        ch.was);
+    Put(line, "k", ch.key);
+  }
 }
 
 void EncodeFile(std::string& line, const FilePart& p) {
@@ -215,6 +222,10 @@ bool ParseListingField(const Field& f, ListingPart& p, std::string& text) {
   }
   if (name == "order") return ParseOrder(f.value, c.order);
   if (name == "hash") return ParseHex(f.value, c.new_hash);
+  if (name == "k") {
+    if (c.changed.empty()) return false;
+    return Unescape(f.value, c.changed.back().key);
+  }
   if (name == "first" || name == "after" || name == "alike") {
     if (c.removed.empty()) return false;
     auto& r = c.removed.back();
@@ -247,15 +258,23 @@ bool ParseListingField(const Field& f, ListingPart& p, std::string& text) {
     return true;
   }
   if (name[0] == '~') {
-    const std::string_view rest = name.substr(1);
-    const std::size_t one = rest.find(':');
-    const std::size_t two = one == std::string_view::npos ? one : rest.find(':', one + 1);
+    std::vector<std::string_view> parts;
+    std::string_view rest = name.substr(1);
+    for (std::size_t colon; (colon = rest.find(':')) != std::string_view::npos; rest.remove_prefix(colon + 1))
+      parts.push_back(rest.substr(0, colon));
+    parts.push_back(rest);
     LineChanges::Changed ch;
-    if (two == std::string_view::npos || !ParsePosition(rest.substr(0, one), ch.old_at) ||
-        !ParsePosition(rest.substr(one + 1, two - one - 1), ch.new_at) ||
-        !ParseHex(rest.substr(two + 1), ch.new_hash))
+    uint64_t hash = 0;
+    int64_t at = 0, cut = 0;
+    if (parts.size() != 5 || !ParsePosition(parts[0], ch.old_at) ||
+        !ParsePosition(parts[1], ch.new_at) || !ParseHex(parts[2], hash) || hash > 0xffffffffu ||
+        !ParseInt(parts[3], at) || !ParseInt(parts[4], cut) || at < 0 || cut < 0 || at > 4096 ||
+        cut > 4096)
       return false;
-    ch.old_text = text;
+    ch.new_hash = static_cast<uint32_t>(hash);
+    ch.at = static_cast<int>(at);
+    ch.cut = static_cast<int>(cut);
+    ch.was = text;
     c.changed.push_back(std::move(ch));
     return true;
   }

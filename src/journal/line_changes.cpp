@@ -14,6 +14,15 @@ uint64_t LineHash(std::string_view line) {
   return hash.Value();
 }
 
+uint32_t ShortLineHash(std::string_view line) { return static_cast<uint32_t>(LineHash(line)); }
+
+std::string LineChanges::Changed::OldText(std::string_view now) const {
+  const auto from = static_cast<std::size_t>(std::max(at, 0));
+  if (from > now.size()) return std::string(now) + was;
+  const std::size_t rest = std::min(now.size() - from, static_cast<std::size_t>(std::max(cut, 0)));
+  return std::string(now.substr(0, from)) + was + std::string(now.substr(from + rest));
+}
+
 uint64_t LinesHash(const std::vector<std::string_view>& lines, std::size_t count) {
   ContentHash hash;
   for (std::size_t i = 0; i < count && i < lines.size(); ++i) {
@@ -96,8 +105,22 @@ LineChanges DiffLines(const std::vector<std::string_view>& before,
       }
       const int o = it->second[next++];
       paired[static_cast<std::size_t>(o)] = 1;
-      c.changed.push_back({o + 1, static_cast<int>(k) + 1, LineHash(after[k]),
-                           std::string(before[static_cast<std::size_t>(o)])});
+      const std::string_view old = before[static_cast<std::size_t>(o)], now = after[k];
+      std::size_t same_start = 0, same_end = 0;
+      while (same_start < old.size() && same_start < now.size() && old[same_start] == now[same_start])
+        ++same_start;
+      while (same_end < old.size() - same_start && same_end < now.size() - same_start &&
+             old[old.size() - 1 - same_end] == now[now.size() - 1 - same_end])
+        ++same_end;
+      LineChanges::Changed changed;
+      changed.old_at = o + 1;
+      changed.new_at = static_cast<int>(k) + 1;
+      changed.new_hash = ShortLineHash(now);
+      changed.at = static_cast<int>(same_start);
+      changed.cut = static_cast<int>(now.size() - same_start - same_end);
+      changed.was = std::string(old.substr(same_start, old.size() - same_start - same_end));
+      changed.key = std::string(name);
+      c.changed.push_back(std::move(changed));
     }
     std::sort(c.changed.begin(), c.changed.end(),
               [](const LineChanges::Changed& a, const LineChanges::Changed& b) { return a.old_at < b.old_at; });
@@ -159,7 +182,8 @@ bool TouchesKey(const LineChanges& c, std::string_view key, LineKey key_of) {
   for (const auto& a : c.added)
     if (key_of(a.text) == key) return true;
   for (const auto& ch : c.changed)
-    if (key_of(ch.old_text) == key) return true;
+    if (ch.key == key) return true;
+  (void)key_of;
   return false;
 }
 
@@ -167,7 +191,7 @@ std::vector<std::string> TouchedKeys(const LineChanges& c, LineKey key_of) {
   std::vector<std::string> keys;
   for (const auto& r : c.removed) keys.emplace_back(key_of(r.text));
   for (const auto& a : c.added) keys.emplace_back(key_of(a.text));
-  for (const auto& ch : c.changed) keys.emplace_back(key_of(ch.old_text));
+  for (const auto& ch : c.changed) keys.push_back(ch.key);
   return keys;
 }
 
@@ -198,7 +222,10 @@ bool ReverseOrder(const LineChanges& c, const std::vector<std::string_view>& now
   for (std::size_t k = 0; k < count; ++k)
     if (c.order[k] > 0) whole &= put(c.order[k], now[k]);
   for (const auto& r : c.removed) whole &= put(r.at, r.text);
-  for (const auto& ch : c.changed) whole &= put(ch.old_at, ch.old_text);
+  for (const auto& ch : c.changed) {
+    const auto at = static_cast<std::size_t>(ch.new_at - 1);
+    whole &= ch.new_at >= 1 && at < count && put(ch.old_at, ch.OldText(now[at]));
+  }
   if (!whole || std::find(filled.begin(), filled.end(), 0) != filled.end()) {
     Conflict(out, "");
     return false;
@@ -208,17 +235,18 @@ bool ReverseOrder(const LineChanges& c, const std::vector<std::string_view>& now
   return true;
 }
 
-// Lines by hash, to find one the change left near where it left it.
+// Lines by their short hash, to find one the change left near where it
+// left it.
 class LinesByHash {
  public:
   explicit LinesByHash(const std::vector<std::string_view>& lines) {
     for (std::size_t i = 0; i < lines.size(); ++i)
-      at_[LineHash(lines[i])].push_back(static_cast<int>(i));
+      at_[ShortLineHash(lines[i])].push_back(static_cast<int>(i));
   }
   // The line of that hash (and text, when given) nearest to `near` that
   // usable accepts; -1 for none.
   template <typename Usable>
-  int Nearest(uint64_t hash, const std::string_view* text, int near,
+  int Nearest(uint32_t hash, const std::string_view* text, int near,
               const std::vector<std::string_view>& lines, Usable usable) const {
     auto it = at_.find(hash);
     if (it == at_.end()) return -1;
@@ -232,7 +260,7 @@ class LinesByHash {
   }
 
  private:
-  std::unordered_map<uint64_t, std::vector<int>> at_;
+  std::unordered_map<uint32_t, std::vector<int>> at_;
 };
 
 }  // namespace
@@ -243,21 +271,23 @@ bool ReverseLines(const LineChanges& c, const std::vector<std::string_view>& now
   if (!c.order.empty()) return ReverseOrder(c, now, out);
   enum : char { kKeep, kDrop, kReplace };
   std::vector<char> fate(now.size(), kKeep);
-  std::vector<const std::string*> old_text(now.size(), nullptr);
+  std::vector<std::string> old_text(now.size());
   const LinesByHash by_hash(now);
   auto free_line = [&](int i) { return fate[static_cast<std::size_t>(i)] == kKeep; };
   for (const auto& ch : c.changed) {
-    const int i = by_hash.Nearest(ch.new_hash, nullptr, ch.new_at - 1, now, free_line);
+    const int i = by_hash.Nearest(ch.new_hash, nullptr, ch.new_at - 1, now, [&](int at) {
+      return free_line(at) && key(now[static_cast<std::size_t>(at)]) == ch.key;
+    });
     if (i < 0) {
-      Conflict(out, key(ch.old_text));
+      Conflict(out, ch.key);
       continue;
     }
     fate[static_cast<std::size_t>(i)] = kReplace;
-    old_text[static_cast<std::size_t>(i)] = &ch.old_text;
+    old_text[static_cast<std::size_t>(i)] = ch.OldText(now[static_cast<std::size_t>(i)]);
   }
   for (const auto& a : c.added) {
     const std::string_view text = a.text;
-    const int i = by_hash.Nearest(LineHash(text), &text, a.at - 1, now, free_line);
+    const int i = by_hash.Nearest(ShortLineHash(text), &text, a.at - 1, now, free_line);
     if (i < 0) {
       Conflict(out, key(text));
       continue;
@@ -281,7 +311,7 @@ bool ReverseLines(const LineChanges& c, const std::vector<std::string_view>& now
   rest.reserve(now.size());
   for (std::size_t i = 0; i < now.size(); ++i) {
     if (fate[i] == kKeep) rest.push_back(now[i]);
-    if (fate[i] == kReplace) rest.push_back(*old_text[i]);
+    if (fate[i] == kReplace) rest.push_back(old_text[i]);
   }
   // Where each removed line goes: -1 first of all, rest.size() at the end,
   // else after rest[slot].
@@ -301,7 +331,7 @@ bool ReverseLines(const LineChanges& c, const std::vector<std::string_view>& now
         break;
       case LineChanges::Removed::Anchor::kAfter: {
         const std::string_view text = r.after;
-        const int i = rest_by_hash.Nearest(LineHash(text), &text, r.at - 2, rest, [](int) { return true; });
+        const int i = rest_by_hash.Nearest(ShortLineHash(text), &text, r.at - 2, rest, [](int) { return true; });
         slot = i < 0 ? at_end : i;
         break;
       }

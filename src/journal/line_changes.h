@@ -19,6 +19,8 @@ using LineKey = std::string_view (*)(std::string_view line);
 
 // The hash the journal keeps of a line (and of the lines of a new order).
 uint64_t LineHash(std::string_view line);
+// The short hash a changed line is found by.
+uint32_t ShortLineHash(std::string_view line);
 uint64_t LinesHash(const std::vector<std::string_view>& lines, std::size_t count);
 
 struct LineChanges {
@@ -44,12 +46,18 @@ struct LineChanges {
     int at = 0;  // its new position
     std::string text;
   };
-  // A line whose key stayed and whose text changed: its old text, and the
-  // hash of the new one (which the listing holds).
+  // A line whose key stayed and whose text changed: the hash of its new
+  // text (which the listing holds) and only what the old one had otherwise
+  // (from byte `at`, the `cut` bytes of the new text were `was`), so that a
+  // size refreshed costs the bytes of the size; and its key.
   struct Changed {
     int old_at = 0, new_at = 0;
-    uint64_t new_hash = 0;
-    std::string old_text;
+    uint32_t new_hash = 0;
+    int at = 0, cut = 0;
+    std::string was;
+    std::string key;
+    // The old text, from the new one.
+    std::string OldText(std::string_view now) const;
   };
   std::vector<Removed> removed;  // in old order
   std::vector<Added> added;      // in new order

@@ -84,6 +84,11 @@ TEST_F(UndoScreens, ADeleteInTheScreensIsUndoneFromTheCommandLine) {
   ASSERT_EQ(history.size(), 2u);
   EXPECT_EQ(history[0].second, "D 1: F2.ZIP deleted");
   EXPECT_EQ(history[1].second, "save 1: 1 entry removed");
+  // The check tells the space the kept file takes, a note only.
+  BinaryOutcome check = RunBinary(ORVANTO_BINARY, host.root(), {"--check", "1"});
+  EXPECT_EQ(check.status, 0) << check.out;
+  EXPECT_EQ(check.out, "1\tkept-files\tC:\\A1\\\t1 file, " +
+                           std::to_string(Content("F2.ZIP").size()) + " bytes kept for --undo\n");
   HostAppends(1);
   BinaryOutcome undone = Undo(history[0].first);
   EXPECT_EQ(undone.status, 0) << undone.err;
@@ -91,6 +96,8 @@ TEST_F(UndoScreens, ADeleteInTheScreensIsUndoneFromTheCommandLine) {
                         "--undo: change 1 undone: 2 changes, change 3\n");
   EXPECT_EQ(host.ReadFile(ListingOf(1)), listing + kHost + "\r\n");
   EXPECT_EQ(Directory(1), before);  // F2.ZIP's bytes, mode and times, no kept folder
+  EXPECT_EQ(RunBinary(ORVANTO_BINARY, host.root(), {"--check", "1"}).out.find("kept-files"),
+            std::string::npos);
 }
 
 // D killed at every file operation: the file is where it was or kept,

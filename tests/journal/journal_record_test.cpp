@@ -27,7 +27,7 @@ JournalRecord Sample() {
   l.changes.new_count = 2;
   l.changes.removed.push_back({1, LineChanges::Removed::Anchor::kFirst, "", 1, "TAB\there\r\n\\ \x01\xb3"});
   l.changes.added.push_back({2, "NEW.ZIP  1  01-01-96  =x= y"});
-  l.changes.changed.push_back({2, 1, 0x1234, "OLD.ZIP 9"});
+  l.changes.changed.push_back({2, 1, 0x1234abcd, 8, 1, "9 ", "OLD.ZIP"});
   FilePart& f = r.files.emplace_back();
   f.kind = FilePart::Kind::kCopy;
   f.area = 3;
