@@ -140,6 +140,18 @@ int CatchUp(int fd, bool& ends_line) {
   return 0;
 }
 
+// What the tidying read of the open journal: how far, and its greatest id.
+int KnowUpTo(int fd, const TidyResult& tidy) {
+  struct stat st;
+  if (file_ops::Fstat(fd, &st) != 0) return errno;
+  g_known.set = true;
+  g_known.device = st.st_dev;
+  g_known.inode = st.st_ino;
+  g_known.end = tidy.end;
+  g_known.last_id = tidy.last_id;
+  return 0;
+}
+
 // Appends text whole (a short write is a failure). 0 or an errno.
 int AppendAll(int fd, const std::string& text) {
   std::size_t done = 0;
@@ -191,7 +203,7 @@ int ReadJournal(JournalContents& contents, bool head_only) {
   return 0;
 }
 
-JournalFailure WriteRecords(const std::vector<JournalRecord*>& records) {
+JournalFailure WriteRecords(const std::vector<JournalRecord*>& records, bool flush) {
   if (records.empty()) return {};
   int fd = -1;
   if (JournalFailure failed = OpenLocked(fd)) return failed;
@@ -200,13 +212,15 @@ JournalFailure WriteRecords(const std::vector<JournalRecord*>& records) {
     return JournalFailure{e, writing};
   };
   if (!g_tidied) {
-    bool replaced = false;
-    if (int e = TidyJournal(fd, replaced)) return fail(e, false);
+    TidyResult tidy;
+    if (int e = TidyJournal(fd, tidy)) return fail(e, false);
     g_tidied = true;
-    if (replaced) {
+    if (tidy.replaced) {
       CloseLocked(fd);
       g_known = Known();
       if (JournalFailure failed = OpenLocked(fd)) return failed;
+    } else if (int e = KnowUpTo(fd, tidy)) {
+      return fail(e, false);
     }
   }
   bool ends_line = true;
@@ -221,7 +235,7 @@ JournalFailure WriteRecords(const std::vector<JournalRecord*>& records) {
     text += '\n';
   }
   if (int e = AppendAll(fd, text)) return fail(e, true);
-  if (file_ops::Fsync(fd) != 0) return fail(errno, true);
+  if (flush && file_ops::Fsync(fd) != 0) return fail(errno, true);
   struct stat st;
   if (file_ops::Fstat(fd, &st) != 0) return fail(errno, false);
   // The lines stay locked, by a descriptor of their own, until their
@@ -252,6 +266,14 @@ JournalFailure WriteRecords(const std::vector<JournalRecord*>& records) {
   return {closed, true};
 }
 
+uint64_t JournalDevice() { return g_known.set ? static_cast<uint64_t>(g_known.device) : 0; }
+
+JournalFailure FlushRecords() {
+  for (auto it = g_holders.rbegin(); it != g_holders.rend(); ++it)
+    if (it->fd >= 0) return {file_ops::Fsync(it->fd) == 0 ? 0 : errno, true};
+  return {};
+}
+
 JournalFailure TidyJournalOnce() {
   if (g_tidied) return {};
   struct stat st;
@@ -262,9 +284,9 @@ JournalFailure TidyJournalOnce() {
   }
   int fd = -1;
   if (JournalFailure failed = OpenLocked(fd)) return failed;
-  bool replaced = false;
-  const int e = TidyJournal(fd, replaced);
-  if (replaced) g_known = Known();
+  TidyResult tidy;
+  int e = TidyJournal(fd, tidy);
+  if (e == 0) e = tidy.replaced ? (g_known = Known(), 0) : KnowUpTo(fd, tidy);
   CloseLocked(fd);
   if (e) return {e, false};
   g_tidied = true;

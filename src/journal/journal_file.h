@@ -50,8 +50,14 @@ int ReadJournal(JournalContents& contents, bool head_only = false);
 // SettleRecords. First, once per process, the records whose run ended
 // before their outcome are judged and marked, and those older than
 // JournalKeepDays() pruned with the kept files only they named. On a
-// failure nothing of the records is on disk for sure.
-JournalFailure WriteRecords(const std::vector<JournalRecord*>& records);
+// failure nothing of the records is on disk for sure. Without flush the
+// caller forces them to disk itself before the change shows: by a sync of
+// the file system the journal lies on (JournalDevice), or FlushRecords.
+JournalFailure WriteRecords(const std::vector<JournalRecord*>& records, bool flush = true);
+// The file system the journal lies on, once written to; 0 before.
+uint64_t JournalDevice();
+// Forces the records written last to disk.
+JournalFailure FlushRecords();
 // What WriteRecords does first, once per process, for a run that writes
 // but may record nothing: the records whose run ended before their outcome
 // judged and marked, the old ones pruned. Nothing where there is no

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "journal/journal_record.h"
 #include "journal/journal_text.h"
 
 namespace {
@@ -17,20 +16,41 @@ std::string JournalHeadLine(int64_t base) {
   return line;
 }
 
-void IndexJournal(std::string_view bytes, JournalLines& lines) {
+std::string CheckpointLine(std::size_t settled, int64_t last_id) {
+  return std::string(kCheckpointStart) + std::to_string(settled) + "\tlast=" + std::to_string(last_id);
+}
+
+bool ParseCheckpoint(std::string_view line, Checkpoint& checkpoint) {
+  if (!line.starts_with(kCheckpointStart)) return false;
+  line.remove_prefix(kCheckpointStart.size());
+  const std::size_t tab = line.find("\tlast=");
+  int64_t settled = 0, last = 0;
+  if (tab == std::string_view::npos || !ParseInt(line.substr(0, tab), settled) ||
+      !ParseInt(line.substr(tab + 6), last) || settled < 0 || last < 0)
+    return false;
+  checkpoint.settled = static_cast<std::size_t>(settled);
+  checkpoint.last_id = last;
+  return true;
+}
+
+void IndexJournal(std::string_view bytes, JournalLines& lines, std::size_t base) {
+  lines.base = base;
   std::size_t at = 0;
   while (at < bytes.size()) {
     const std::size_t end = bytes.find('\n', at);
     if (end == std::string_view::npos) break;
     const std::string_view line = bytes.substr(at, end - at);
-    const std::size_t line_at = at;
+    const std::size_t line_at = base + at;
     at = end + 1;
     if (line.empty() || line.ends_with(kTornLineEnd)) continue;
     if (line[0] == '#') {
-      const std::size_t base = line.find("\tbase=");
+      const std::size_t head = line.find("\tbase=");
       int64_t id = 0;
-      if (base != std::string_view::npos && ParseInt(line.substr(base + 6), id))
+      Checkpoint checkpoint;
+      if (head != std::string_view::npos && ParseInt(line.substr(head + 6), id))
         lines.last_id = std::max(lines.last_id, id);
+      else if (ParseCheckpoint(line, checkpoint))
+        lines.last_id = std::max(lines.last_id, checkpoint.last_id);
       continue;
     }
     const std::size_t tab = line.find('\t');

@@ -115,6 +115,9 @@ const char* KindName(FilePart::Kind kind) {
 }
 
 void EncodeListing(std::string& line, const ListingPart& p) {
+  line.reserve(line.size() + 256 + p.changes.changed.size() * 48 +
+               (p.changes.removed.size() + p.changes.added.size()) * 96 +
+               p.changes.order.size() * 6);
   Put(line, "listing", p.listing);
   Put(line, "host", p.host);
   PutNumber(line, "area", p.area);
@@ -134,13 +137,14 @@ void EncodeListing(std::string& line, const ListingPart& p) {
   }
   for (const auto& a : c.added) Put(line, "+" + std::to_string(a.at), a.text);
   for (const auto& ch : c.changed) {
-    char hash[9];
-    std::snprintf(hash, sizeof hash, "%08x", ch.new_hash);
-    Put(line,
-        "~" + std::to_string(ch.old_at) + ":" + std::to_string(ch.new_at) + ":" + hash + ":" +
-            std::to_string(ch.at) + ":" + std::to_string(ch.cut),
-        ch.was);
-    Put(line, "k", ch.key);
+    // "~OLD:NEW:HASH:AT:CUT=was", written without a string between.
+    char head[80];
+    const int n = std::snprintf(head, sizeof head, "\t~%d:%d:%08x:%d:%d=", ch.old_at, ch.new_at,
+                                ch.new_hash, ch.at, ch.cut);
+    line.append(head, static_cast<std::size_t>(n));
+    AppendEscaped(line, ch.was);
+    line += "\tk=";
+    AppendEscaped(line, ch.key);
   }
 }
 

@@ -52,13 +52,53 @@ std::string Counted(std::size_t n, const char* what, bool first) {
 
 }  // namespace
 
+namespace {
+
+LineChanges::Changed ChangedLine(std::size_t old_at, std::size_t new_at, std::string_view old,
+                                 std::string_view now, std::string_view key) {
+  std::size_t same_start = 0, same_end = 0;
+  while (same_start < old.size() && same_start < now.size() && old[same_start] == now[same_start])
+    ++same_start;
+  while (same_end < old.size() - same_start && same_end < now.size() - same_start &&
+         old[old.size() - 1 - same_end] == now[now.size() - 1 - same_end])
+    ++same_end;
+  LineChanges::Changed changed;
+  changed.old_at = static_cast<int>(old_at) + 1;
+  changed.new_at = static_cast<int>(new_at) + 1;
+  changed.new_hash = ShortLineHash(now);
+  changed.at = static_cast<int>(same_start);
+  changed.cut = static_cast<int>(now.size() - same_start - same_end);
+  changed.was = std::string(old.substr(same_start, old.size() - same_start - same_end));
+  changed.key = std::string(key);
+  return changed;
+}
+
+// The changes most rewrites make, told in one pass: every line where it
+// was, some with new text under the same key (a resize), or new lines after
+// all the old ones (a catalogue). False for any other change.
+bool SimpleChange(const std::vector<std::string_view>& before,
+                  const std::vector<std::string_view>& after, LineKey key, LineChanges& c) {
+  const std::size_t n = before.size(), m = after.size();
+  if (m < n) return false;
+  for (std::size_t i = 0; i < n; ++i)
+    if (before[i] != after[i] && key(before[i]) != key(after[i])) return false;
+  for (std::size_t i = 0; i < n; ++i)
+    if (before[i] != after[i]) c.changed.push_back(ChangedLine(i, i, before[i], after[i], key(after[i])));
+  for (std::size_t k = n; k < m; ++k) c.added.push_back({static_cast<int>(k) + 1, std::string(after[k])});
+  return true;
+}
+
+}  // namespace
+
 LineChanges DiffLines(const std::vector<std::string_view>& before,
                       const std::vector<std::string_view>& after, LineKey key) {
   LineChanges c;
   const std::size_t n = before.size(), m = after.size();
   c.old_count = static_cast<int>(n);
   c.new_count = static_cast<int>(m);
-  if (before == after) return c;
+  if (before == after || SimpleChange(before, after, key, c)) return c;
+  c.changed.clear();
+  c.added.clear();
   // from[k]: the old position (from 1) of new line k's text, 0 for none.
   std::vector<int> from(m, 0);
   std::vector<char> kept(n, 0);
@@ -105,22 +145,8 @@ LineChanges DiffLines(const std::vector<std::string_view>& before,
       }
       const int o = it->second[next++];
       paired[static_cast<std::size_t>(o)] = 1;
-      const std::string_view old = before[static_cast<std::size_t>(o)], now = after[k];
-      std::size_t same_start = 0, same_end = 0;
-      while (same_start < old.size() && same_start < now.size() && old[same_start] == now[same_start])
-        ++same_start;
-      while (same_end < old.size() - same_start && same_end < now.size() - same_start &&
-             old[old.size() - 1 - same_end] == now[now.size() - 1 - same_end])
-        ++same_end;
-      LineChanges::Changed changed;
-      changed.old_at = o + 1;
-      changed.new_at = static_cast<int>(k) + 1;
-      changed.new_hash = ShortLineHash(now);
-      changed.at = static_cast<int>(same_start);
-      changed.cut = static_cast<int>(now.size() - same_start - same_end);
-      changed.was = std::string(old.substr(same_start, old.size() - same_start - same_end));
-      changed.key = std::string(name);
-      c.changed.push_back(std::move(changed));
+      c.changed.push_back(ChangedLine(static_cast<std::size_t>(o), k,
+                                      before[static_cast<std::size_t>(o)], after[k], name));
     }
     std::sort(c.changed.begin(), c.changed.end(),
               [](const LineChanges::Changed& a, const LineChanges::Changed& b) { return a.old_at < b.old_at; });

@@ -130,7 +130,7 @@ void KeepJournalId(NewListing& written, const RewriteJournal* earlier) {
   }
 }
 
-void WriteRewriteRecords(std::vector<NewListing>& written) {
+void WriteRewriteRecords(std::vector<NewListing>& written, bool flush) {
   if (!JournalOn()) return;
   // Old records go by every run that rewrites, whether it records or not.
   if (JournalFailure failed = TidyJournalOnce()) StopJournal(failed);
@@ -153,7 +153,21 @@ void WriteRewriteRecords(std::vector<NewListing>& written) {
                 w.written_hash.Value()};
     if (std::find(records.begin(), records.end(), &record) == records.end()) records.push_back(&record);
   }
-  if (JournalFailure failed = WriteRecords(records)) StopJournal(failed);
+  if (JournalFailure failed = WriteRecords(records, flush)) StopJournal(failed);
+}
+
+void ForceRewriteRecords(const std::vector<NewListing>& written) {
+  const uint64_t journal = JournalDevice();
+  bool any = false;
+  for (const NewListing& w : written) {
+    if (!w.journal || !w.journal->record) continue;
+    any = true;
+    struct stat st;
+    if (file_ops::Fstat(w.temp.fd(), &st) == 0 && static_cast<uint64_t>(st.st_dev) == journal)
+      return;  // the listings' flush took the records along
+  }
+  if (any)
+    if (JournalFailure failed = FlushRecords()) StopJournal(failed);
 }
 
 void SettleRewriteRecords(std::vector<NewListing>& written, const std::vector<bool>& placed) {

@@ -57,10 +57,14 @@ void JournalRewritePart(NewListing& written, std::shared_ptr<JournalRecord> reco
 // record was given: one change, however often it was made.
 void KeepJournalId(NewListing& written, const RewriteJournal* earlier);
 
-// The transaction's two steps: the records of the written listings before
-// any of them takes its name (a failure is the run-time stop, nothing
-// swapped), and their outcomes once each is in place or not.
-void WriteRewriteRecords(std::vector<NewListing>& written);
+// The transaction's steps: the records of the written listings before any
+// of them takes its name (a failure is the run-time stop, nothing
+// swapped), forced to disk at once or, for a batch whose new files are
+// forced to disk a file system at a time, with them (ForceRewriteRecords
+// after that: the journal's own flush only where it lies on none of
+// theirs); and their outcomes once each is in place or not.
+void WriteRewriteRecords(std::vector<NewListing>& written, bool flush = true);
+void ForceRewriteRecords(const std::vector<NewListing>& written);
 void SettleRewriteRecords(std::vector<NewListing>& written, const std::vector<bool>& placed);
 
 // The stop for a journal that cannot be written: the run-time stop, the

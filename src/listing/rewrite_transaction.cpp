@@ -553,9 +553,12 @@ std::vector<Late> CarryLateAppends(std::vector<NewListing>& placed, Meanwhile po
 std::vector<Placed> PutListingsInPlace(std::vector<NewListing>& written, Meanwhile policy) {
   std::vector<Placed> result(written.size());
   if (written.empty()) return result;
+  // No new file shows before the journal says what it changes: a batch's
+  // records go to disk with its new files, one file's are forced alone.
+  const bool batch = written.size() > 1;
+  WriteRewriteRecords(written, !batch);
   ForceToDisk(written);
-  // No new file shows before the journal says what it changes.
-  WriteRewriteRecords(written);
+  if (batch) ForceRewriteRecords(written);
   std::vector<NewListing> placed;
   std::vector<std::size_t> at;
   placed.reserve(written.size());
