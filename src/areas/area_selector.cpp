@@ -81,7 +81,7 @@ constexpr KeyCommand kKeyTable[] = {
     // The batch sort loads and frees listings of its own. Each F2 tries every
     // area again: the last one's areas passed over are those still to name.
     {key::kF2, Needs::kWorkOn, Answer::kNone,
-     [](ListView&) { AreasPassedOverByF2 = SortAllAreas(); }},
+     [](ListView&) { AreasPassedOverByF2 = SortAllAreas("F2"); }},
 };
 
 const KeyCommand* FindCommand(int code) {
@@ -129,7 +129,7 @@ void WriteTitleBand(const Text& text) {
   // drive mapping missing from cron's environment.
   const bool reachable = AnyAreaReachable();
   std::vector<AreaSkip> skipped;
-  if (reachable) skipped = SortAllAreas();
+  if (reachable) skipped = SortAllAreas("/S");
   Window(1, 1, 80, 25);
   TextBackground(kBlack);
   ClrScr();

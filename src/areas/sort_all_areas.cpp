@@ -51,15 +51,15 @@ MappedPath MapListing(int area_index) { return MapDosPath(ListingFileName(area_i
 // The batch sort's make for one area: its listing read (as its name is
 // written where that finds it, else mapped), sorted and written beside it.
 AreaBatch::Made SortOne(AreaBatch& batch, int area_index, bool first_round,
-                        NewListing& written) {
+                        NewListing& written, const char* what) {
   // Most listings are found as their names are written, without a look
   // along the path first; the others, and every later round, are mapped.
   SortedWrite result = SortedWrite::kRemap;
   if (first_round)
     result = WriteSortedListing(area_index, SpelledAsGiven(ListingFileName(area_index).view()),
-                                true, written);
+                                true, written, what);
   if (result == SortedWrite::kRemap)
-    result = WriteSortedListing(area_index, MapListing(area_index), false, written);
+    result = WriteSortedListing(area_index, MapListing(area_index), false, written, what);
   switch (result) {
     case SortedWrite::kWritten:
     case SortedWrite::kBusy:  // the batch says so
@@ -85,7 +85,7 @@ AreaBatch::Made SortOne(AreaBatch& batch, int area_index, bool first_round,
 }
 
 // Sorts the areas through the batch: the skipped ones, in area order.
-std::vector<AreaSkip> SortAreas(const std::vector<int>& areas,
+std::vector<AreaSkip> SortAreas(const std::vector<int>& areas, const char* what,
                                 const std::function<void(int area_index)>& at_area) {
   std::vector<AreaSkip> skipped;
   BatchRules rules;
@@ -95,8 +95,8 @@ std::vector<AreaSkip> SortAreas(const std::vector<int>& areas,
     if (at_area) at_area(area.index);
     batch.Rewrite(
         area.index,
-        [&batch, index = area.index](NewListing& written, int round) {
-          return SortOne(batch, index, round == 1, written);
+        [&batch, index = area.index, what](NewListing& written, int round) {
+          return SortOne(batch, index, round == 1, written, what);
         },
         nullptr);
   });
@@ -110,9 +110,11 @@ std::vector<AreaSkip> SortAreas(const std::vector<int>& areas,
 
 }  // namespace
 
-bool SortAreaListing(int area_index) { return SortAreas({area_index}, nullptr).empty(); }
+bool SortAreaListing(int area_index, const char* what) {
+  return SortAreas({area_index}, what, nullptr).empty();
+}
 
-std::vector<AreaSkip> SortAllAreas() {
+std::vector<AreaSkip> SortAllAreas(const char* what) {
   // The areas' directories mostly share their upper levels.
   MappedDirectoryCache directories;
   ConsoleState state = SaveConsoleState();
@@ -130,7 +132,7 @@ std::vector<AreaSkip> SortAllAreas() {
   std::vector<int> areas;
   for (int i = 0; i <= LastAreaIndex && i < static_cast<int>(AreaTable.size()); ++i)
     areas.push_back(i);
-  std::vector<AreaSkip> skipped = SortAreas(areas, [](int i) {
+  std::vector<AreaSkip> skipped = SortAreas(areas, what, [](int i) {
     WriteCentred(kPathRow, AreaTable[static_cast<std::size_t>(i)].path);
     if (const char* kind = KindText(AreaTable[static_cast<std::size_t>(i)].sort_kind))
       WriteCentred(kKindRow, kind);

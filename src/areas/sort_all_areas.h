@@ -19,8 +19,9 @@
 // appending while it is sorted is read and sorted again, and left as the
 // host left it (among the skipped areas) when that keeps happening. Every other file failure
 // is the run-time stop. Screen, window, cursor and colours are as before
-// when it returns.
-std::vector<AreaSkip> SortAllAreas();
+// when it returns. The journal records each sort as made by `what` ("/S",
+// "F2").
+std::vector<AreaSkip> SortAllAreas(const char* what = "/S");
 
 // One line per skipped area, each ended by '\n', for standard error:
 // "orvanto: area 3 skipped: C:\A3\SFFILES.BBS is not a regular file",
@@ -29,4 +30,4 @@ std::string SkippedAreasReport(const std::vector<AreaSkip>& skipped);
 
 // The rewrite of one area's listing, without the box; false when the
 // listing was passed over.
-bool SortAreaListing(int area_index);
+bool SortAreaListing(int area_index, const char* what = "/S");

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "journal/kept_files.h"
+#include "listing/absent_drive.h"
 #include "listing/area_scan.h"
 #include "cli/command.h"
 #include "cli/content_check.h"
@@ -158,9 +160,14 @@ int CheckAreas(const Options& options, const AreaChoice& choice) {
         unreadable = scan.error;
     }
     report_unreadable();
+    // A drive that is not there is said once, not file by file.
+    const bool all_missing =
+        !IsCdRomArea(index) && scan.readable && LooksUnmounted(lines.entries, scan, dir.host);
+    if (all_missing)
+      report(number, finding::kAllMissing, area.path.view(), UnmountedText(lines.entries.size()));
     for (std::string_view entry : lines.entries) {
       const Text name(EntryNameOf(entry));
-      if (files && !OnlineSize(*files, name)) {
+      if (files && !all_missing && !OnlineSize(*files, name)) {
         std::string path = VisibleText((area.path + name).view());
         report(number, finding::kMissing, name.view(),
                AreaFile(scan, name) != nullptr ? "read-only: " + path : path);
@@ -193,6 +200,11 @@ int CheckAreas(const Options& options, const AreaChoice& choice) {
         report(number, finding::kNotDosName, name, "invisible to DOS: not an 8.3 name");
     }
     report_stale();
+    KeptSpace kept;
+    if (first_look && area.cd_rom == 0 && KeptSpaceIn(dir.host, kept) == 0 && kept.files > 0)
+      report(number, finding::kKeptFiles, area.path.view(),
+             std::to_string(kept.files) + (kept.files == 1 ? " file, " : " files, ") +
+                 std::to_string(kept.bytes) + " bytes kept for --undo");
   });
   progress.Clear();
   if (options.content) {
@@ -206,7 +218,7 @@ int CheckAreas(const Options& options, const AreaChoice& choice) {
   findings.Print();
   if (choice.verbose) findings.PrintSummary(kCheckCommand.name);
   std::fflush(stdout);
-  return findings.found() == 0 ? 0 : 1;
+  return findings.problems() == 0 ? 0 : 1;
 }
 
 }  // namespace

@@ -35,6 +35,11 @@ enum CommandTakes : unsigned {
   kFindsAreas = 1u << 10,
   kTakesToss = 1u << 11,  // --tic-areas, --bad, --hold-days
   kTakesImport = 1u << 12,  // --dialect, --encoding, --replace-descriptions
+  kTakesSince = 1u << 13,  // --since
+  kTakesForce = 1u << 14,  // --force
+  // It works on the journal and needs no area's directory: a board none
+  // of whose areas can be reached is no mistake for it.
+  kNeedsNoReach = 1u << 15,
 };
 
 // The areas a command works on: indexes from 0, and whether the operator
@@ -44,6 +49,7 @@ struct AreaChoice {
   bool named = false;
   bool dry_run = false;
   bool verbose = false;
+  bool force = false;  // --force
 };
 
 struct CommandEntry {
@@ -79,3 +85,4 @@ extern const CommandEntry kTestCommand;                   // archive_commands.cp
 extern const CommandEntry kTossCommand;                   // toss_command.cpp
 extern const CommandEntry kImportCommand;                 // import_command.cpp
 extern const CommandEntry kRenameLongCommand;             // rename_long_command.cpp
+extern const CommandEntry kHistoryCommand, kUndoCommand;  // journal_commands.cpp

@@ -9,6 +9,8 @@
 
 #include "cli/command.h"
 #include "cli/options.h"
+#include "journal/journal_file.h"
+#include "listing/listing_journal.h"
 #include "platform/cp437.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dosbox_conf.h"
@@ -101,12 +103,19 @@ int RunCommand(const Options& options) {
   choice.named = !options.all_areas;
   choice.dry_run = options.dry_run;
   choice.verbose = options.verbose;
+  choice.force = options.force;
   // A board seen through no drive at all is a set-up to mend, not a list
   // of findings: mostly a drive mapping missing from cron's environment.
-  if (!AnyAreaReachable()) {
+  if (!command.Takes(kNeedsNoReach) && !AnyAreaReachable()) {
     std::fputs(NothingReachableReport(PathsShown::kVisible).c_str(), stderr);
     return 2;
   }
+  // A rewrite the command makes without a record of its own is recorded
+  // as the command's.
+  RewritesBy = command.name;
+  // Every run that may write prunes the journal, whether it records or not.
+  if (!command.Takes(kReadsOnly) && !options.dry_run && JournalOn())
+    if (JournalFailure failed = TidyJournalOnce()) StopJournal(failed);
   return command.run(options, choice);
 }
 

@@ -7,7 +7,7 @@ constexpr const CommandEntry* kCommands[] = {
     &kCheckCommand, &kCatalogCommand, &kResizeCommand,   &kPurgeOfflineCommand,
     &kSortCommand,  &kImportCommand,  &kRenameLongCommand, &kListCommand,
     &kFindCommand,  &kFindTextCommand, &kTestCommand,    &kTossCommand,
-    &kHelpCommand,  &kVersionCommand,
+    &kHistoryCommand, &kUndoCommand,  &kHelpCommand,     &kVersionCommand,
 };
 
 }  // namespace

@@ -21,6 +21,8 @@ const FindingKind kTooLarge = {"too-large", "the listing is larger than a listin
                                kByCheck};
 const FindingKind kMissing = {"missing", "an entry whose file is not there (F1's OFFLINE)",
                               kByCheck};
+const FindingKind kAllMissing = {
+    "all-missing", "none of the area's files is there and its drive may not be mounted", kByCheck};
 const FindingKind kUnlisted = {"unlisted", "a file that no entry lists (what F8 would offer)",
                                kByCheck};
 const FindingKind kNotDosName = {"not-dos-name", "a file DOS cannot see: no 8.3 name", kByCheck};
@@ -30,6 +32,9 @@ const FindingKind kStaleTemporary = {
     "stale-temporary", "a hidden file an interrupted ORVANTO left", kByCheck};
 const FindingKind kSameContent = {"same-content",
                                   "a file of the same bytes as another (--content)", kByCheck};
+const FindingKind kKeptFiles = {"kept-files",
+                                "the files an area keeps for --undo and the space they take",
+                                kByCheck, true};
 const FindingKind kDamagedArchive = {"damaged-archive",
                                      "an archive that does not read through whole", kByTest};
 const FindingKind kEncrypted = {"encrypted", "an entry that needs a password", kByTest};
@@ -46,9 +51,10 @@ namespace {
 const FindingKind* const kKinds[] = {
     &finding::kUnmappedDrive, &finding::kNoDirectory,   &finding::kUnreadable,
     &finding::kNotAFile,      &finding::kTooMany,       &finding::kTooLarge,
-    &finding::kMissing,       &finding::kUnlisted,      &finding::kNotDosName,
-    &finding::kBadLine,       &finding::kDuplicate,     &finding::kStaleTemporary,
-    &finding::kSameContent,   &finding::kDamagedArchive, &finding::kEncrypted,
+    &finding::kMissing,       &finding::kAllMissing,    &finding::kUnlisted,
+    &finding::kNotDosName,    &finding::kBadLine,       &finding::kDuplicate,
+    &finding::kStaleTemporary, &finding::kSameContent,  &finding::kKeptFiles,
+    &finding::kDamagedArchive, &finding::kEncrypted,
     &finding::kNotAnArchive,  &finding::kScanFailed,    &finding::kScanError,
 };
 
@@ -67,19 +73,25 @@ void FindingWriter::Report(int area, const FindingKind& kind, std::string_view n
   std::string line =
       std::to_string(area) + "\t" + kind.name + "\t" + VisibleText(name) + "\t" + detail + "\n";
   kept_.push_back({area, std::move(line)});
+  kept_notes_.push_back(kind.note);
   if (!keep_) Print();
 }
 
 void FindingWriter::Print() {
-  std::stable_sort(kept_.begin(), kept_.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& [area, line] : kept_) {
+  std::vector<std::size_t> order(kept_.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return kept_[a].first < kept_[b].first; });
+  for (std::size_t i : order) {
+    const auto& [area, line] = kept_[i];
     std::fputs(line.c_str(), stdout);
     ++found_;
+    if (kept_notes_[i]) ++notes_;
     if (area != last_area_) ++areas_;
     last_area_ = area;
   }
   kept_.clear();
+  kept_notes_.clear();
 }
 
 void FindingWriter::PrintSummary(const char* command) const {

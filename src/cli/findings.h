@@ -18,13 +18,16 @@ struct FindingKind {
   const char* name;     // as printed: "missing"
   const char* meaning;  // a line for a reader of the table
   unsigned by;          // FindingBy
+  // Told for the operator to know, nothing wrong: it alone does not make
+  // the exit status 1.
+  bool note = false;
 };
 
 // The kinds, one row each.
 namespace finding {
 extern const FindingKind kUnmappedDrive, kNoDirectory, kUnreadable, kNotAFile, kTooMany,
-    kTooLarge, kMissing, kUnlisted, kNotDosName, kBadLine, kDuplicate, kStaleTemporary,
-    kSameContent, kDamagedArchive, kEncrypted, kNotAnArchive, kScanFailed, kScanError;
+    kTooLarge, kMissing, kAllMissing, kUnlisted, kNotDosName, kBadLine, kDuplicate, kStaleTemporary,
+    kSameContent, kKeptFiles, kDamagedArchive, kEncrypted, kNotAnArchive, kScanFailed, kScanError;
 }  // namespace finding
 
 // Every kind, in the order the manual lists them.
@@ -46,10 +49,13 @@ class FindingWriter {
   // "--check: 3 findings in 2 areas", after the findings.
   void PrintSummary(const char* command) const;
   int found() const { return found_; }
+  // The findings that are more than notes.
+  int problems() const { return found_ - notes_; }
   int areas() const { return areas_; }
 
  private:
   bool keep_;
   std::vector<std::pair<int, std::string>> kept_;
-  int found_ = 0, areas_ = 0, last_area_ = 0;
+  int found_ = 0, notes_ = 0, areas_ = 0, last_area_ = 0;
+  std::vector<bool> kept_notes_;
 };

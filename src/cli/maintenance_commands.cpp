@@ -19,6 +19,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "listing/absent_drive.h"
 #include "listing/area_scan.h"
 #include "cli/area_transform.h"
 #include "cli/command.h"
@@ -27,6 +28,7 @@
 #include "listing/entry_line.h"
 #include "listing/listing.h"
 #include "listing/area_batch.h"
+#include "listing/listing_journal.h"
 #include "listing/listing_save.h"
 #include "listing/listing_sort.h"
 #include "listing/size_refresh.h"
@@ -88,6 +90,15 @@ int RunOnAreas(const char* command, const AreaChoice& choice, bool refuse_cd_rom
       const FileArea& a = AreaTable[static_cast<std::size_t>(index)];
       written = WriteNewListing(ListingFileName(index), a.path + "SFFILES.BAK", lines.header, &table);
       written.read_as = lines.read_as;
+      if (!written.busy) {
+        std::vector<std::string_view> before, after;
+        before.reserve(lines.entries.size());
+        for (const Text& e : lines.entries) before.push_back(e.view());
+        after.reserve(entries.size());
+        for (const Text& e : entries) after.push_back(e.view());
+        JournalRewrite(written, command, index + 1, before, after,
+                       std::string_view(command) == kSortCommand.name ? SortedSummary(a.sort_kind) : std::string());
+      }
       return AreaBatch::Made::kWritten;
     };
     batch.Rewrite(index, make, [&, index] {
@@ -153,10 +164,25 @@ int SortAreas(const Options&, const AreaChoice& choice) {
 
 int ResizeAreas(const Options&, const AreaChoice& choice) {
   return RunOnAreas(kResizeCommand.name, choice, true,
-                    [](int index, const MappedPath& dir, const AreaListing& lines,
-                       std::vector<Text>& entries, std::vector<Change>& changes, std::string&) {
+                    [&choice](int index, const MappedPath& dir, const AreaListing& lines,
+                              std::vector<Text>& entries, std::vector<Change>& changes,
+                              std::string& problem) {
                       // The same lookups as F1, one read of the directory.
                       DirIndex files(AreaTable[static_cast<std::size_t>(index)].path, dir);
+                      // Every entry OFFLINE: a drive that is not there is
+                      // not marked so entry by entry.
+                      bool none_there = !lines.entries.empty() && !choice.force;
+                      for (const Text& entry : lines.entries)
+                        if (none_there && OnlineSize(files, EntryName(entry))) none_there = false;
+                      if (none_there) {
+                        DirectoryScan scan;
+                        if (!ScanArea(dir, scan, problem)) return false;
+                        if (LooksUnmounted(lines.entries, scan, dir.host)) {
+                          problem = UnmountedText(lines.entries.size()) +
+                                    " (--force to mark them OFFLINE anyway)";
+                          return false;
+                        }
+                      }
                       for (const Text& entry : lines.entries) {
                         Text resized = ResizedEntry(entry, OnlineSize(files, EntryName(entry)));
                         if (!(resized == entry))
@@ -172,11 +198,16 @@ int ResizeAreas(const Options&, const AreaChoice& choice) {
 
 int PurgeOfflineAreas(const Options&, const AreaChoice& choice) {
   return RunOnAreas(kPurgeOfflineCommand.name, choice, true,
-                    [](int, const MappedPath& dir, const AreaListing& lines,
-                       std::vector<Text>& entries, std::vector<Change>& changes,
-                       std::string& problem) {
+                    [&choice](int, const MappedPath& dir, const AreaListing& lines,
+                              std::vector<Text>& entries, std::vector<Change>& changes,
+                              std::string& problem) {
                       DirectoryScan scan;
                       if (!ScanArea(dir, scan, problem)) return false;
+                      // A drive that is not there is not purged on its word.
+                      if (!choice.force && LooksUnmounted(lines.entries, scan, dir.host)) {
+                        problem = UnmountedText(lines.entries.size()) + " (--force to purge anyway)";
+                        return false;
+                      }
                       for (const Text& entry : lines.entries) {
                         Text name = EntryName(entry);
                         if (AreaFile(scan, name) == nullptr)
@@ -234,10 +265,10 @@ const CommandEntry kCatalogCommand = {"--catalog", "[AREA...]",
                                       CatalogAreas};
 const CommandEntry kResizeCommand = {"--resize", "[AREA...]",
                                      "refresh the size fields, OFFLINE for missing files",
-                                     kRewriting, ResizeAreas};
+                                     kRewriting | kTakesForce, ResizeAreas};
 const CommandEntry kPurgeOfflineCommand = {"--purge-offline", "[AREA...]",
-                                           "remove the entries whose file is missing", kRewriting,
-                                           PurgeOfflineAreas};
+                                           "remove the entries whose file is missing",
+                                           kRewriting | kTakesForce, PurgeOfflineAreas};
 const CommandEntry kSortCommand = {"--sort", "[AREA...]",
                                    "sort the listings by each area's preference", kRewriting,
                                    SortAreas};

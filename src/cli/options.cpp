@@ -63,6 +63,14 @@ constexpr OptionEntry kOptions[] = {
      "with --import: a listed file's description\n"
      "becomes the one FILE gives it",
      kTakesImport, &Options::replace_descriptions, nullptr},
+    {"--since", "DAYS", "a number of days",
+     "with --history: only the changes made today or\n"
+     "in the DAYS-1 days before",
+     kTakesSince, nullptr, &Options::since_days},
+    {"--force", nullptr, nullptr,
+     "with --purge-offline or --resize: work on an area\n"
+     "none of whose files is there all the same",
+     kTakesForce, &Options::force, nullptr},
     {"--except", "AREA...", "an area",
      "leave those areas out (numbers, or ranges as\n"
      "1-9), of all areas or of those named",
@@ -157,6 +165,13 @@ bool ValuesAreRight(const Options& options, std::string& error) {
   if (!options.encoding.empty() && !EncodingNamed(options.encoding)) {
     error = "option '--encoding' takes cp437 or utf-8, not " + Quoted(options.encoding);
     return false;
+  }
+  if (!options.since_days.empty()) {
+    int days = 0;
+    if (!ParseArea(options.since_days, days)) {
+      error = "option '--since' takes a number of days from 1, not " + Quoted(options.since_days);
+      return false;
+    }
   }
   if (options.no_cache && options.command != nullptr &&
       options.command->Takes(kTakesContent) && !options.content) {

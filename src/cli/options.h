@@ -30,6 +30,8 @@ struct Options {
   std::string dialect;       // --dialect NAME: empty to tell it from the file
   std::string encoding;      // --encoding NAME: empty to tell it from the file
   bool replace_descriptions = false;  // --replace-descriptions
+  std::string since_days;    // --since DAYS: empty, or a number from 1
+  bool force = false;        // --force
   bool all_areas = true;    // no area named, or "all"
   std::vector<int> areas;   // area numbers as the selector shows them (from 1)
   bool excepting = false;   // --except given

@@ -6,6 +6,7 @@
 
 #include "files/file_status.h"
 #include "listing/entry_file.h"
+#include "listing/file_changes.h"
 #include "listing/listing_save.h"
 #include "platform/dos/dir_index.h"
 #include "platform/dos_errors.h"
@@ -14,6 +15,7 @@
 #include "platform/seam/file_ops.h"
 #include "platform/terminal/colours.h"
 #include "platform/runtime_stop.h"
+#include "records/area_table.h"
 #include "records/current_area.h"
 #include "screen/dialogs.h"
 #include "screen/progress_band.h"
@@ -95,6 +97,17 @@ void NoticeCdRom(int entry) {
   Notice("CDROM Files Can Not Be Deleted", "Uncatalogging From SFFILES", entry);
 }
 
+// Where entry i stands in the open listing, for an undo to put it back.
+FileChange::Entry EntryAt(int i) {
+  return {ListingFileNameFor(CurrentAreaPath, CurrentAreaIndex + 1, CurrentAreaCdRom),
+          ListingReadAs.host_path, Listing[i].text, i > 1 ? &Listing[i - 1].text : nullptr};
+}
+
+[[noreturn]] void StopErase(int error, const Text& name, const std::string& host_path) {
+  RunTimeStop(DosErrorFromErrno(error), "cannot erase", (CurrentAreaPath + name).view(),
+              AbsoluteHostPath(host_path));
+}
+
 void RemoveEveryTagged() {
   ProgressBand band("Uncatalogging", ProgressBand::Figure::kCount);
   const uint64_t tagged = TaggedCount;
@@ -119,9 +132,15 @@ void DeleteCurrentFile(FileListView& view) {
     const Text path = CurrentAreaPath + name;
     // The file is mapped once, for the look and for the erase.
     const MappedPath mapped = IsAreaFileName(name) ? MapDosPath(path.view()) : MappedPath();
-    if (IsAreaFileName(name) && FileExists(path, mapped))
-      EraseFile(path, mapped);
-    else
+    if (IsAreaFileName(name) && FileExists(path, mapped)) {
+      // Kept (or erased for good where it cannot be), recorded first.
+      FileChange change("D", CurrentAreaIndex + 1);
+      const std::size_t plan = change.PlanErase(path, mapped.host, EntryAt(view.current));
+      change.Summary(name.str() + " deleted");
+      change.Write();
+      if (int e = change.TakeAway(plan)) StopErase(e, name, mapped.host);
+      change.Finish(name.str() + " deleted");
+    } else
       NoticeMissing(name, view.current);
   }
   RemoveEntry(view.current);
@@ -149,22 +168,43 @@ void DeleteTaggedFiles(FileListView& view) {
     FirstPage(view);
     return;
   }
-  // One read of the directory answers for every entry.
+  // One read of the directory answers for every entry. The files that are
+  // there are known first, so that one record holds them all before the
+  // first goes.
   DirIndex files(CurrentAreaPath);
+  std::string host_path;
+  uint64_t size = 0;
+  FileChange change("ALT-D", CurrentAreaIndex + 1);
+  struct Planned {
+    uint64_t tagged;  // the how-manyth tagged entry
+    std::size_t plan;
+    std::string host_path;
+  };
+  std::vector<Planned> planned;
+  for (int i = 1, k = 0; i <= Listing.count(); ++i) {
+    if (Listing[i].tagged == 0) continue;
+    ++k;
+    const Text name = EntryName(Listing[i].text);
+    if (!IsAreaFileName(name) || !files.Openable(name.view(), size, &host_path)) continue;
+    // The line before it may be taken with it: it goes back first.
+    planned.push_back({static_cast<uint64_t>(k),
+                       change.PlanErase(CurrentAreaPath + name, host_path, EntryAt(i)), host_path});
+    files.Forget(host_path);
+  }
+  change.Summary(std::to_string(planned.size()) + (planned.size() == 1 ? " file" : " files") +
+                 " deleted");
+  change.Write();
   ProgressBand band("Deleting", ProgressBand::Figure::kCount);
   const uint64_t tagged = TaggedCount;
   uint64_t done = 0;
+  std::size_t next_plan = 0;
   TaggedWalk walk;
-  std::string host_path;
-  uint64_t size = 0;
   while (walk.Next()) {
     band.Advanced(++done, tagged);
     const Text name = EntryName(walk.Entry().text);
-    if (IsAreaFileName(name) && files.Openable(name.view(), size, &host_path)) {
-      if (file_ops::Unlink(host_path.c_str()) != 0)
-        RunTimeStop(DosErrorFromErrno(errno), "cannot erase", (CurrentAreaPath + name).view(),
-                    AbsoluteHostPath(host_path));
-      files.Forget(host_path);
+    if (next_plan < planned.size() && planned[next_plan].tagged == done) {
+      const Planned& file = planned[next_plan++];
+      if (int e = change.TakeAway(file.plan)) StopErase(e, name, file.host_path);
     } else {
       walk.Settle();
       NoticeMissing(name, walk.Place());
@@ -172,6 +212,7 @@ void DeleteTaggedFiles(FileListView& view) {
     walk.Remove();
   }
   walk.Finish();
+  change.Finish(std::to_string(next_plan) + (next_plan == 1 ? " file" : " files") + " deleted");
   FirstPage(view);
 }
 

@@ -52,6 +52,9 @@ LoadResult LoadListing(int area_index) {
   if (DosCode e = ReadListing(reader, entries, refused, ListingReadAs.stamp))
     reader.Stop(e, "cannot read");
   if (DosCode e = reader.Close()) reader.Stop(e, "cannot close");
+  ListingReadAs.entries.clear();
+  ListingReadAs.entries.reserve(static_cast<std::size_t>(Listing.count()));
+  for (int i = 1; i <= Listing.count(); ++i) ListingReadAs.entries.push_back(Listing[i].text);
   // What a killed ORVANTO left beside the listing goes now, not only at the
   // next save.
   SweepStaleTempsIfFree(DirectoryPartOf(reader.host_path()));

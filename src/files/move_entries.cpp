@@ -9,6 +9,7 @@
 #include "files/delete_entries.h"
 #include "files/file_status.h"
 #include "listing/entry_file.h"
+#include "listing/file_changes.h"
 #include "listing/listing.h"
 #include "listing/listing_save.h"
 #include "platform/dos/dos_dir.h"
@@ -128,6 +129,26 @@ MovedFile MapFile(const MoveDirs& dirs, const Text& name) {
 
 bool PutInPlace(const MovedFile& file, const Text& target_dir, bool same_drive, int16_t entry);
 
+// The entry i of the open listing planned as a move of its file to the
+// target area: the file (where there is one) and its line there.
+std::size_t PlanMove(FileChange& change, const MoveDirs& dirs, int target, int i) {
+  const Text& line = Listing[i].text;
+  const Text name = EntryName(line);
+  const FileChange::Entry entry{ListingFileNameFor(CurrentAreaPath, CurrentAreaIndex + 1, false),
+                                ListingReadAs.host_path, line, i > 1 ? &Listing[i - 1].text : nullptr};
+  const Text listing_dir = WithBackslash(dirs.target_dir);
+  const FileChange::Target to{target + 1, listing_dir + "SFFILES.BBS",
+                              MapNameIn(dirs.target, "SFFILES.BBS").host};
+  if (!IsAreaFileName(name)) return change.PlanMove(CurrentAreaPath + name, "", Text(), "", true, to, entry);
+  const MovedFile file = MapFile(dirs, name);
+  return change.PlanMove(file.source, file.from.error ? "" : file.from.host, file.destination,
+                         file.to.host, dirs.same_drive, to, entry);
+}
+
+std::string Moved(const std::string& what, int target) {
+  return what + " moved to area " + std::to_string(target + 1);
+}
+
 enum class MoveResult {
   kMoved,     // in the target and listed there
   kNotMoved,  // refused, or there is no such file
@@ -170,7 +191,8 @@ void PutBack(const MovedFile& file, bool renamed) {
 // is whole in an area whose listing names it. A line the listing cannot
 // take undoes the move. A name that is no file of the area is a file that
 // is not there, with the notice a missing file gets.
-MoveOutcome MoveEntry(const MoveDirs& dirs, const Text& line, int entry) {
+MoveOutcome MoveEntry(const MoveDirs& dirs, const Text& line, int entry, FileChange& change,
+                      std::size_t plan) {
   const Text name = EntryName(line);
   const bool same = dirs.same_drive;
   if (!IsAreaFileName(name)) {
@@ -186,7 +208,11 @@ MoveOutcome MoveEntry(const MoveDirs& dirs, const Text& line, int entry) {
     NoticeNotListed(file.destination, failure, true, entry);
     return {MoveResult::kUndone, same, true};
   }
-  if (!same) EraseFile(file.source, file.from);
+  // The copy's source is kept as an erased file is.
+  if (!same)
+    if (int e = change.TakeAway(plan, file.from.host))
+      RunTimeStop(DosErrorFromErrno(e), "cannot erase", file.source.view(),
+                  AbsoluteHostPath(file.from.host));
   return {MoveResult::kMoved, same, false};
 }
 
@@ -307,7 +333,19 @@ void MoveCurrentFile(FileListView& view) {
   } else {
     const MoveDirs dirs = MapDirs(target_dir);
     SweepTarget(dirs.target);
-    outcome = MoveEntry(dirs, Listing[view.current].text, view.current);
+    FileChange change("M", CurrentAreaIndex + 1);
+    // Only a file that is there moves: M changes nothing else.
+    const Text entry_name = EntryName(Listing[view.current].text);
+    const std::string name = entry_name.str();
+    std::size_t plan = FileChange::kNoPlan;
+    if (IsAreaFileName(entry_name)) {
+      const MovedFile file = MapFile(dirs, entry_name);
+      if (!file.from.error && Exists(file.from.host)) plan = PlanMove(change, dirs, target, view.current);
+    }
+    change.Summary(Moved(name, target));
+    change.Write();
+    outcome = MoveEntry(dirs, Listing[view.current].text, view.current, change, plan);
+    change.Finish(Moved(name, target));
   }
   if (outcome.result == MoveResult::kMoved)
     RemoveEntry(view.current);
@@ -340,6 +378,14 @@ void MoveTaggedFiles(FileListView& view) {
   }
   SweepTarget(dirs.target);
   const Text listing_dir = WithBackslash(target_dir);
+  // Every tagged file's move in one record, written before the first goes.
+  FileChange change("ALT-M", CurrentAreaIndex + 1);
+  std::vector<std::size_t> plans;
+  for (int k = 1; k <= Listing.count() && !ListingEmpty; ++k)
+    if (Listing[k].tagged != 0) plans.push_back(PlanMove(change, dirs, target, k));
+  change.Summary(Moved(std::to_string(plans.size()) + (plans.size() == 1 ? " file" : " files"), target));
+  change.Write();
+  int listed_count = 0;
   ProgressBand band("Moving", ProgressBand::Figure::kCount);
   const uint64_t tagged = TaggedCount;
   uint64_t looked_at = 0;
@@ -351,7 +397,7 @@ void MoveTaggedFiles(FileListView& view) {
     band.Advanced(++looked_at, tagged);
     const Text line = Listing[k].text;
     const Text name = EntryName(line);
-    MoveOutcome outcome = MoveEntry(dirs, line, view.current);
+    MoveOutcome outcome = MoveEntry(dirs, line, view.current, change, plans[looked_at - 1]);
     const Text error = (outcome.same_drive ? "ERROR Moving " : "Error Moving ") + name;
     bool listed = outcome.result == MoveResult::kMoved;
     if (outcome.result == MoveResult::kNotMoved && outcome.present) {
@@ -368,11 +414,14 @@ void MoveTaggedFiles(FileListView& view) {
       else
         listed = true;
     }
-    if (listed)
+    if (listed) {
+      ++listed_count;
       RemoveEntry(k);  // the next entry has moved into place k
-    else
+    } else {
       ++k;
+    }
   }
+  change.Finish(Moved(std::to_string(listed_count) + (listed_count == 1 ? " file" : " files"), target));
   FreeAreaTable();
   FirstPage(view);
 }

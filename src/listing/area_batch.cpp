@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "listing/listing.h"
+#include "listing/listing_journal.h"
 #include "platform/seam/file_ops.h"
 #include "platform/cp437.h"
 #include "platform/visible_text.h"
@@ -185,7 +186,8 @@ void AreaBatch::Rewrite(int area_index, Make make, std::function<void()> done) {
   if (pending_.empty()) Flush();
 }
 
-void AreaBatch::MakeAndQueue(int area_index, const Make& make, std::function<void()> done, int round) {
+void AreaBatch::MakeAndQueue(int area_index, const Make& make, std::function<void()> done, int round,
+                             const std::shared_ptr<RewriteJournal>& earlier) {
   NewListing written;
   switch (make(written, round)) {
     case Made::kLeftAlone:
@@ -196,6 +198,7 @@ void AreaBatch::MakeAndQueue(int area_index, const Make& make, std::function<voi
     case Made::kWritten:
       break;
   }
+  KeepJournalId(written, earlier.get());
   if (written.busy) return Skip(area_index, SkipReason::kBusy);
   Pending pending{area_index, std::move(written), make, std::move(done)};
   if (round > 1) {
@@ -244,9 +247,17 @@ void AreaBatch::PutInPlace(std::vector<Pending>& group, int round) {
       finished_.emplace_back(each.area, std::move(each.done));
     }
   }
+  std::vector<std::shared_ptr<RewriteJournal>> journals;
+  // Made again after a discarded round, it is the same change; after one
+  // put in place (the host's late lines to work on), a change of its own.
+  for (std::size_t i : again)
+    journals.push_back(placed[i].placed ? nullptr : listings[i].journal);
   // The locks and the old files go before the next round takes them again.
   listings.clear();
-  for (std::size_t i : again) MakeAndQueue(group[i].area, group[i].make, std::move(group[i].done), round + 1);
+  for (std::size_t k = 0; k < again.size(); ++k) {
+    const std::size_t i = again[k];
+    MakeAndQueue(group[i].area, group[i].make, std::move(group[i].done), round + 1, journals[k]);
+  }
 }
 
 void AreaBatch::Flush() {

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -144,7 +145,9 @@ class AreaBatch {
   void Flush();
   bool Holds(const NewListing& listing) const;
   // make, once; the new file queued, or the area finished or left alone.
-  void MakeAndQueue(int area_index, const Make& make, std::function<void()> done, int round);
+  // A make again keeps the journal id of the earlier make's record.
+  void MakeAndQueue(int area_index, const Make& make, std::function<void()> done, int round,
+                    const std::shared_ptr<RewriteJournal>& earlier = nullptr);
   // Puts the group in place; what the host wrote to meanwhile is made again.
   void PutInPlace(std::vector<Pending>& group, int round);
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "listing/listing_file.h"
+#include "listing/listing_journal.h"
 #include "platform/durable/backup_file.h"
 #include "platform/dos_errors.h"
 #include "platform/dos/dos_dir.h"
@@ -27,7 +28,17 @@ SaveResult SaveListing(const Text& directory, int area_number, bool cd_rom) {
   NewListing& w = written.front();
   if (w.busy) return SaveResult::kBusy;
   // What the host appended since the area was opened is carried over.
-  if (ListingReadAs.host_path == w.listing_host) w.read_as = ListingReadAs.stamp;
+  if (ListingReadAs.host_path == w.listing_host) {
+    w.read_as = ListingReadAs.stamp;
+    std::vector<std::string_view> before, after;
+    before.reserve(ListingReadAs.entries.size());
+    for (const Text& line : ListingReadAs.entries) before.push_back(line.view());
+    if (!ListingEmpty)
+      for (int i = 1; i <= Listing.count(); ++i) after.push_back(Listing[i].text.view());
+    JournalRewrite(w, "save", area_number, before, after);
+  } else {
+    JournalRewriteFromFiles(w, "save", area_number);
+  }
   PutListingsInPlace(written, Meanwhile::kCarryOver);
   return written.front().changed_meanwhile ? SaveResult::kSavedOverAnotherVersion
                                            : SaveResult::kSaved;

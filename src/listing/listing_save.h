@@ -6,16 +6,19 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "listing/rewrite/rewrite_transaction.h"
 #include "platform/dos/dos_path.h"
 #include "platform/durable/read_stamp.h"
 #include "platform/text.h"
 
-// The listing file of the open area as LoadListing read it.
+// The listing file of the open area as LoadListing read it, with its entry
+// lines as read (what the journal's record of the save is told from).
 struct ListingSource {
   std::string host_path;
   ReadStamp stamp;
+  std::vector<Text> entries;
 };
 extern ListingSource ListingReadAs;
 
@@ -24,6 +27,7 @@ extern ListingSource ListingReadAs;
 // the host appended since LoadListing read the file; the previous file is
 // left as directory + "SFFILES.BAK". A missing listing, or an SFFILES.BAK
 // that may not be written, stops the program before anything is written.
+// The journal records it as "save" (the change from the entries as read).
 enum class SaveResult {
   kSaved,
   // The file had been changed in another way meanwhile: the operator's

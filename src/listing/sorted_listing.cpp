@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "listing/listing_file.h"
+#include "listing/listing_journal.h"
 #include "listing/listing_sort.h"
 #include "platform/dos/dos_file.h"
 #include "platform/durable/file_directory.h"
@@ -18,7 +19,7 @@
 #include "records/area_table.h"
 
 SortedWrite WriteSortedListing(int area_index, MappedPath listing, bool spelled,
-                               NewListing& written) {
+                               NewListing& written, const char* what) {
   const FileArea& area = AreaTable[static_cast<std::size_t>(area_index)];
   Text listing_name = ListingFileName(area_index);
   // Lines of its own, not the open area's Listing; kept from area to area
@@ -63,11 +64,15 @@ SortedWrite WriteSortedListing(int area_index, MappedPath listing, bool spelled,
                                                   : SortedWrite::kTooManyEntries;
     }
   }
+  // The entries as read, for the journal's record of what the sort moved.
+  static std::vector<std::string_view> unsorted;
+  unsorted = text.entries;
   SortLinesByKind(text.entries, area.sort_kind);
   std::vector<std::string_view>& lines = text.header;
   lines.insert(lines.end(), text.entries.begin(), text.entries.end());
   written = WriteNewListing(listing_name, listing, area.path + "SFFILES.BAK", lines, &read_as);
   if (written.busy) return SortedWrite::kBusy;
+  JournalRewrite(written, what, area_index + 1, unsorted, text.entries, SortedSummary(area.sort_kind));
   // The rewrite has swept the directory it writes in; a listing that leads
   // elsewhere leaves the area's own directory to sweep.
   const std::string listing_dir = DirectoryPartOf(written.listing_host);

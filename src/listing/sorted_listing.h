@@ -25,5 +25,6 @@ enum class SortedWrite {
 // the Listing holds, or more bytes than a listing, is left as it is (what a killed ORVANTO left beside it
 // goes all the same). Every other file failure is the run-time stop, the
 // rewrites pending removed first.
+// The journal records the sort as made by `what` ("/S", "F2").
 SortedWrite WriteSortedListing(int area_index, MappedPath listing, bool spelled,
-                               NewListing& written);
+                               NewListing& written, const char* what);

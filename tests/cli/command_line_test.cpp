@@ -301,6 +301,8 @@ TEST_F(CommandLine, CatalogWritesThroughTheFolderOwnersLinkOnlyToAFileOfItsOwn) 
 
 TEST_F(CommandLine, BusyAndRefusedAreasAreLeftAloneAndSaidSo) {
   host.WriteListing("C:\\ONE\\SFFILES.BBS", {}, {EntryLine("A.ZIP", 5, "01-01-96", "Gone")});
+  // Another file there: the area is no drive that is not mounted.
+  host.WriteFile("C:\\ONE\\OTHER.TXT", "x");
   host.WriteListing("C:\\CD\\SFFILES.3", {}, {EntryLine("C.ZIP", 5, "01-01-96", "Disc")});
   const std::string before = host.ReadFile("C:\\ONE\\SFFILES.BBS");
   DirectoryLock held;
@@ -424,6 +426,7 @@ TEST_F(CommandLine, DryRunLeavesEveryFileAsItWas) {
 TEST_F(CommandLine, AListingThatIsNoFileIsReportedAndTheOthersDone) {
   MakeFifo(host.HostPath("C:\\ONE\\SFFILES.BBS"));
   host.WriteListing("C:\\TWO\\SFFILES.BBS", {}, {EntryLine("GONE.ZIP", 1, "01-01-96", "Gone")});
+  host.WriteFile("C:\\TWO\\OTHER.TXT", "x");  // no drive that is not mounted
   Outcome purge = Run({"--purge-offline"});
   EXPECT_EQ(purge.status, 1);
   EXPECT_NE(purge.err.find("area 1 skipped: C:\\ONE\\SFFILES.BBS is not a regular file"),
@@ -528,6 +531,8 @@ TEST_F(CommandLine, HyphenatedNamesAreWrittenAsEntryLines) {
   ASSERT_EQ(Run({"--resize", "1"}).status, 0);
   EXPECT_EQ(host.ReadFile("C:\\ONE\\SFFILES.BBS").substr(8, 21), "MY-FILE.ZIP  1234,567");
   host.Remove("C:\\ONE\\MY-FILE.ZIP");
+  // Another file there: the area is no drive that is not mounted.
+  host.WriteFile("C:\\ONE\\OTHER.TXT", "x");
   Outcome gone = Run({"--resize", "1"});
   EXPECT_EQ(gone.status, 0);
   EXPECT_EQ(gone.out, "1\tresized\tMY-FILE.ZIP: 1234,567 -> OFFL,INE\n--resize: 1 change in 1 area\n");

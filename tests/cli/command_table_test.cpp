@@ -106,10 +106,14 @@ TEST(CommandTable, AMisplacedSwitchNamesTheCommandsThatTakeIt) {
   } const cases[] = {
       {{"--dry-run"},
        "option '--dry-run' goes with --catalog, --resize, --purge-offline, --sort, --import, "
-       "--rename-long or --toss"},
+       "--rename-long, --toss or --undo"},
       {{"--check", "--dry-run"},
        "option '--dry-run' goes with --catalog, --resize, --purge-offline, --sort, --import, "
-       "--rename-long or --toss"},
+       "--rename-long, --toss or --undo"},
+      {{"--sort", "--force"}, "option '--force' goes with --resize or --purge-offline"},
+      {{"--check", "--since", "2"}, "option '--since' goes with --history"},
+      {{"--history", "--since", "0"}, "option '--since' takes a number of days from 1, not '0'"},
+      {{"--undo"}, "option '--undo' needs ID"},
       {{"--version", "--verbose"},
        "option '--verbose' goes with --check, --catalog, --resize, --purge-offline, --sort, "
        "--import, --rename-long, --test or --toss"},

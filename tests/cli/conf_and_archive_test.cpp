@@ -55,7 +55,10 @@ const std::string kSep(1, kDescriptionSeparator);
 
 TEST_F(ConfAndArchive, TheConfigurationMapsTheDrivesFromTheOptionOrTheVariable) {
   host.WriteListing("board/ONE/SFFILES.BBS", {}, {EntryLine("GONE.ZIP", 10, "01-01-96", "Gone")});
-  const std::string finding = "1\tmissing\tGONE.ZIP\tC:\\ONE\\GONE.ZIP\n";
+  // Its one file gone and nothing else there: the area is seen, and looks
+  // as a drive that is not mounted looks.
+  const std::string finding =
+      "1\tall-missing\tC:\\ONE\\\tnone of its 1 file is there; is its drive mounted?\n";
   // Without a configuration, drive C is not mapped: the board cannot be seen.
   Outcome none = Run("", "--check");
   EXPECT_EQ(none.status, 2);
@@ -124,7 +127,8 @@ TEST_F(ConfAndArchive, AFailedMountLeavesTheLetterToTheNextOne) {
   for (std::size_t i = 0; i < home.size(); ++i)
     if (home[i] == '/' && i + 1 < home.size()) from_home += "/..";
   from_home += host.root() + "/board";
-  const std::string finding = "1\tmissing\tGONE.ZIP\tC:\\ONE\\GONE.ZIP\n";
+  const std::string finding =
+      "1\tall-missing\tC:\\ONE\\\tnone of its 1 file is there; is its drive mounted?\n";
   struct Case {
     std::string mounts;
     int status;
@@ -161,7 +165,9 @@ TEST_F(ConfAndArchive, AnAreaOnTheConfigurationsCdRomDriveIsACdRomArea) {
   // The check still reads it; a drive that ORVANTO_DRIVE_D maps is no CD-ROM drive.
   EXPECT_EQ(Run("", "--dosbox-conf dosbox.conf --check 2").out,
             "2\tmissing\tGONE.ZIP\tD:\\FILES\\GONE.ZIP\n");
-  Outcome mapped = Run("ORVANTO_DRIVE_D=" + host.root() + "/disc", "--dosbox-conf dosbox.conf --purge-offline 2");
+  // Its one file gone, nothing else there: purged only when told to.
+  Outcome mapped = Run("ORVANTO_DRIVE_D=" + host.root() + "/disc",
+                       "--dosbox-conf dosbox.conf --purge-offline --force 2");
   EXPECT_EQ(mapped.status, 0) << mapped.err;
   EXPECT_EQ(host.ReadFile("disc/FILES/SFFILES.BBS"), "");
 }

@@ -12,6 +12,7 @@
 #include "platform/seam/file_ops.h"
 #include "support/archive_builder.h"
 #include "support/host_builder.h"
+#include "support/journal_state.h"
 #include "support/in_child.h"
 #include "support/reader_stand_in.h"
 
@@ -77,8 +78,10 @@ TEST_F(MaintenanceCommands, TheCatalogueNeverDescribesAFileItCouldNotLookUp) {
     ASSERT_TRUE(WriteArchive(dir + "/new.zip", "zip", {{"FILE_ID.DIZ", "A game\r\n"}}));
     // The listing just written is compared before it is replaced by its
     // bytes or by its times, as the clock has moved on or not: every run
-    // the same way, so that operation n is the same one in each.
+    // the same way, so that operation n is the same one in each (and
+    // each run the board's first, which makes its journal).
     SettleTimes({dir});
+    StartWithoutJournal();
   };
   reset();
   std::vector<FileOp> trace;
@@ -132,6 +135,7 @@ TEST_F(MaintenanceCommands, APurgeNeverRestsOnADirectoryItCouldNotRead) {
     host.Remove("C:\\ONE\\SFFILES.BAK");
     host.WriteFile("C:\\ONE\\HERE.ZIP", "12345");
     SettleTimes({host.HostPath("C:\\ONE\\")});
+    StartWithoutJournal();
   };
   reset();
   std::vector<FileOp> trace;

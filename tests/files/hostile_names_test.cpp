@@ -121,7 +121,8 @@ TEST_F(HostileNamesTest, MoveTaggedMovesOnlyTheLines) {
     ExpectNotice("ERROR Moving " + name, "Only Updating SFFILES");
   ExpectPage({"[Empty]"});
   EXPECT_EQ(Run(), kScriptEnded);
-  ExpectUnchangedBut({ListingOf(2)});
+  // The lines' move is a change of the board's journal.
+  ExpectUnchangedBut({ListingOf(2), "ORVANTO.JNL"});
   EXPECT_EQ(EntriesOf(ListingOf(2)).size(), kHostile.size());
 }
 

@@ -21,6 +21,7 @@
 #include "listing/listing.h"
 #include "platform/seam/file_ops.h"
 #include "support/file_commands_harness.h"
+#include "support/journal_state.h"
 #include "support/in_child.h"
 
 namespace {
@@ -181,6 +182,9 @@ TEST_P(UnlistedMoveTest, ATargetListingThatCannotTakeTheLineUndoesTheMove) {
       {true, FileOp::kFlush, EIO, "SFFILES Not Updated - Move Undone"},
   };
   const std::string target_listing = "Target\r\n" + LineFor("OLD.ZIP") + "\r\n";
+  // The listing's last write is found by its place in a good run's trace,
+  // which the journal's own writes after it would take.
+  JournalOff journal_off;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.tagged ? "ALT-M " : "M ") + c.notice);
     const std::string kept = c.tagged ? "TWO.ZIP" : "ONE.ZIP";

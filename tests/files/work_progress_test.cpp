@@ -67,7 +67,8 @@ void PrintTo(const SlowCase& c, std::ostream* os) { *os << c.name; }
 class SlowWork : public WorkProgressTest, public ::testing::WithParamInterface<SlowCase> {};
 
 const SlowCase kSlowCases[] = {
-    {"AltD", FileOp::kUnlink, 40, "Deleting ", " of 40",
+    // Each file ALT-D takes is kept: renamed into the area's kept folder.
+    {"AltD", FileOp::kRename, 40, "Deleting ", " of 40",
      [](HeadlessBackend& keys) {
        keys.AddExtended(scan::kAltT);
        keys.AddExtended(scan::kAltD);

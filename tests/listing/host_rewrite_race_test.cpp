@@ -23,6 +23,7 @@
 #include "records/area_table.h"
 #include "support/host_builder.h"
 #include "support/in_child.h"
+#include "support/journal_state.h"
 
 namespace {
 
@@ -150,6 +151,7 @@ class HostRewriteRace : public ::testing::Test {
     host.Remove("C:\\UP\\");
     host.WriteFile("C:\\UP\\SFFILES.BBS", kRead);
     SettleTimes({dir});
+    StartWithoutJournal();
   }
   // The number of file operations of an undisturbed run of work.
   long OperationsOf(const std::function<void()>& work) {
@@ -295,6 +297,9 @@ TEST_F(HostRewriteRace, ASaveKeepsWhatTheHostRewroteAtAnyStepAsTheBackup) {
 }
 
 TEST_F(HostRewriteRace, AListingTheHostRewritesEachTimeIsLeftAsTheHostLeftItAndNamed) {
+  // The host rewrites at each flush of a new listing: the journal's own
+  // flush would make it rewrite twice a round.
+  JournalOff journal_off;
   LoadAreaTable();
   Reset();
   g_version = 0;

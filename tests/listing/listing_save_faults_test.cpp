@@ -20,6 +20,7 @@
 #include "records/area_table.h"
 #include "support/host_builder.h"
 #include "support/in_child.h"
+#include "support/journal_state.h"
 
 namespace {
 
@@ -82,6 +83,7 @@ class SaveFaults : public ::testing::Test {
     host.WriteFile("C:\\FILES\\SFFILES.BBS", FileOf(kOldEntries));
     if (with_backup) host.WriteFile("C:\\FILES\\SFFILES.BAK", "an older backup\r\n");
     SettleTimes({dir});
+    StartWithoutJournal();
   }
   // The operations of one successful run of save.
   std::vector<FileOp> Trace(const std::function<void()>& save, bool with_backup) {
@@ -191,6 +193,7 @@ struct ThreeAreaBatch {
     std::vector<std::string> dirs;
     for (const char* dir : kDirs) dirs.push_back(host.HostPath(dir));
     SettleTimes(dirs);
+    StartWithoutJournal();
   }
   // The file operations of an undisturbed run.
   std::vector<FileOp> TraceOfAGoodRun() {

@@ -11,6 +11,7 @@
 #include "listing/entry_line.h"
 #include "listing/listing.h"
 #include "listing/listing_file.h"
+#include "listing/listing_journal.h"
 #include "platform/durable/backup_file.h"
 #include "platform/dos/dos_dir.h"
 #include "platform/dos_errors.h"
@@ -552,7 +553,12 @@ std::vector<Late> CarryLateAppends(std::vector<NewListing>& placed, Meanwhile po
 std::vector<Placed> PutListingsInPlace(std::vector<NewListing>& written, Meanwhile policy) {
   std::vector<Placed> result(written.size());
   if (written.empty()) return result;
+  // No new file shows before the journal says what it changes: a batch's
+  // records go to disk with its new files, one file's are forced alone.
+  const bool batch = written.size() > 1;
+  WriteRewriteRecords(written, !batch);
   ForceToDisk(written);
+  if (batch) ForceRewriteRecords(written);
   std::vector<NewListing> placed;
   std::vector<std::size_t> at;
   placed.reserve(written.size());
@@ -569,6 +575,9 @@ std::vector<Placed> PutListingsInPlace(std::vector<NewListing>& written, Meanwhi
     if (late[k].undone) result[at[k]].placed = false;
     written[at[k]] = std::move(placed[k]);
   }
+  std::vector<bool> in_place(result.size());
+  for (std::size_t i = 0; i < result.size(); ++i) in_place[i] = result[i].placed;
+  SettleRewriteRecords(written, in_place);
   return result;
 }
 

@@ -6,6 +6,7 @@
 // holds a complete listing.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,8 @@
 #include "platform/durable/temp_files.h"
 #include "platform/durable/writer_watch.h"
 #include "platform/text.h"
+
+struct RewriteJournal;  // listing_journal.h
 
 // The rewrite in steps, so that a batch can force many new listings to
 // disk at once: write the new file beside the file it replaces, force the
@@ -53,6 +56,9 @@ struct NewListing {
   bool swapped = false;
   ReadStamp placed_as;       // the new file as it took the name
   std::vector<Text> carried;  // lines carried into it after that
+  // The journal's record of the rewrite, written before the new file takes
+  // the name (listing_journal.h); null: recorded as RewritesBy says.
+  std::shared_ptr<RewriteJournal> journal;
 };
 // Writes the header lines and then, when entries is given, its entries
 // 1..count. When another ORVANTO holds the directory longer than
@@ -100,7 +106,9 @@ struct Placed {
 // any moment is seen and never replaced unseen; under batch policies a
 // change found after the swap (the host rewriting the old file in place)
 // undoes it. Where the file system cannot swap names, the new file is
-// renamed over the old one after a last look at the name. The listings
+// renamed over the old one after a last look at the name. The journal's
+// records of the rewrites are written, in one append forced to disk,
+// before the first swap, and their outcomes after the last. The listings
 // stay in `written` (changed_meanwhile tells a save replaced another
 // version, which the backup holds).
 std::vector<Placed> PutListingsInPlace(std::vector<NewListing>& written, Meanwhile policy);

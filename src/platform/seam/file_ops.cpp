@@ -363,6 +363,11 @@ int MakeDir(const char* path, mode_t mode) {
   return mkdir(path, mode);
 }
 
+int RemoveDir(const char* path) {
+  if (FaultedHere(FileOp::kUnlink)) return -1;
+  return rmdir(path);
+}
+
 int Stat(const char* path, struct stat* st) {
   if (FaultedHere(FileOp::kStat)) return -1;
   return stat(path, st);
@@ -441,6 +446,20 @@ int Flock(int fd, int operation) {
   int r;
   do r = flock(fd, operation);
   while (r != 0 && errno == EINTR);
+  return r;
+}
+
+int RangeLock(int fd, bool query, short& type, off_t start, off_t length) {
+  if (FaultedHere(FileOp::kLock)) return -1;
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = start;
+  lock.l_len = length;
+  int r;
+  do r = fcntl(fd, query ? F_OFD_GETLK : F_OFD_SETLK, &lock);
+  while (r != 0 && errno == EINTR);
+  if (r == 0 && query) type = lock.l_type;
   return r;
 }
 

@@ -75,6 +75,8 @@ int Link(const char* from, const char* to);
 int Unlink(const char* path);
 // mkdir(2); counted as a write.
 int MakeDir(const char* path, mode_t mode);
+// rmdir(2): only an empty directory goes; counted as an unlink.
+int RemoveDir(const char* path);
 
 int Stat(const char* path, struct stat* st);
 int Lstat(const char* path, struct stat* st);
@@ -92,6 +94,12 @@ int FaccessAt(int dir_fd, const char* name, int mode, int flags);
 int Fchown(int fd, uid_t owner, gid_t group);
 int Fchmod(int fd, mode_t mode);
 int Flock(int fd, int operation);
+// A lock on bytes [start, start + length) of the file, owned by its open
+// file description (fcntl's F_OFD_SETLK, or F_OFD_GETLK with query, which
+// then answers in type whether another description holds a lock there:
+// F_UNLCK when none). type is F_RDLCK, F_WRLCK or F_UNLCK. Never waits;
+// counted as a lock.
+int RangeLock(int fd, bool query, short& type, off_t start, off_t length);
 // copy_file_range from in's offset to out's, both descriptors' offsets
 // advancing; counted as a write.
 ssize_t CopyFileRange(int in, int out, std::size_t count);

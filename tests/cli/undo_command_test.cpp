@@ -1,0 +1,204 @@
+// Each change the command line makes, looked up with --history and undone
+// with --undo: the listing and the directory as they were before the
+// change, with what the host appended since kept at the end; an undo a
+// later change stops, named, and let through once that one is undone; an
+// undo undone.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/board_state.h"
+#include "support/host_builder.h"
+#include "support/run_binary.h"
+
+namespace {
+
+using Outcome = BinaryOutcome;
+
+const std::string kC = EntryLine("C.ZIP", 900, "03-03-96", "Third by name, grew");
+const std::string kA = EntryLine("A.ZIP", 5, "01-01-95", "Gone");
+const std::string kB = EntryLine("B.ZIP", 4, "02-02-97", "Second by name");
+const std::string kHost = EntryLine("HOST.ZIP", 7, "04-04-98", "The host's upload");
+
+class UndoCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host.MapDrive('C');
+    host.MakeDir("C:\\ONE\\");
+    host.MakeDir("C:\\TWO\\");
+    host.WriteAreas({{"One", "C:\\ONE\\"}, {"Two", "C:\\TWO\\"}});
+    host.WriteNode("C:\\SF\\", "C:\\CD\\");
+    host.WriteConfs({0, 0});
+    Reset();
+  }
+  void Reset() {
+    for (const char* dir : {"C:\\ONE\\", "C:\\TWO\\"}) {
+      host.Remove(dir);
+      host.WriteFile(std::string(dir) + "SFFILES.BBS", kListing);
+      host.WriteFile(std::string(dir) + "C.ZIP", std::string(1500, 'c'));
+      host.WriteFile(std::string(dir) + "B.ZIP", "bbbb");
+      host.WriteFile(std::string(dir) + "NEW.ZIP", "new");
+    }
+  }
+  Outcome Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    return RunBinary(ORVANTO_BINARY, host.root(), args, env);
+  }
+  // The area's directory but its listing (compared by its bytes).
+  std::map<std::string, FileState> Directory(const char* dir) {
+    std::map<std::string, FileState> state = DirectoryState(host.HostPath(dir));
+    state.erase("SFFILES.BBS");
+    return state;
+  }
+  void HostAppends(const char* dir) {
+    host.WriteFile(std::string(dir) + "SFFILES.BBS",
+                   host.ReadFile(std::string(dir) + "SFFILES.BBS") + kHost + "\r\n");
+  }
+  // The history's lines, each split at its TABs.
+  std::vector<std::vector<std::string>> History(const std::vector<std::string>& args = {}) {
+    std::vector<std::string> all = {"--history"};
+    all.insert(all.end(), args.begin(), args.end());
+    Outcome o = Run(all);
+    EXPECT_EQ(o.status, 0) << o.err;
+    std::vector<std::vector<std::string>> lines;
+    std::istringstream in(o.out);
+    for (std::string line; std::getline(in, line);) {
+      std::vector<std::string> fields;
+      std::istringstream split(line);
+      for (std::string f; std::getline(split, f, '\t');) fields.push_back(f);
+      lines.push_back(fields);
+    }
+    return lines;
+  }
+  std::string LastId() {
+    auto lines = History();
+    return lines.empty() ? "" : lines.back()[0];
+  }
+
+  const std::string kListing = "Banner\r\n" + kC + "\r\n" + kA + "\r\n" + kB + "\r\n";
+  HostBuilder host;
+};
+
+TEST_F(UndoCommand, EachCommandsChangeUndoneGivesTheListingAndTheDirectoryBack) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* what;
+    const char* summary;
+  } const cases[] = {
+      {{"--sort", "1"}, "--sort", "sorted by name"},
+      {{"--resize", "1"}, "--resize", "2 entries changed"},
+      {{"--purge-offline", "1"}, "--purge-offline", "1 entry removed"},
+      {{"--catalog", "1"}, "--catalog", "1 entry added"},
+      {{"/S"}, "/S", "sorted by name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    host.Remove("ORVANTO.JNL");
+    const auto before = Directory("C:\\ONE\\");
+    Outcome made = Run(c.args);
+    ASSERT_EQ(made.status, 0) << made.err;
+    ASSERT_NE(host.ReadFile("C:\\ONE\\SFFILES.BBS"), kListing);
+    auto history = History({"1"});
+    ASSERT_EQ(history.size(), 1u);
+    ASSERT_EQ(history[0].size(), 5u);
+    EXPECT_TRUE(std::regex_match(history[0][1], std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")))
+        << history[0][1];
+    EXPECT_EQ(history[0][2], c.what);
+    EXPECT_EQ(history[0][3], "1");
+    EXPECT_EQ(history[0][4], c.summary);
+    HostAppends("C:\\ONE\\");
+    Outcome undone = Run({"--undo", history[0][0]});
+    EXPECT_EQ(undone.status, 0) << undone.err << undone.out;
+    EXPECT_EQ(host.ReadFile("C:\\ONE\\SFFILES.BBS"), kListing + kHost + "\r\n");
+    EXPECT_EQ(Directory("C:\\ONE\\"), before);
+  }
+}
+
+TEST_F(UndoCommand, AnUndoALaterChangeStopsIsRefusedAndNamedThenLetThrough) {
+  ASSERT_EQ(Run({"--resize", "1"}).status, 0);  // 1: A.ZIP OFFLINE, C.ZIP's size
+  ASSERT_EQ(Run({"--purge-offline", "1"}).status, 0);  // 2: A.ZIP's entry gone
+  const std::string purged = host.ReadFile("C:\\ONE\\SFFILES.BBS");
+  Outcome refused = Run({"--undo", "1"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            "orvanto: change 1 cannot be undone: A.ZIP in area 1's listing was changed since, "
+            "by change 2 (undo that first)\n");
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(host.ReadFile("C:\\ONE\\SFFILES.BBS"), purged);
+  Outcome first = Run({"--undo", "2"});
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.out, "1\tput-back\tA.ZIP\n--undo: change 2 undone: 1 change, change 3\n");
+  Outcome then = Run({"--undo", "1"});
+  EXPECT_EQ(then.status, 0) << then.err;
+  EXPECT_EQ(host.ReadFile("C:\\ONE\\SFFILES.BBS"), kListing);
+  // The change of another area's listing was never in the way.
+  EXPECT_EQ(host.ReadFile("C:\\TWO\\SFFILES.BBS"), kListing);
+}
+
+TEST_F(UndoCommand, AnUndoUndoneMakesTheChangeAgain) {
+  ASSERT_EQ(Run({"--sort", "1"}).status, 0);
+  const std::string sorted = host.ReadFile("C:\\ONE\\SFFILES.BBS");
+  EXPECT_EQ(sorted, "Banner\r\n" + kA + "\r\n" + kB + "\r\n" + kC + "\r\n");
+  ASSERT_EQ(Run({"--undo", "1"}).status, 0);
+  EXPECT_EQ(host.ReadFile("C:\\ONE\\SFFILES.BBS"), kListing);
+  Outcome again = Run({"--undo", "2"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(host.ReadFile("C:\\ONE\\SFFILES.BBS"), sorted);
+  auto history = History();
+  ASSERT_EQ(history.size(), 3u);
+  EXPECT_EQ(history[1][4], "undid change 1 (sorted by name)");
+  EXPECT_EQ(history[2][4], "undid change 2: change 1 made again");
+  // A dry run says the same and writes nothing.
+  Outcome dry = Run({"--undo", "3", "--dry-run"});
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  EXPECT_EQ(dry.out, "1\treordered\tC:\\ONE\\SFFILES.BBS\n--undo: 1 change (dry run: nothing written)\n");
+  EXPECT_EQ(host.ReadFile("C:\\ONE\\SFFILES.BBS"), sorted);
+  EXPECT_EQ(History().size(), 3u);
+}
+
+TEST_F(UndoCommand, TheHistoryTellsEachAreasChangesNewestLast) {
+  ASSERT_EQ(Run({"--sort", "1"}).status, 0);
+  ASSERT_EQ(Run({"--purge-offline", "2"}).status, 0);
+  ASSERT_EQ(Run({"--sort", "2"}).status, 0);
+  auto all = History();
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[0][0], "1");
+  EXPECT_EQ(all[2][0], "3");
+  auto two = History({"2"});
+  ASSERT_EQ(two.size(), 2u);
+  EXPECT_EQ(two[0][2], "--purge-offline");
+  EXPECT_EQ(two[1][2], "--sort");
+  EXPECT_EQ(History({"--since", "1"}).size(), 3u);
+  // Without any drive mapped it still reads.
+  Outcome unmapped = Run({"--history"}, {"ORVANTO_DRIVE_C="});
+  EXPECT_EQ(unmapped.status, 0) << unmapped.err;
+  EXPECT_EQ(std::count(unmapped.out.begin(), unmapped.out.end(), '\n'), 3);
+}
+
+TEST_F(UndoCommand, WhatCannotBeUndoneIsSaidSo) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    int status;
+    const char* err;
+  } const cases[] = {
+      {{"--undo", "9"}, {}, 1, "orvanto: there is no change 9 in the journal\n"},
+      {{"--undo", "x"}, {}, 2, "orvanto: option '--undo' takes the number of a change"},
+      {{"--undo", "1"}, {"ORVANTO_JOURNAL=0"}, 1,
+       "orvanto: the journal is off (ORVANTO_JOURNAL=0): no change is recorded, so none can be "
+       "undone\n"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = Run(c.args, c.env);
+    EXPECT_EQ(o.status, c.status) << o.err;
+    EXPECT_EQ(o.err.rfind(c.err, 0), 0u) << o.err;
+  }
+  // With the journal off nothing is recorded.
+  ASSERT_EQ(Run({"--sort", "1"}, {"ORVANTO_JOURNAL=0"}).status, 0);
+  EXPECT_FALSE(host.Exists("ORVANTO.JNL"));
+}
+
+}  // namespace
