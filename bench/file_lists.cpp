@@ -8,8 +8,10 @@
 // `xxhsum -H2` of the same files (its first run, no cache), and its second
 // run, from the cache, beside --check all. Each figure is the median of
 // the pairs' ratios, the two commands run in turn, with their range.
+// "sort" is --sort all on L, its entries in reverse order, beside `cp` of
+// its listings followed by `sync` (the sort forces its listings to disk).
 //
-//   build/bench/file_lists [RUNS] [L|H|content ...]   (7 runs, every board)
+//   build/bench/file_lists [RUNS] [L|H|content|sort ...]   (7 runs, every board)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +46,43 @@ void ListBoard(const char* name, int areas, int entries, int runs) {
   Report(std::string("--find-text ") + bench::kRareWord,
          Paired(in_root + " --find-text " + bench::kRareWord + " all >" + hits, grep, runs),
          std::string("grep -i ") + bench::kRareWord, 1.0);
+}
+
+void SortBoard(int runs) {
+  constexpr int kAreas = 1000, kEntries = 100;
+  HostBuilder host;
+  host.MapDrive('C');
+  host.WriteNode("C:\\SF\\", "C:\\CD\\");
+  std::vector<HostArea> records;
+  for (int a = 1; a <= kAreas; ++a) {
+    const std::string dir = "C:\\A" + std::to_string(a) + "\\";
+    host.MakeDir(dir);
+    records.push_back({"Area " + std::to_string(a), dir});
+    std::vector<std::string> lines;
+    for (int f = kEntries - 1; f >= 0; --f) {
+      char name[24];
+      std::snprintf(name, sizeof name, "F%04d%03d.ZIP", a, f);
+      lines.push_back(bench::BoardEntry(name, f, 1000 + 37 * static_cast<uint64_t>(f)));
+    }
+    host.WriteListing(dir + "SFFILES.BBS", {"Area " + std::to_string(a), "----"}, lines);
+  }
+  host.WriteAreas(records);
+  bench::KeepBoard(host.root(), "sort");
+  const std::string root = host.root();
+  // Each run sorts the board as it was first written: the listings put
+  // back, and on disk, before it starts.
+  bench::RunSeconds("cp -a " + root + "/drive_c " + root + "/unsorted && mkdir " + root + "/copy");
+  const std::string put_back = "rm -rf " + root + "/copy " + root + "/drive_c/A*/SFFILES.BAK && cp -a " +
+                               root + "/unsorted/. " + root + "/drive_c/ && mkdir " + root +
+                               "/copy && sync";
+  const std::string sort = "cd " + root + " && " + bench::Binary() +
+                           " --sort all >/dev/null";
+  // The areas' folders hold their listings and nothing else.
+  const std::string copy = "cp -r " + root + "/drive_c " + root + "/copy/c";
+  std::printf("Board of %d areas x %d entries in reverse order, %d pairs:\n", kAreas, kEntries,
+              runs);
+  Report("--sort all", Paired(sort, copy + " && sync", runs, put_back),
+         "cp of the listings, sync", 1.5);
 }
 
 void ContentBoard(int runs) {
@@ -111,6 +150,7 @@ int main(int argc, char** argv) {
   auto chosen = [&](const char* name) { return boards.empty() || boards.count(name) > 0; };
   if (chosen("L")) ListBoard("L", 1000, 100, runs);
   if (chosen("H")) ListBoard("H", 100, 10000, runs);
+  if (chosen("sort")) SortBoard(runs);
   if (chosen("content")) ContentBoard(runs);
   return 0;
 }
