@@ -52,9 +52,11 @@ LoadResult LoadListing(int area_index) {
   if (DosCode e = ReadListing(reader, entries, refused, ListingReadAs.stamp))
     reader.Stop(e, "cannot read");
   if (DosCode e = reader.Close()) reader.Stop(e, "cannot close");
-  ListingReadAs.entries.clear();
-  ListingReadAs.entries.reserve(static_cast<std::size_t>(Listing.count()));
-  for (int i = 1; i <= Listing.count(); ++i) ListingReadAs.entries.push_back(Listing[i].text);
+  std::size_t bytes = 0;
+  for (int i = 1; i <= Listing.count(); ++i) bytes += Listing[i].text.size();
+  ListingReadAs.lines.reserve(bytes);
+  ListingReadAs.ends.reserve(static_cast<std::size_t>(Listing.count()));
+  for (int i = 1; i <= Listing.count(); ++i) ListingReadAs.Keep(Listing[i].text.view());
   // What a killed ORVANTO left beside the listing goes now, not only at the
   // next save.
   SweepStaleTempsIfFree(DirectoryPartOf(reader.host_path()));

@@ -30,9 +30,8 @@ SaveResult SaveListing(const Text& directory, int area_number, bool cd_rom) {
   // What the host appended since the area was opened is carried over.
   if (ListingReadAs.host_path == w.listing_host) {
     w.read_as = ListingReadAs.stamp;
-    std::vector<std::string_view> before, after;
-    before.reserve(ListingReadAs.entries.size());
-    for (const Text& line : ListingReadAs.entries) before.push_back(line.view());
+    const std::vector<std::string_view> before = ListingReadAs.Entries();
+    std::vector<std::string_view> after;
     if (!ListingEmpty)
       for (int i = 1; i <= Listing.count(); ++i) after.push_back(Listing[i].text.view());
     JournalRewrite(w, "save", area_number, before, after);

@@ -4,6 +4,8 @@
 // keeps what the host appends meanwhile.
 #pragma once
 
+#include <cstdint>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +20,26 @@
 struct ListingSource {
   std::string host_path;
   ReadStamp stamp;
-  std::vector<Text> entries;
+  // The entry lines as read, one after another in one block (an open area
+  // of 30,000 entries holds them in one allocation, not 30,000): line i
+  // ends at ends[i].
+  std::string lines;
+  std::vector<uint32_t> ends;
+
+  void Keep(std::string_view line) {
+    lines.append(line);
+    ends.push_back(static_cast<uint32_t>(lines.size()));
+  }
+  std::vector<std::string_view> Entries() const {
+    std::vector<std::string_view> out;
+    out.reserve(ends.size());
+    std::size_t from = 0;
+    for (uint32_t end : ends) {
+      out.push_back(std::string_view(lines).substr(from, end - from));
+      from = end;
+    }
+    return out;
+  }
 };
 extern ListingSource ListingReadAs;
 
