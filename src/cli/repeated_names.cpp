@@ -80,7 +80,8 @@ uint64_t ListingBytes(int area_index) {
   if (reader.Open(ListingFileName(area_index).view())) return 0;
   ReadStamp opened;
   const uint64_t bytes = reader.TakeOpenedStamp(opened) ? static_cast<uint64_t>(opened.size) : 0;
-  reader.Close();
+  // Only a size was taken: a failed close of the read loses nothing.
+  (void)reader.Close();
   return bytes;
 }
 

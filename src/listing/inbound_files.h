@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_codes.h"
+
 // The reason file beside a bad TIC in the bad folder: its name there and
 // this.
 inline constexpr char kBadReasonSuffix[] = ".reason";
@@ -49,9 +51,9 @@ inline constexpr char kReplacedRecordName[] = ".toss-replaced";
 
 // Writes the record whole (a temporary file forced to disk and renamed
 // over the old one). 0 or an errno.
-int WriteReplacedRecord(const std::string& inbound_dir, const std::vector<ReplacedFile>& files);
+Errno WriteReplacedRecord(const std::string& inbound_dir, const std::vector<ReplacedFile>& files);
 // Reads it; a record that is not there holds nothing. Lines that do not
 // parse are passed over. 0 or an errno.
-int ReadReplacedRecord(const std::string& inbound_dir, std::vector<ReplacedFile>& files);
+Errno ReadReplacedRecord(const std::string& inbound_dir, std::vector<ReplacedFile>& files);
 // Removes it (and forces INBOUND to disk). 0 or an errno; none to remove is 0.
-int RemoveReplacedRecord(const std::string& inbound_dir);
+Errno RemoveReplacedRecord(const std::string& inbound_dir);

@@ -129,9 +129,9 @@ ReplaceResult WriteLongNames(const std::string& host_dir, const std::vector<Long
     result.err = Errno(errno);
     return result;
   }
-  if (int e = SyncDirectoryOf(path)) {
+  if (Errno e = SyncDirectoryOf(path)) {
     result.failed = ReplaceFailure::kSyncDirectory;
-    result.err = Errno(e);
+    result.err = e;
   }
   return result;
 }

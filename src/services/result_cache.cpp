@@ -168,7 +168,7 @@ bool ResultCache::OpenFolder(bool make_missing) {
   if (!folder_.is_open()) {
     std::string foreign_link;
     Folder folder;
-    if (WalkToFolder(folder_path_, make_missing, folder, &foreign_link) != 0) {
+    if (WalkToFolder(folder_path_, make_missing, folder, &foreign_link)) {
       if (!foreign_link.empty()) return Refuse(foreign_link + " is a symbolic link of another user");
       return false;
     }
