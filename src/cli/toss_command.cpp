@@ -229,7 +229,8 @@ int TossInbound(const Options& options, const AreaChoice& choice) {
     TossIntoArea(batch, area, by_area[area.index], run);
   });
   run.locks.clear();
-  if (!dry_run) SyncDirectoryOf(inbound + ".");
+  // A TIC that comes back after a crash finds its file listed and goes again.
+  if (!dry_run) (void)SyncDirectoryOf(inbound + ".");
 
   // The pairs that are not tossed, in the order they arrived.
   for (TossPair& pair : pairs) {

@@ -381,7 +381,8 @@ void TossIntoArea(AreaBatch& batch, const BatchArea& area, const std::vector<Tos
               file_ops::Unlink(path.c_str()) == 0)
             removed = true;
         }
-      if (removed) SyncDirectoryOf(dir + ".");
+      // Tidying: a replaced file back after a crash is only left over.
+      if (removed) (void)SyncDirectoryOf(dir + ".");
       for (TossPair* pair : pending)
         if (file_ops::Unlink((run.inbound + pair->tic->name).c_str()) != 0 && errno != ENOENT &&
             pair->problem.empty())

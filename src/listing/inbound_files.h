@@ -50,10 +50,11 @@ struct ReplacedFile {
 inline constexpr char kReplacedRecordName[] = ".toss-replaced";
 
 // Writes the record whole (a temporary file forced to disk and renamed
-// over the old one). 0 or an errno.
+// over the old one). None or an errno.
 Errno WriteReplacedRecord(const std::string& inbound_dir, const std::vector<ReplacedFile>& files);
 // Reads it; a record that is not there holds nothing. Lines that do not
-// parse are passed over. 0 or an errno.
+// parse are passed over. None or an errno.
 Errno ReadReplacedRecord(const std::string& inbound_dir, std::vector<ReplacedFile>& files);
-// Removes it (and forces INBOUND to disk). 0 or an errno; none to remove is 0.
+// Removes it (and forces INBOUND to disk). None or an errno; none to remove
+// is none.
 Errno RemoveReplacedRecord(const std::string& inbound_dir);

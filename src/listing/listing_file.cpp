@@ -65,7 +65,7 @@ constexpr int kReadTries = 20;
 bool IsLineEnd(char c) { return c == '\r' || c == '\n' || c == kCtrlZ; }
 
 // Whether the first `size` bytes of the file end in a line end (an empty
-// file does). 0 or an errno.
+// file does). None or an errno.
 Errno EndsInLineEndAt(int fd, off_t size, bool& ends) {
   ends = true;
   if (size == 0) return {};
@@ -77,7 +77,7 @@ Errno EndsInLineEndAt(int fd, off_t size, bool& ends) {
 }
 
 // The length of the file's first `size` bytes up to and with their last
-// line end; size itself when they hold none. 0 or an errno.
+// line end; size itself when they hold none. None or an errno.
 Errno WholeLinesIn(int fd, off_t size, off_t& whole) {
   whole = size;
   char block[4096];

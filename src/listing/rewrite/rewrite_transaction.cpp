@@ -42,18 +42,18 @@ class LineSink {
   void Reserve(std::size_t bytes) {
     buffer_.reserve(std::min(bytes, kWriteBlock + kMaxLineLength + 2));
   }
-  // 0 or an errno.
-  int Line(std::string_view line) {
+  // None or an errno.
+  Errno Line(std::string_view line) {
     buffer_.append(line);
     buffer_.append("\r\n");
-    return buffer_.size() >= kWriteBlock ? Flush() : 0;
+    return buffer_.size() >= kWriteBlock ? Flush() : Errno();
   }
-  int Flush() {
-    if (buffer_.empty()) return 0;
+  Errno Flush() {
+    if (buffer_.empty()) return {};
     ssize_t n = file_ops::Write(fd_, buffer_.data(), buffer_.size());
     if (n >= 0 && hash_) hash_->Add(buffer_.data(), buffer_.size());
     buffer_.clear();
-    return n < 0 ? errno : 0;
+    return n < 0 ? LastErrno() : Errno();
   }
 
  private:
@@ -79,8 +79,8 @@ void CarryIntoNewFile(NewListing& w, const std::vector<Text>& lines) {
   if (lines.empty()) return;
   LineSink sink(w.temp.fd(), &w.written_hash);
   for (const Text& line : lines)
-    if (sink.Line(line.view()) != 0) Stop(dos_error::kWriteFailure, "cannot write", w.listing_name.view(), w.temp.path());
-  if (sink.Flush() != 0 || file_ops::Fsync(w.temp.fd()) != 0)
+    if (sink.Line(line.view())) Stop(dos_error::kWriteFailure, "cannot write", w.listing_name.view(), w.temp.path());
+  if (sink.Flush() || file_ops::Fsync(w.temp.fd()) != 0)
     Stop(dos_error::kWriteFailure, "cannot write", w.listing_name.view(), w.temp.path());
 }
 

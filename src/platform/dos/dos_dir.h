@@ -39,7 +39,7 @@ bool IsAreaFile(std::string_view name);
 class DirectoryNames {
  public:
   // Reads the names of the directory open as dir_fd, through the fault
-  // seam. 0 or an errno.
+  // seam. None or an errno.
   Errno Read(int dir_fd);
   // The host spelling a lookup of name picks (PickSpelling); null when none.
   const std::string* Spelling(std::string_view name) const;
@@ -103,7 +103,7 @@ struct DosDirectory {
 };
 
 // One read of the host directory (a host path; empty for the current
-// directory). 0 or an errno.
+// directory). None or an errno.
 Errno ScanDosDirectory(const std::string& host_dir, const DosScanWants& wants, DosDirectory& view);
 
 // The files of the directory named by a DOS path that DOS would show

@@ -55,7 +55,7 @@ std::unordered_map<std::string, DirectoryView>& Views() {
   return views;
 }
 
-// The names in dir that spell name without regard to case: 0, ENOENT when
+// The names in dir that spell name without regard to case: none, ENOENT when
 // the directory is not there (or no directory) to be read, or the errno of
 // a look that failed.
 Errno SpellingsIn(const std::string& dir, std::string_view name, std::vector<std::string>& spellings) {
@@ -105,7 +105,7 @@ Errno SpellingsIn(const std::string& dir, std::string_view name, std::vector<std
 
 // The directory's entry that names `name` without regard to case, as
 // PickSpelling picks it; the exact spelling is looked for first, and only
-// without one is the directory read. 0 when found, ENOENT when there is
+// without one is the directory read. None when found, ENOENT when there is
 // none, or the errno of a look that failed: a directory whose names cannot
 // be read is never taken for one without the name. is_dir tells, when it
 // is known without a further look, that the entry is a directory, and

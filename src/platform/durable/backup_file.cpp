@@ -11,7 +11,7 @@
 
 namespace {
 
-// Whether both names exist and are one file; 0 or an errno (a name that
+// Whether both names exist and are one file; none or an errno (a name that
 // does not exist is no failure).
 Errno CompareNames(const std::string& a, const std::string& b, bool& same) {
   same = false;

@@ -12,7 +12,7 @@
 std::string DirectoryPartOf(const std::string& host_path);
 
 // Forces the directory holding host_path to disk (after a rename or a new
-// name in it). 0 or an errno; opened (when given) tells whether the
+// name in it). None or an errno; opened (when given) tells whether the
 // directory could be opened at all.
 Errno SyncDirectoryOf(const std::string& host_path, bool* opened = nullptr);
 

@@ -17,13 +17,13 @@ struct ReadStamp;
 // file_ops::Open creates it) and the group of its directory; when running
 // as root also the directory's owner, so the host, running as its own
 // user, can go on writing it. A change of owner the system refuses (EPERM)
-// is no failure: the file then stays ours. 0 or an errno.
+// is no failure: the file then stays ours. None or an errno.
 Errno GiveNewFileOwnership(int fd, const std::string& host_path);
 // The same for a file made in the folder whose status is folder.
 Errno GiveNewFileOwnershipIn(const struct stat& folder, int fd);
 
 // The rule for a file that replaces old_host: its permissions, group and,
-// where the system lets us, owner. 0 or an errno; a refused change of
+// where the system lets us, owner. None or an errno; a refused change of
 // owner or group (EPERM) is no failure.
 Errno KeepOwnershipOf(const std::string& old_host, int new_fd);
 // The same with the owner, group and permissions a stamp took of the file.

@@ -65,7 +65,7 @@ struct Walked {
 };
 
 // Walks path to its folder (with_name: to the folder of its last component,
-// which is followed while it is a trusted link). 0 or an errno.
+// which is followed while it is a trusted link). None or an errno.
 Errno Walk(const std::string& path, bool with_name, bool make_missing, Walked& walked,
          std::string* foreign_link) {
   const bool absolute = !path.empty() && path[0] == '/';

@@ -39,7 +39,7 @@ class Folder {
   friend Errno WalkToFolder(const std::string&, bool, Folder&, std::string*);
   friend Errno WalkToFile(const std::string&, Folder&, std::string&, std::string*);
   // Takes over fd (the folder reached, open for reading) and its path;
-  // 0 or an errno of its status (fd is then closed).
+  // None or an errno of its status (fd is then closed).
   Errno Take(int fd, std::string path);
   int fd_ = -1;
   std::string path_;
@@ -53,7 +53,7 @@ bool LinkIsTrusted(const struct stat& link_st);
 // Opens the folder path names (absolute, or relative to the current
 // directory), following only trusted links, in every component. With
 // make_missing a folder missing on the way is made, mode 0700 (less the
-// umask). 0 or an errno: EACCES for a link another user owns, whose path
+// umask). None or an errno: EACCES for a link another user owns, whose path
 // then goes to foreign_link (when given).
 Errno WalkToFolder(const std::string& path, bool make_missing, Folder& folder,
                  std::string* foreign_link = nullptr);
@@ -61,7 +61,7 @@ Errno WalkToFolder(const std::string& path, bool make_missing, Folder& folder,
 // Opens the folder that holds the file path names, under the same rule for
 // every link on the way, the file's own name included: name receives the
 // name in folder at which the links end (a file, something else, or
-// nothing yet). 0 or an errno as for WalkToFolder; EISDIR for a path that
+// nothing yet). None or an errno as for WalkToFolder; EISDIR for a path that
 // names no file ("/", "..").
 Errno WalkToFile(const std::string& path, Folder& folder, std::string& name,
                std::string* foreign_link = nullptr);

@@ -28,7 +28,7 @@ int64_t Nanoseconds(const timespec& t) {
 }
 
 // Hashes bytes [0, size) of fd into prefix_hash; with tail, also reads what
-// follows up to the end into it and gives whole_hash over everything. 0 or
+// follows up to the end into it and gives whole_hash over everything. None or
 // an errno (a file shorter than size is ENODATA).
 Errno HashPrefix(int fd, off_t size, uint64_t& prefix_hash, std::string* tail = nullptr,
                uint64_t* whole_hash = nullptr) {

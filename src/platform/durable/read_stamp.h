@@ -52,7 +52,7 @@ struct ReadStamp {
 };
 
 // The stamp of the open file as it is now (fstat, then its bytes hashed).
-// 0 or an errno.
+// None or an errno.
 Errno StampOpenFile(int fd, ReadStamp& stamp);
 // The same in two steps around a read of the file from its start, which
 // hashes the bytes as it reads them: StampBeforeRead takes the fstat, and
@@ -60,7 +60,7 @@ Errno StampOpenFile(int fd, ReadStamp& stamp);
 // from `read` (the hash of the first read_count bytes read) and what it
 // reads itself of those not read. complete is false when more than
 // stamp.size bytes were read: the file grew meanwhile, and the stamp is not
-// to be used. 0 or an errno.
+// to be used. None or an errno.
 Errno StampBeforeRead(int fd, ReadStamp& stamp);
 // The file system's coarse clock, which file times come from, in ns.
 int64_t CoarseClockNs();
@@ -72,6 +72,6 @@ enum class SinceRead { kSame, kAppended, kChanged };
 // Compares the open file with the stamp. kAppended: it grew and its first
 // stamp.size bytes are unchanged; appended holds the bytes after them.
 // kChanged: any other change (another file, shorter, other bytes). now is
-// the stamp of the file as compared. 0 or an errno.
+// the stamp of the file as compared. None or an errno.
 Errno CompareWithStamp(int fd, const ReadStamp& stamp, SinceRead& since, std::string& appended,
                      ReadStamp& now);

@@ -32,7 +32,7 @@ class TempFile {
   // Creates one in dir (a directory part: "" or ending in '/'), open for
   // reading and writing. dir_locked tells that the caller holds dir's
   // DirectoryLock, under which alone other processes sweep it, until the
-  // file is gone: the file then needs no lock of its own. 0 or an errno.
+  // file is gone: the file then needs no lock of its own. None or an errno.
   Errno Create(const std::string& dir, const char* kind, bool dir_locked = false);
   // The same in the folder open as dir_fd, whose path is dir, every step
   // relative to it; dir_fd must stay open while the file lives. The file
@@ -44,21 +44,21 @@ class TempFile {
   // Removes the file (when it still exists) and closes it.
   void Discard();
   // Renames it over to (replacing it) and closes it, which frees its lock;
-  // 0 or an errno (when the rename failed it is still a live temporary
+  // None or an errno (when the rename failed it is still a live temporary
   // file; a failed close comes after the rename). For one made by
   // CreateIn, to is a name in its folder.
   Errno RenameOver(const std::string& to);
   // Swaps the file's name with `other` in one step: `other` then names this
   // file (still open as fd()), and path() names what `other` named, a
   // second name of it kept tracked until it is given away or discarded.
-  // 0 or an errno (file_ops::kCannotExchangeErrno where the file system
+  // None or an errno (file_ops::kCannotExchangeErrno where the file system
   // cannot swap names).
   Errno ExchangeWith(const std::string& other);
   // Gives what path() names the name `to`, replacing it; where `to` names
   // the same file already, path() is only removed. The file stays open
-  // (fd()) until Discard. 0 or an errno (path() is then kept).
+  // (fd()) until Discard. None or an errno (path() is then kept).
   Errno GiveNameTo(const std::string& to);
-  // Closes the file once path() is given away; 0 or the close's errno.
+  // Closes the file once path() is given away; none or the close's errno.
   Errno Close();
 
  private:
@@ -92,7 +92,7 @@ void UntrackTemp(const std::string& path);
 // lock of its own). A directory that cannot be listed is left alone.
 // dir_fd, when not -1, is dir already open (its directory lock's), listed
 // instead of opening it again; names, when given, receives every name the
-// directory held as it was listed. 0 or an errno.
+// directory held as it was listed. None or an errno.
 Errno SweepStaleTemps(const std::string& dir, int dir_fd = -1,
                     std::vector<std::string>* names = nullptr);
 
@@ -101,7 +101,7 @@ Errno SweepStaleTemps(const std::string& dir, int dir_fd = -1,
 // made with dir_locked: each holds a lock of its own while it lives, so no
 // DirectoryLock is needed to tell a stale one. dir_fd, when not -1, is dir
 // open (every step is then relative to it; otherwise each takes the path).
-// 0 or an errno of the listing.
+// None or an errno of the listing.
 Errno SweepStaleTempsOfKind(const std::string& dir, const char* kind, int dir_fd = -1);
 
 // A temporary file whose writer is gone, by its name in its directory; or,

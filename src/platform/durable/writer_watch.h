@@ -26,7 +26,7 @@ class WriterWatch {
 
   // Opens the file (read only, never blocking) and waits, a bounded time,
   // until no writer has it open. A file kept (Keep) that the name still
-  // leads to is used instead of opening it again. 0 or an errno.
+  // leads to is used instead of opening it again. None or an errno.
   Errno Open(const std::string& host_path);
   // Takes over fd, a regular file open for reading (the file just read),
   // for the next Open; it is closed when that finds another file at the name.
@@ -40,7 +40,7 @@ class WriterWatch {
   // the file; without a lease the caller waits kWriterGraceMs before the
   // next look.
   bool Settled();
-  // Releases the lease and closes the file; 0 or an errno.
+  // Releases the lease and closes the file; none or an errno.
   Errno Close();
 
  private:

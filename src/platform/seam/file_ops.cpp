@@ -63,7 +63,7 @@ struct LinkWalk {
 // ours they steered a write or a read to. A chain through two other users'
 // links ends at no file both own. A chain of another user's that ends at
 // nothing is answered here (walk.there false) and refused by whoever would
-// create the file. 0 or an errno.
+// create the file. None or an errno.
 Errno WalkLinks(const std::string& path, LinkWalk& walk) {
   const uid_t me = geteuid();
   std::string at = path;
