@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "listing/listing.h"
-#include "listing/listing_file.h"
+#include "listing/read/listing_file.h"
 #include "platform/seam/file_ops.h"
 #include "platform/durable/read_stamp.h"
 #include "support/host_builder.h"

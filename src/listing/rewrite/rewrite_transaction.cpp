@@ -10,7 +10,7 @@
 
 #include "listing/entry_line.h"
 #include "listing/listing.h"
-#include "listing/listing_file.h"
+#include "listing/read/listing_file.h"
 #include "listing/listing_journal.h"
 #include "platform/durable/backup_file.h"
 #include "platform/dos/dos_dir.h"

@@ -1,4 +1,4 @@
-#include "listing/listing_file.h"
+#include "listing/read/listing_file.h"
 
 #include <algorithm>
 #include <cstring>

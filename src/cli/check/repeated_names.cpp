@@ -1,4 +1,4 @@
-#include "cli/repeated_names.h"
+#include "cli/check/repeated_names.h"
 
 #include <xxhash.h>
 
@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "listing/entry_file.h"
-#include "listing/listing_file.h"
+#include "listing/read/listing_file.h"
 #include "platform/dos/dos_file.h"
 #include "platform/dos_errors.h"
 #include "platform/dos/dos_name.h"

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/archive_help.h"
+#include "cli/archive/archive_help.h"
 #include "listing/area_scan.h"
 #include "cli/cache_notice.h"
 #include "cli/command.h"
