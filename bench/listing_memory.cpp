@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "listing/listing_file.h"
+#include "listing/read/listing_file.h"
 #include "support/host_builder.h"
 
 namespace {

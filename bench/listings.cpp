@@ -17,7 +17,7 @@
 #include "files/listing_load.h"
 #include "listing/listing.h"
 #include "listing/listing_save.h"
-#include "listing/listing_sort.h"
+#include "listing/sort/listing_sort.h"
 #include "records/area_table.h"
 #include "records/node_record.h"
 #include "support/host_builder.h"

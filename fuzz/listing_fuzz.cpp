@@ -12,10 +12,10 @@
 
 #include "listing/entry_line.h"
 #include "listing/listing.h"
-#include "listing/listing_file.h"
+#include "listing/read/listing_file.h"
 #include "listing/listing_save.h"
-#include "listing/listing_sort.h"
-#include "listing/sort_keys.h"
+#include "listing/sort/listing_sort.h"
+#include "listing/sort/sort_keys.h"
 #include "platform/dos/dos_file.h"
 #include "platform/runtime_stop.h"
 #include "records/area_table.h"

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "listing/listing.h"
-#include "listing/listing_file.h"
+#include "listing/read/listing_file.h"
 #include "listing/area_batch.h"
 #include "listing/listing_save.h"
-#include "listing/listing_sort.h"
-#include "listing/sorted_listing.h"
+#include "listing/sort/listing_sort.h"
+#include "listing/sort/sorted_listing.h"
 #include "platform/dos/dos_path.h"
 #include "platform/terminal/backend.h"
 #include "platform/terminal/colours.h"

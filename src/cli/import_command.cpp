@@ -250,8 +250,8 @@ bool ImportIntoArea(const ImportPlan& plan, const MappedPath& dir, const AreaLis
     return false;
   }
   std::vector<LongNamePair> long_names;
-  if (int e = ReadLongNames(DirectoryPart(dir.host), long_names)) {
-    problem = std::string(kLongNamesFileName) + " cannot be read (" + std::strerror(e) +
+  if (Errno e = ReadLongNames(DirectoryPart(dir.host), long_names)) {
+    problem = std::string(kLongNamesFileName) + " cannot be read (" + std::strerror(e.value) +
               "); the area is left as it is";
     return false;
   }

@@ -30,7 +30,7 @@
 #include "listing/area_batch.h"
 #include "listing/listing_journal.h"
 #include "listing/listing_save.h"
-#include "listing/listing_sort.h"
+#include "listing/sort/listing_sort.h"
 #include "listing/size_refresh.h"
 #include "platform/dos/dir_index.h"
 #include "platform/durable/directory_lock.h"

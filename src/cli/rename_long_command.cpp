@@ -104,7 +104,7 @@ class DirectoryRenames {
     }
     std::sort(long_names.begin(), long_names.end());
     std::vector<LongNamePair> recorded;
-    if (int e = ReadLongNames(dir_, recorded))
+    if (int e = ReadLongNames(dir_, recorded).value)
       return Problem(std::string(kLongNamesFileName) + " cannot be read" + Why(e) +
                      "; nothing renamed");
     const NamesHeld held(names);

@@ -83,7 +83,7 @@ std::string BadReasonFile(const TossPair& pair) {
 // them: each still there as it was seen and named by no entry goes now.
 void RemoveReplacedLeftOver(const std::string& inbound) {
   std::vector<ReplacedFile> files;
-  if (ReadReplacedRecord(inbound, files) != 0) return;
+  if (ReadReplacedRecord(inbound, files)) return;
   for (const ReplacedFile& file : files) {
     if (file.area_index < 0 || static_cast<std::size_t>(file.area_index) >= AreaTable.size())
       continue;
@@ -102,9 +102,9 @@ void RemoveReplacedLeftOver(const std::string& inbound) {
     if (path.error || file_ops::Lstat(path.host.c_str(), &st) != 0) continue;
     if (static_cast<uint64_t>(st.st_dev) == file.device &&
         static_cast<uint64_t>(st.st_ino) == file.inode && file_ops::Unlink(path.host.c_str()) == 0)
-      SyncDirectoryOf(path.host);
+      (void)SyncDirectoryOf(path.host);  // tidying: a file back after a crash is only left over
   }
-  RemoveReplacedRecord(inbound);
+  (void)RemoveReplacedRecord(inbound);  // one left is taken again by the next toss
 }
 
 struct Tally {
@@ -229,7 +229,8 @@ int TossInbound(const Options& options, const AreaChoice& choice) {
     TossIntoArea(batch, area, by_area[area.index], run);
   });
   run.locks.clear();
-  if (!dry_run) SyncDirectoryOf(inbound + ".");
+  // A TIC that comes back after a crash finds its file listed and goes again.
+  if (!dry_run) (void)SyncDirectoryOf(inbound + ".");
 
   // The pairs that are not tossed, in the order they arrived.
   for (TossPair& pair : pairs) {
@@ -279,7 +280,8 @@ int TossInbound(const Options& options, const AreaChoice& choice) {
   bool record_done = true;
   for (const ReplacedFile& file : run.replaced_files)
     record_done = record_done && areas_done.count(file.area_index) != 0;
-  if (!dry_run && !run.replaced_files.empty() && record_done) RemoveReplacedRecord(inbound);
+  if (!dry_run && !run.replaced_files.empty() && record_done)
+    (void)RemoveReplacedRecord(inbound);  // one left is taken again by the next toss
 
   const bool left = tally.left > 0 || batch.skipped() > 0;
   if (tally.tossed || tally.bad || left || choice.verbose) {

@@ -70,7 +70,7 @@ void CatalogNewFiles(int16_t entry) {
   {
     ProgressBand band("Scanning", ProgressBand::Figure::kCount);
     wants.progress = &band;
-    if (dir.error || ScanDosDirectory(dir.host, wants, found) != 0) return;
+    if (dir.error || ScanDosDirectory(dir.host, wants, found)) return;
     wants.progress = nullptr;
   }
   // One archive reader describes every file of the run.

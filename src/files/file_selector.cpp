@@ -12,7 +12,7 @@
 #include "files/tagged_export.h"
 #include "listing/listing.h"
 #include "listing/listing_save.h"
-#include "listing/listing_sort.h"
+#include "listing/sort/listing_sort.h"
 #include "platform/terminal/colours.h"
 #include "platform/terminal/console.h"
 #include "platform/terminal/keyboard.h"

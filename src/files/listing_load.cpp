@@ -1,7 +1,7 @@
 #include "files/listing_load.h"
 
 #include "listing/listing.h"
-#include "listing/listing_file.h"
+#include "listing/read/listing_file.h"
 #include "listing/listing_save.h"
 #include "platform/dos/dos_file.h"
 #include "platform/dos/file_checks.h"

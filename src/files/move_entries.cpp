@@ -180,8 +180,8 @@ void PutBack(const MovedFile& file, bool renamed) {
     RunTimeStop(DosErrorFromErrno(errno), renamed ? "cannot rename" : "cannot erase",
                 file.destination.view(), AbsoluteHostPath(placed_host));
   const std::string& changed = renamed ? file.from.host : placed_host;
-  if (int err = SyncDirectoryOf(changed))
-    RunTimeStop(DosErrorFromErrno(err), "cannot write", file.destination.view(),
+  if (Errno err = SyncDirectoryOf(changed))
+    RunTimeStop(FromErrno(err), "cannot write", file.destination.view(),
                 AbsoluteHostPath(DirectoryPartOf(changed)));
 }
 
@@ -221,8 +221,8 @@ MoveOutcome MoveEntry(const MoveDirs& dirs, const Text& line, int entry, FileCha
 // it. True when it moved.
 bool RenameInPlace(const MovedFile& file, const Text& target_dir) {
   if (RenameFile(file.from, file.to)) return false;
-  if (int err = SyncDirectoryOf(file.to.host))
-    RunTimeStop(DosErrorFromErrno(err), "cannot write", target_dir.view(),
+  if (Errno err = SyncDirectoryOf(file.to.host))
+    RunTimeStop(FromErrno(err), "cannot write", target_dir.view(),
                 AbsoluteHostPath(DirectoryPartOf(file.to.host)));
   return true;
 }

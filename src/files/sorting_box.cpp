@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "listing/listing_sort.h"
+#include "listing/sort/listing_sort.h"
 #include "platform/terminal/backend.h"
 #include "platform/terminal/console.h"
 #include "platform/terminal/keyboard.h"

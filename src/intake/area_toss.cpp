@@ -64,7 +64,7 @@ DirectoryScan ScanForPairs(const std::string& host_dir, const std::vector<TossPa
       if (DosNameMatches(pattern, name)) return true;
     return false;
   };
-  scan.error = ScanDosDirectory(host_dir, wants, scan);
+  scan.error = ScanDosDirectory(host_dir, wants, scan).value;
   scan.readable = scan.error == 0;
   return scan;
 }
@@ -279,8 +279,8 @@ void TossIntoArea(AreaBatch& batch, const BatchArea& area, const std::vector<Tos
   }
   // The placed files' names are on disk before any listing names them.
   if (moved) {
-    int err = SyncDirectoryOf(dir + ".");
-    if (err == 0) err = SyncDirectoryOf(run.inbound + ".");
+    int err = SyncDirectoryOf(dir + ".").value;
+    if (err == 0) err = SyncDirectoryOf(run.inbound + ".").value;
     if (err != 0) {
       for (TossPair* pair : pending) Leave(*pair, AreaText(index) + ": cannot write" + Why(err));
       return;
@@ -354,7 +354,7 @@ void TossIntoArea(AreaBatch& batch, const BatchArea& area, const std::vector<Tos
         grew = true;
       }
     if (grew)
-      if (int err = WriteReplacedRecord(run.inbound, run.replaced_files)) {
+      if (int err = WriteReplacedRecord(run.inbound, run.replaced_files).value) {
         batch.Skip(index, SkipReason::kCommand,
                    std::string("INBOUND's record of the files to replace cannot be written") +
                        Why(err));
@@ -381,7 +381,8 @@ void TossIntoArea(AreaBatch& batch, const BatchArea& area, const std::vector<Tos
               file_ops::Unlink(path.c_str()) == 0)
             removed = true;
         }
-      if (removed) SyncDirectoryOf(dir + ".");
+      // Tidying: a replaced file back after a crash is only left over.
+      if (removed) (void)SyncDirectoryOf(dir + ".");
       for (TossPair* pair : pending)
         if (file_ops::Unlink((run.inbound + pair->tic->name).c_str()) != 0 && errno != ENOENT &&
             pair->problem.empty())

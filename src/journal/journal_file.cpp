@@ -88,7 +88,7 @@ JournalFailure OpenLocked(int& fd) {
     if (named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
       if (held.st_size > 0) return {};
       const std::string head = JournalHeadLine(0) + "\n";
-      if (int e = GiveNewFileOwnership(fd, kJournalName)) return fail(e, false);
+      if (int e = GiveNewFileOwnership(fd, kJournalName).value) return fail(e, false);
       if (file_ops::Write(fd, head.data(), head.size()) < 0) return fail(errno, true);
       return {};
     }

@@ -169,12 +169,12 @@ int Prune(int fd, int64_t cutoff) {
     }
   }
   TempFile temp;
-  if (int e = temp.Create("", "journal")) return e;
+  if (int e = temp.Create("", "journal").value) return e;
   if (file_ops::Write(temp.fd(), kept_text.data(), kept_text.size()) < 0) return errno;
   if (file_ops::Fsync(temp.fd()) != 0) return errno;
-  if (int e = KeepOwnershipOf(kJournalName, temp.fd())) return e;
-  if (int e = temp.RenameOver(kJournalName)) return e;
-  if (int e = SyncDirectoryOf(kJournalName)) return e;
+  if (int e = KeepOwnershipOf(kJournalName, temp.fd()).value) return e;
+  if (int e = temp.RenameOver(kJournalName).value) return e;
+  if (int e = SyncDirectoryOf(kJournalName).value) return e;
   // Erased for good once no record is left to bring them back.
   for (const std::string& path : dropped_files)
     if (!still_named.count(path)) {

@@ -36,11 +36,11 @@ int MakeKeptFolderFor(const std::string& kept_file) {
   if (file_ops::MakeDir(path.c_str(), 0777) != 0 && errno != EEXIST) return errno;
   const int fd = file_ops::Open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return errno;
-  int e = GiveNewFileOwnership(fd, path);
+  int e = GiveNewFileOwnership(fd, path).value;
   if (file_ops::Close(fd) != 0 && e == 0) e = errno;
   if (e) return e;
   // The folder's name stays with its directory through a crash.
-  return SyncDirectoryOf(path);
+  return SyncDirectoryOf(path).value;
 }
 
 std::string FreeKeptName(const std::string& folder, const std::string& name) {

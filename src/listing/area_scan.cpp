@@ -63,7 +63,7 @@ DirectoryScan ScanDirectory(const std::string& host_directory) {
   DirectoryScan scan;
   DosScanWants wants;
   wants.area_files_only = wants.hidden = true;
-  scan.error = ScanDosDirectory(host_directory, wants, scan);
+  scan.error = ScanDosDirectory(host_directory, wants, scan).value;
   scan.readable = scan.error == 0;
   return scan;
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "listing/entry_file.h"
-#include "listing/listing_file.h"
+#include "listing/read/listing_file.h"
 #include "listing/listing_save.h"
 #include "platform/dos/dos_dir.h"
 #include "platform/text.h"

@@ -1,7 +1,7 @@
 #include "listing/entry_fields.h"
 
 #include "listing/entry_line.h"
-#include "listing/sort_keys.h"
+#include "listing/sort/sort_keys.h"
 #include "platform/calendar.h"
 
 namespace {

@@ -53,7 +53,7 @@ BadMove MoveToBadFolder(const std::string& inbound_dir, const std::string& tic_n
   if (file_ops::Stat(bad.c_str(), &st) != 0) {
     if (errno != ENOENT) return failed("open", errno);
     if (file_ops::MakeDir(bad.c_str(), 0777) != 0 && errno != EEXIST) return failed("create", errno);
-    if (int e = SyncDirectoryOf(bad.substr(0, bad.size() - 1))) return failed("create", e);
+    if (Errno e = SyncDirectoryOf(bad.substr(0, bad.size() - 1))) return failed("create", e.value);
   } else if (!S_ISDIR(st.st_mode)) {
     return failed("open", ENOTDIR);
   }
@@ -91,7 +91,7 @@ BadMove MoveToBadFolder(const std::string& inbound_dir, const std::string& tic_n
   return move;
 }
 
-int WriteReplacedRecord(const std::string& inbound_dir, const std::vector<ReplacedFile>& files) {
+Errno WriteReplacedRecord(const std::string& inbound_dir, const std::vector<ReplacedFile>& files) {
   std::string bytes;
   for (const ReplacedFile& file : files) {
     char line[160];
@@ -100,14 +100,14 @@ int WriteReplacedRecord(const std::string& inbound_dir, const std::vector<Replac
     bytes += line + file.name + "\n";
   }
   ReplaceResult replaced = ReplaceFile(Slashed(inbound_dir) + kReplacedRecordName, bytes, "toss");
-  return replaced.ok() ? 0 : replaced.err.value;
+  return replaced.ok() ? Errno() : replaced.err;
 }
 
-int ReadReplacedRecord(const std::string& inbound_dir, std::vector<ReplacedFile>& files) {
+Errno ReadReplacedRecord(const std::string& inbound_dir, std::vector<ReplacedFile>& files) {
   files.clear();
   const std::string path = Slashed(inbound_dir) + kReplacedRecordName;
   int fd = file_ops::OpenRegular(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? 0 : errno;
+  if (fd < 0) return Errno(errno == ENOENT ? 0 : errno);
   std::string bytes;
   char block[8192];
   int err = 0;
@@ -119,7 +119,7 @@ int ReadReplacedRecord(const std::string& inbound_dir, std::vector<ReplacedFile>
     if (bytes.size() > (1u << 24)) break;
   }
   file_ops::Close(fd);
-  if (err) return err;
+  if (err) return Errno(err);
   std::size_t start = 0;
   while (start < bytes.size()) {
     std::size_t end = bytes.find('\n', start);
@@ -137,11 +137,11 @@ int ReadReplacedRecord(const std::string& inbound_dir, std::vector<ReplacedFile>
     if (!IsDosName(name)) continue;
     files.push_back({area - 1, UpperDosName(name), device, inode});
   }
-  return 0;
+  return {};
 }
 
-int RemoveReplacedRecord(const std::string& inbound_dir) {
+Errno RemoveReplacedRecord(const std::string& inbound_dir) {
   const std::string path = Slashed(inbound_dir) + kReplacedRecordName;
-  if (file_ops::Unlink(path.c_str()) != 0) return errno == ENOENT ? 0 : errno;
+  if (file_ops::Unlink(path.c_str()) != 0) return Errno(errno == ENOENT ? 0 : errno);
   return SyncDirectoryOf(path);
 }

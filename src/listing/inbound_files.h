@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_codes.h"
+
 // The reason file beside a bad TIC in the bad folder: its name there and
 // this.
 inline constexpr char kBadReasonSuffix[] = ".reason";
@@ -48,10 +50,11 @@ struct ReplacedFile {
 inline constexpr char kReplacedRecordName[] = ".toss-replaced";
 
 // Writes the record whole (a temporary file forced to disk and renamed
-// over the old one). 0 or an errno.
-int WriteReplacedRecord(const std::string& inbound_dir, const std::vector<ReplacedFile>& files);
+// over the old one). None or an errno.
+Errno WriteReplacedRecord(const std::string& inbound_dir, const std::vector<ReplacedFile>& files);
 // Reads it; a record that is not there holds nothing. Lines that do not
-// parse are passed over. 0 or an errno.
-int ReadReplacedRecord(const std::string& inbound_dir, std::vector<ReplacedFile>& files);
-// Removes it (and forces INBOUND to disk). 0 or an errno; none to remove is 0.
-int RemoveReplacedRecord(const std::string& inbound_dir);
+// parse are passed over. None or an errno.
+Errno ReadReplacedRecord(const std::string& inbound_dir, std::vector<ReplacedFile>& files);
+// Removes it (and forces INBOUND to disk). None or an errno; none to remove
+// is none.
+Errno RemoveReplacedRecord(const std::string& inbound_dir);

@@ -8,7 +8,7 @@
 
 #include "journal/journal_file.h"
 #include "listing/entry_file.h"
-#include "listing/listing_file.h"
+#include "listing/read/listing_file.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos_errors.h"
 #include "platform/seam/file_ops.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "listing/listing_file.h"
+#include "listing/read/listing_file.h"
 #include "listing/listing_journal.h"
 #include "platform/durable/backup_file.h"
 #include "platform/dos_errors.h"

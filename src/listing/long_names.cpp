@@ -95,11 +95,11 @@ std::vector<LongNamePair> ParseLongNames(std::string_view bytes) {
   return pairs;
 }
 
-int ReadLongNames(const std::string& host_dir, std::vector<LongNamePair>& pairs) {
+Errno ReadLongNames(const std::string& host_dir, std::vector<LongNamePair>& pairs) {
   pairs.clear();
   const std::string path = RecordPath(host_dir);
   const int fd = file_ops::OpenAreaFile(path.c_str(), O_RDONLY);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+  if (fd < 0) return Errno(errno == ENOENT || errno == ENOTDIR ? 0 : errno);
   std::string bytes;
   char block[16384];
   int err = 0;
@@ -113,9 +113,9 @@ int ReadLongNames(const std::string& host_dir, std::vector<LongNamePair>& pairs)
     bytes.append(block, static_cast<std::size_t>(n));
   }
   file_ops::Close(fd);
-  if (err != 0) return err;
+  if (err != 0) return Errno(err);
   pairs = ParseLongNames(bytes);
-  return 0;
+  return {};
 }
 
 ReplaceResult WriteLongNames(const std::string& host_dir, const std::vector<LongNamePair>& pairs) {
@@ -129,9 +129,9 @@ ReplaceResult WriteLongNames(const std::string& host_dir, const std::vector<Long
     result.err = Errno(errno);
     return result;
   }
-  if (int e = SyncDirectoryOf(path)) {
+  if (Errno e = SyncDirectoryOf(path)) {
     result.failed = ReplaceFailure::kSyncDirectory;
-    result.err = Errno(e);
+    result.err = e;
   }
   return result;
 }
@@ -148,7 +148,7 @@ std::unordered_map<LongNameKey, std::string> ShortNamesByLongName(
 std::unordered_map<std::string, std::string> LongNamesByShortName(const std::string& host_dir) {
   std::unordered_map<std::string, std::string> by_short;
   std::vector<LongNamePair> pairs;
-  if (ReadLongNames(host_dir, pairs) != 0) return by_short;
+  if (ReadLongNames(host_dir, pairs)) return by_short;
   for (LongNamePair& pair : pairs) {
     struct stat st;
     const std::string path = host_dir + pair.long_name;

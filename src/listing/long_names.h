@@ -27,9 +27,9 @@ std::string LongNamesBytes(const std::vector<LongNamePair>& pairs);
 std::vector<LongNamePair> ParseLongNames(std::string_view bytes);
 
 // The record of the host directory (a directory part: "" or ending in
-// '/'). 0 with no pairs when there is none; otherwise 0 or the errno of
-// the read that failed.
-int ReadLongNames(const std::string& host_dir, std::vector<LongNamePair>& pairs);
+// '/'). None with no pairs when there is none; otherwise none or the
+// errno of the read that failed.
+Errno ReadLongNames(const std::string& host_dir, std::vector<LongNamePair>& pairs);
 // Replaces the directory's record with the pairs (through a temporary
 // file renamed over it, forced to disk); with no pairs the record is
 // removed instead.

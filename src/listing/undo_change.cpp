@@ -290,7 +290,7 @@ bool UndoFiles(const UndoPlan& plan, std::string& failure) {
       return false;
     }
     if (renamed)
-      if (int e = SyncDirectoryOf(f.to)) {
+      if (int e = SyncDirectoryOf(f.to).value) {
         failure = VisibleText(f.to_name) + ": its directory could not be written (" + std::strerror(e) + ")";
         return false;
       }

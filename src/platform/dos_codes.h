@@ -1,8 +1,10 @@
 // The two kinds of failure value the program hands on: an errno the host
 // system gave and the DOS error code the program reports. They are distinct
 // types, so that one is never taken for the other; the table between them
-// is in files/dos_errors.h.
+// is in platform/dos_errors.h.
 #pragma once
+
+#include <cerrno>
 
 // An errno value the host system gave; 0 for none.
 struct [[nodiscard]] Errno {
@@ -12,6 +14,9 @@ struct [[nodiscard]] Errno {
   constexpr explicit operator bool() const { return value != 0; }
   friend constexpr bool operator==(Errno, Errno) = default;
 };
+
+// The errno a system call has just left.
+inline Errno LastErrno() { return Errno(errno); }
 
 // A DOS error code as the program reports it (see dos_error:: below); 0
 // for none.

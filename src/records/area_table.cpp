@@ -36,7 +36,8 @@ bool HoldAreaFile() {
 }
 
 void ReleaseAreaFile() {
-  if (HeldAreaFile().is_open()) HeldAreaFile().Close();
+  // The file was only read: a failed close loses nothing.
+  if (HeldAreaFile().is_open()) (void)HeldAreaFile().Close();
 }
 
 void LoadAreaTable(PreferenceReading preferences) {

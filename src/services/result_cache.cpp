@@ -35,10 +35,10 @@ std::string CacheDirectory() {
 }
 
 // Reads the whole regular file name in the folder open as dir_fd into
-// bytes, only while it is the running user's alone. 0 or an errno.
-int ReadWholeFile(int dir_fd, const std::string& name, std::string& bytes) {
+// bytes, only while it is the running user's alone. None or an errno.
+Errno ReadWholeFile(int dir_fd, const std::string& name, std::string& bytes) {
   int fd = file_ops::OpenAt(dir_fd, name.c_str(), O_RDONLY | O_NONBLOCK);
-  if (fd < 0) return errno;
+  if (fd < 0) return LastErrno();
   int err = 0;
   struct stat st;
   if (file_ops::Fstat(fd, &st) != 0) {
@@ -62,7 +62,7 @@ int ReadWholeFile(int dir_fd, const std::string& name, std::string& bytes) {
     bytes.resize(done);
   }
   file_ops::Close(fd);
-  return err;
+  return Errno(err);
 }
 
 // The value of each hex digit (either case); 16 for any other byte.
@@ -168,7 +168,7 @@ bool ResultCache::OpenFolder(bool make_missing) {
   if (!folder_.is_open()) {
     std::string foreign_link;
     Folder folder;
-    if (WalkToFolder(folder_path_, make_missing, folder, &foreign_link) != 0) {
+    if (WalkToFolder(folder_path_, make_missing, folder, &foreign_link)) {
       if (!foreign_link.empty()) return Refuse(foreign_link + " is a symbolic link of another user");
       return false;
     }
@@ -196,7 +196,7 @@ bool ResultCache::Before(const Record& a, const Record& b) {
 
 void ResultCache::Load() {
   if (!OpenFolder(false)) return;
-  if (ReadWholeFile(folder_.fd(), name_, bytes_) != 0) return;
+  if (ReadWholeFile(folder_.fd(), name_, bytes_)) return;
   // Whatever the file holds is replaced by the next save unless it reads
   // back whole.
   changed_ = true;

@@ -8,7 +8,7 @@
 
 #include "areas/sort_all_areas.h"
 #include "listing/listing.h"
-#include "listing/listing_file.h"
+#include "listing/read/listing_file.h"
 #include "records/area_table.h"
 #include "records/node_record.h"
 #include "support/host_builder.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "listing/listing_file.h"
+#include "listing/read/listing_file.h"
 #include "platform/durable/directory_lock.h"
 #include "support/archive_builder.h"
 #include "support/host_builder.h"

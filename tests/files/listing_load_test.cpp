@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "listing/listing.h"
-#include "listing/listing_file.h"
+#include "listing/read/listing_file.h"
 #include "listing/listing_save.h"
 #include "platform/seam/file_ops.h"
 #include "platform/terminal/console.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "listing/sort_keys.h"
+#include "listing/sort/sort_keys.h"
 #include "support/host_builder.h"
 
 TEST(EntryLine, CommaIn18OrHyphenIn26) {

@@ -15,7 +15,7 @@
 #include "areas/sort_all_areas.h"
 #include "cli/command_line.h"
 #include "listing/listing.h"
-#include "listing/listing_file.h"
+#include "listing/read/listing_file.h"
 #include "listing/listing_save.h"
 #include "platform/dos/dos_file.h"
 #include "platform/seam/file_ops.h"

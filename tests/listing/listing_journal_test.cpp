@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "journal/journal_file.h"
-#include "listing/listing_file.h"
+#include "listing/read/listing_file.h"
 #include "listing/listing_journal.h"
 #include "listing/rewrite/rewrite_transaction.h"
 #include "platform/dos/dos_file.h"

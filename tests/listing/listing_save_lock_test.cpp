@@ -6,7 +6,7 @@
 
 #include "areas/sort_all_areas.h"
 #include "listing/listing.h"
-#include "listing/listing_file.h"
+#include "listing/read/listing_file.h"
 #include "listing/listing_save.h"
 #include "platform/durable/directory_lock.h"
 #include "records/area_table.h"

@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "listing/listing.h"
-#include "listing/listing_file.h"
+#include "listing/read/listing_file.h"
 #include "platform/seam/file_ops.h"
 #include "platform/durable/read_stamp.h"
 #include "support/host_builder.h"
@@ -349,7 +349,7 @@ TEST_F(ListingSave, TheStampOfAReadIsTheStampOfTheFileAsItLies) {
     ListingTableLines lines(entries, &header);
     ASSERT_EQ(ReadListing(reader, lines, too_many, read_as), DosCode()) << c.what;
     ReadStamp afresh;
-    ASSERT_EQ(StampOpenFile(reader.fd(), afresh), 0) << c.what;
+    ASSERT_EQ(StampOpenFile(reader.fd(), afresh).value, 0) << c.what;
     EXPECT_TRUE(read_as.taken) << c.what;
     EXPECT_EQ(read_as.size, static_cast<off_t>(c.bytes.size())) << c.what;
     EXPECT_EQ(read_as.hash, afresh.hash) << c.what;
@@ -427,12 +427,12 @@ TEST_F(ListingSave, AStampIsNotFinishedFromMoreBytesThanItsFileHeld) {
   TextReader reader;
   ASSERT_EQ(reader.Open("C:\\FILES\\SFFILES.BBS"), DosCode());
   ReadStamp stamp;
-  ASSERT_EQ(StampBeforeRead(reader.fd(), stamp), 0);
+  ASSERT_EQ(StampBeforeRead(reader.fd(), stamp).value, 0);
   ContentHash hash;
   std::string grown = kA + "\r\n" + kB + "\r\n";
   hash.Add(grown.data(), grown.size());
   bool complete = true;
-  ASSERT_EQ(FinishStamp(reader.fd(), hash, static_cast<off_t>(grown.size()), stamp, complete), 0);
+  ASSERT_EQ(FinishStamp(reader.fd(), hash, static_cast<off_t>(grown.size()), stamp, complete).value, 0);
   EXPECT_FALSE(complete);
   ASSERT_EQ(reader.Close(), DosCode());
 }

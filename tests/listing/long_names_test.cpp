@@ -69,11 +69,11 @@ TEST(LongNames, TheRecordIsWrittenReadAndRemovedInItsDirectory) {
   HostBuilder host;
   const std::string dir = host.root() + "/";
   std::vector<LongNamePair> pairs;
-  EXPECT_EQ(ReadLongNames(dir, pairs), 0);
+  EXPECT_EQ(ReadLongNames(dir, pairs).value, 0);
   EXPECT_TRUE(pairs.empty());
   const std::vector<LongNamePair> written = {{"SPACEQ~1.ZIP", "Space Quest IV.zip"}};
   ASSERT_TRUE(WriteLongNames(dir, written).ok());
-  EXPECT_EQ(ReadLongNames(dir, pairs), 0);
+  EXPECT_EQ(ReadLongNames(dir, pairs).value, 0);
   EXPECT_EQ(pairs, written);
   host.WriteFile(dir + "SPACEQ~1.ZIP", "zip");
   EXPECT_EQ(LongNamesByShortName(dir).at("SPACEQ~1.ZIP"), "Space Quest IV.zip");

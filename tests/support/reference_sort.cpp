@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "listing/entry_line.h"
-#include "listing/sort_keys.h"
+#include "listing/sort/sort_keys.h"
 
 namespace {
 

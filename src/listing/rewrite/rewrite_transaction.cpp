@@ -10,7 +10,7 @@
 
 #include "listing/entry_line.h"
 #include "listing/listing.h"
-#include "listing/listing_file.h"
+#include "listing/read/listing_file.h"
 #include "listing/listing_journal.h"
 #include "platform/durable/backup_file.h"
 #include "platform/dos/dos_dir.h"
@@ -42,18 +42,18 @@ class LineSink {
   void Reserve(std::size_t bytes) {
     buffer_.reserve(std::min(bytes, kWriteBlock + kMaxLineLength + 2));
   }
-  // 0 or an errno.
-  int Line(std::string_view line) {
+  // None or an errno.
+  Errno Line(std::string_view line) {
     buffer_.append(line);
     buffer_.append("\r\n");
-    return buffer_.size() >= kWriteBlock ? Flush() : 0;
+    return buffer_.size() >= kWriteBlock ? Flush() : Errno();
   }
-  int Flush() {
-    if (buffer_.empty()) return 0;
+  Errno Flush() {
+    if (buffer_.empty()) return {};
     ssize_t n = file_ops::Write(fd_, buffer_.data(), buffer_.size());
     if (n >= 0 && hash_) hash_->Add(buffer_.data(), buffer_.size());
     buffer_.clear();
-    return n < 0 ? errno : 0;
+    return n < 0 ? LastErrno() : Errno();
   }
 
  private:
@@ -69,8 +69,8 @@ bool EndsInLineEnd(std::string_view bytes) {
 // Compares the old file of a rewrite with the stamp; a failure stops.
 void Compare(const NewListing& w, const ReadStamp& stamp, SinceRead& since,
              std::string& appended, ReadStamp& now) {
-  if (int e = CompareWithStamp(w.watch.fd(), stamp, since, appended, now))
-    Stop(DosErrorFromErrno(e), "cannot read", w.listing_name.view(), w.target_host);
+  if (Errno e = CompareWithStamp(w.watch.fd(), stamp, since, appended, now))
+    Stop(FromErrno(e), "cannot read", w.listing_name.view(), w.target_host);
 }
 
 // Writes the lines at the end of the new file, still under its temporary
@@ -79,8 +79,8 @@ void CarryIntoNewFile(NewListing& w, const std::vector<Text>& lines) {
   if (lines.empty()) return;
   LineSink sink(w.temp.fd(), &w.written_hash);
   for (const Text& line : lines)
-    if (sink.Line(line.view()) != 0) Stop(dos_error::kWriteFailure, "cannot write", w.listing_name.view(), w.temp.path());
-  if (sink.Flush() != 0 || file_ops::Fsync(w.temp.fd()) != 0)
+    if (sink.Line(line.view())) Stop(dos_error::kWriteFailure, "cannot write", w.listing_name.view(), w.temp.path());
+  if (sink.Flush() || file_ops::Fsync(w.temp.fd()) != 0)
     Stop(dos_error::kWriteFailure, "cannot write", w.listing_name.view(), w.temp.path());
 }
 
@@ -120,12 +120,12 @@ void RefuseReadOnlyBackup(const Text& backup_name, const std::string& backup_hos
 
 void Sync(const std::string& host_path, const Text& name) {
   bool opened = true;
-  if (int e = SyncDirectoryOf(host_path, &opened))
-    Stop(opened ? dos_error::kWriteFailure : DosErrorFromErrno(e), "cannot write", name.view(), host_path);
+  if (Errno e = SyncDirectoryOf(host_path, &opened))
+    Stop(opened ? dos_error::kWriteFailure : FromErrno(e), "cannot write", name.view(), host_path);
 }
 
 void CloseWatch(NewListing& w) {
-  if (w.watch.Close() != 0)
+  if (w.watch.Close())
     Stop(dos_error::kWriteFailure, "cannot close", w.listing_name.view(), w.target_host);
 }
 
@@ -170,8 +170,8 @@ NewListing WriteNewListing(const Text& listing_name, const MappedPath& listing,
   // A listing that is a symbolic link is rewritten where it leads.
   if (listing.no_link)
     written.target_host = listing.host;
-  else if (int e = ResolveRewriteTarget(listing.host, written.target_host))
-    Stop(DosErrorFromErrno(e), "cannot open", listing_name.view(), listing.host);
+  else if (Errno e = ResolveRewriteTarget(listing.host, written.target_host))
+    Stop(FromErrno(e), "cannot open", listing_name.view(), listing.host);
 
   const std::string dir = DirectoryPartOf(written.target_host);
   if (!Lock(written.lock, dir, listing_name)) {
@@ -179,8 +179,8 @@ NewListing WriteNewListing(const Text& listing_name, const MappedPath& listing,
     return written;
   }
   std::vector<std::string> names;
-  if (int e = SweepStaleTemps(dir, written.lock.fd(), &names))
-    Stop(DosErrorFromErrno(e), "cannot read", listing_name.view(), dir);
+  if (Errno e = SweepStaleTemps(dir, written.lock.fd(), &names))
+    Stop(FromErrno(e), "cannot read", listing_name.view(), dir);
   // A backup beside the listing is found among the names just listed.
   MappedPath backup;
   std::string_view dos_backup = backup_name.view();
@@ -203,10 +203,12 @@ NewListing WriteNewListing(const Text& listing_name, const MappedPath& listing,
       written.busy = true;
       return written;
     }
-    SweepStaleTemps(backup_dir, written.backup_lock.fd());
+    // Only tidying: the backup's own look-up and write below report a
+    // directory that cannot be read.
+    (void)SweepStaleTemps(backup_dir, written.backup_lock.fd());
   }
-  if (int e = written.temp.Create(dir, "new", /*dir_locked=*/true))
-    Stop(DosErrorFromErrno(e), "cannot create", listing_name.view(), dir);
+  if (Errno e = written.temp.Create(dir, "new", /*dir_locked=*/true))
+    Stop(FromErrno(e), "cannot create", listing_name.view(), dir);
   const std::string& temp = written.temp.path();
   LineSink sink(written.temp.fd(), &written.written_hash);
   std::size_t bytes = 0;
@@ -217,9 +219,9 @@ NewListing WriteNewListing(const Text& listing_name, const MappedPath& listing,
   if (sink.Flush()) Stop(dos_error::kWriteFailure, "cannot write", listing_name.view(), temp);
   // The host and its other tools go on reading and writing the listing
   // exactly as before.
-  if (int e = read_as && read_as->taken ? KeepOwnershipOf(*read_as, written.temp.fd())
+  if (Errno e = read_as && read_as->taken ? KeepOwnershipOf(*read_as, written.temp.fd())
                                          : KeepOwnershipOf(written.target_host, written.temp.fd()))
-    Stop(DosErrorFromErrno(e), "cannot write", listing_name.view(), temp);
+    Stop(FromErrno(e), "cannot write", listing_name.view(), temp);
   return written;
 }
 
@@ -259,14 +261,16 @@ void ForceToDisk(std::vector<NewListing>& written) {
   const bool ours = file_ops::Lstat(w.temp.path().c_str(), &at) == 0 &&
                     file_ops::Fstat(w.temp.fd(), &mine) == 0 && at.st_dev == mine.st_dev &&
                     at.st_ino == mine.st_ino;
-  if (!ours) w.temp.GiveNameTo(w.backup_host);
+  // On the way to a stop, which reports the failure that led here; a name
+  // that cannot be given back is left as it is.
+  if (!ours) (void)w.temp.GiveNameTo(w.backup_host);
   Stop(code, what, w.listing_name.view(), host_path);
 }
 
 // Swaps temp.path() and the name once more; a failure stops.
 void Swap(NewListing& w) {
-  if (int e = w.temp.ExchangeWith(w.target_host))
-    StopSwapped(w, DosErrorFromErrno(e), "cannot rename", w.target_host);
+  if (Errno e = w.temp.ExchangeWith(w.target_host))
+    StopSwapped(w, FromErrno(e), "cannot rename", w.target_host);
 }
 
 // Whether temp.path() names the new file (temp.fd()).
@@ -286,8 +290,8 @@ void SwapBack(NewListing& w) {
   Swap(w);
   if (!PathHoldsNewFile(w)) {
     Swap(w);
-    if (int e = w.temp.GiveNameTo(w.backup_host))
-      StopSwapped(w, DosErrorFromErrno(e), "cannot rename", w.backup_host);
+    if (Errno e = w.temp.GiveNameTo(w.backup_host))
+      StopSwapped(w, FromErrno(e), "cannot rename", w.backup_host);
   }
   w.temp.Discard();
   w.swapped = false;
@@ -315,8 +319,8 @@ void UndoSwap(NewListing& w) {
   if (!PathHoldsNewFile(w)) {
     // The host replaced the new file: its file goes back to the name.
     Swap(w);
-    if (int e = w.temp.GiveNameTo(w.backup_host))
-      StopSwapped(w, DosErrorFromErrno(e), "cannot rename", w.backup_host);
+    if (Errno e = w.temp.GiveNameTo(w.backup_host))
+      StopSwapped(w, FromErrno(e), "cannot rename", w.backup_host);
     w.temp.Discard();
     w.swapped = false;
     Sync(w.target_host, w.listing_name);
@@ -325,13 +329,13 @@ void UndoSwap(NewListing& w) {
   SinceRead since;
   std::string appended;
   ReadStamp now;
-  if (int e = CompareWithStamp(w.temp.fd(), w.placed_as, since, appended, now))
-    StopSwapped(w, DosErrorFromErrno(e), "cannot read", w.temp.path());
+  if (Errno e = CompareWithStamp(w.temp.fd(), w.placed_as, since, appended, now))
+    StopSwapped(w, FromErrno(e), "cannot read", w.temp.path());
   if (since == SinceRead::kChanged) {
     // Rewritten by the host after the swap: that is the host's version.
     Swap(w);
-    if (int e = w.temp.GiveNameTo(w.backup_host))
-      StopSwapped(w, DosErrorFromErrno(e), "cannot rename", w.backup_host);
+    if (Errno e = w.temp.GiveNameTo(w.backup_host))
+      StopSwapped(w, FromErrno(e), "cannot rename", w.backup_host);
     w.temp.Discard();
     w.swapped = false;
     Sync(w.target_host, w.listing_name);
@@ -362,9 +366,9 @@ bool RenameIntoPlace(NewListing& w, Meanwhile policy) {
     }
     w.changed_meanwhile = true;
   }
-  if (int e = w.temp.RenameOver(w.target_host)) {
+  if (Errno e = w.temp.RenameOver(w.target_host)) {
     // A failed close comes after the rename: the new file is in place.
-    if (w.temp.is_open()) Stop(DosErrorFromErrno(e), "cannot rename", name.view(), w.target_host);
+    if (w.temp.is_open()) Stop(FromErrno(e), "cannot rename", name.view(), w.target_host);
     Stop(dos_error::kWriteFailure, "cannot close", name.view(), w.target_host);
   }
   return true;
@@ -374,8 +378,8 @@ bool PutInPlace(NewListing& w, Meanwhile policy) {
   const Text& name = w.listing_name;
   // Held open (and, where the system grants it, leased) from here until
   // the last writer of the old file has closed it.
-  if (int e = w.watch.Open(w.target_host))
-    Stop(DosErrorFromErrno(e), "cannot open", name.view(), w.target_host);
+  if (Errno e = w.watch.Open(w.target_host))
+    Stop(FromErrno(e), "cannot open", name.view(), w.target_host);
   {
     // Without a stamp of what its lines came from, nothing tells which of
     // the file's lines the new file already holds: it counts as changed.
@@ -384,8 +388,8 @@ bool PutInPlace(NewListing& w, Meanwhile policy) {
     ReadStamp now;
     if (w.read_as.taken)
       Compare(w, w.read_as, since, appended, now);
-    else if (int e = StampOpenFile(w.watch.fd(), now))
-      Stop(DosErrorFromErrno(e), "cannot read", name.view(), w.target_host);
+    else if (Errno e = StampOpenFile(w.watch.fd(), now))
+      Stop(FromErrno(e), "cannot read", name.view(), w.target_host);
     // A line still being written is waited for where no lease tells us
     // that nobody writes.
     for (int look = 1; since == SinceRead::kAppended && !w.watch.exact() &&
@@ -427,9 +431,9 @@ bool PutInPlace(NewListing& w, Meanwhile policy) {
     StampFromStatus(st, clock, w.placed_as);
     w.placed_as.hash = w.written_hash.Value();
   }
-  if (int e = w.temp.ExchangeWith(w.target_host)) {
-    if (e == file_ops::kCannotExchangeErrno) return RenameIntoPlace(w, policy);
-    Stop(DosErrorFromErrno(e), "cannot rename", name.view(), w.target_host);
+  if (Errno e = w.temp.ExchangeWith(w.target_host)) {
+    if (e == Errno(file_ops::kCannotExchangeErrno)) return RenameIntoPlace(w, policy);
+    Stop(FromErrno(e), "cannot rename", name.view(), w.target_host);
   }
   w.swapped = true;
   // The swap took from the name the file compared, unless the host put
@@ -447,10 +451,10 @@ bool PutInPlace(NewListing& w, Meanwhile policy) {
   // writers are watched in place of the file compared.
   w.changed_meanwhile = true;
   CloseWatch(w);
-  if (int e = w.watch.Open(w.temp.path()))
-    StopSwapped(w, DosErrorFromErrno(e), "cannot open", w.temp.path());
-  if (int e = StampOpenFile(w.watch.fd(), w.expect))
-    StopSwapped(w, DosErrorFromErrno(e), "cannot read", w.temp.path());
+  if (Errno e = w.watch.Open(w.temp.path()))
+    StopSwapped(w, FromErrno(e), "cannot open", w.temp.path());
+  if (Errno e = StampOpenFile(w.watch.fd(), w.expect))
+    StopSwapped(w, FromErrno(e), "cannot read", w.temp.path());
   return true;
 }
 
@@ -478,11 +482,11 @@ void SyncPlaced(std::vector<NewListing>& placed) {
 void FinishPlaced(NewListing& w) {
   CloseWatch(w);
   if (!w.swapped) return;
-  if (int e = w.temp.GiveNameTo(w.backup_host))
-    StopSwapped(w, DosErrorFromErrno(e), "cannot rename", w.backup_host);
+  if (Errno e = w.temp.GiveNameTo(w.backup_host))
+    StopSwapped(w, FromErrno(e), "cannot rename", w.backup_host);
   w.swapped = false;
   // The new file is in place; a close that fails may have lost its bytes.
-  if (w.temp.Close() != 0)
+  if (w.temp.Close())
     Stop(dos_error::kWriteFailure, "cannot close", w.listing_name.view(), w.target_host);
 }
 

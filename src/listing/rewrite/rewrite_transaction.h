@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "listing/listing.h"
-#include "listing/listing_file.h"
+#include "listing/read/listing_file.h"
 #include "platform/durable/directory_lock.h"
 #include "platform/dos_errors.h"
 #include "platform/dos/dos_path.h"

@@ -44,7 +44,7 @@ DirIndex::DirIndex(const Text& dos_dir, const MappedPath& mapped) : dos_dir_(dos
   read_only_fs_ = (fs.f_flag & ST_RDONLY) != 0;
   euid_ = geteuid();
   overrides_ = OverridesPermissions();
-  indexed_ = names_.Read(dir_fd_) == 0;
+  indexed_ = !names_.Read(dir_fd_);
 }
 
 DirIndex::~DirIndex() {

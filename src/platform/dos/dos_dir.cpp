@@ -33,10 +33,10 @@ bool IsAreaFile(std::string_view name) {
   return true;
 }
 
-int DirectoryNames::Read(int dir_fd) {
+Errno DirectoryNames::Read(int dir_fd) {
   names_.clear();
   std::vector<std::string> listed;
-  if (file_ops::ListOpenDirectory(dir_fd, listed) != 0) return errno;
+  if (file_ops::ListOpenDirectory(dir_fd, listed) != 0) return LastErrno();
   names_.reserve(listed.size());
   for (std::string& name : listed) {
     std::string up = UpperDosName(name);
@@ -45,7 +45,7 @@ int DirectoryNames::Read(int dir_fd) {
   std::sort(names_.begin(), names_.end(), [](const Name& a, const Name& b) {
     return a.up != b.up ? a.up < b.up : a.host < b.host;
   });
-  return 0;
+  return {};
 }
 
 std::pair<std::size_t, std::size_t> DirectoryNames::Spellings(std::string_view up) const {
@@ -108,15 +108,15 @@ const DosDirEntry* DosDirectory::Find(std::string_view name) const {
   return it != files.end() && it->name == up ? &*it : nullptr;
 }
 
-int ScanDosDirectory(const std::string& host_dir, const DosScanWants& wants, DosDirectory& view) {
+Errno ScanDosDirectory(const std::string& host_dir, const DosScanWants& wants, DosDirectory& view) {
   view.files.clear();
   view.hidden.clear();
   view.not_regular.clear();
   const char* path = host_dir.empty() ? "." : host_dir.c_str();
   const int dir_fd = file_ops::Open(path, O_RDONLY | O_DIRECTORY);
-  if (dir_fd < 0) return errno;
+  if (dir_fd < 0) return LastErrno();
   DirectoryNames names;
-  if (int e = names.Read(dir_fd)) {
+  if (Errno e = names.Read(dir_fd)) {
     close(dir_fd);
     return e;
   }
@@ -167,7 +167,7 @@ int ScanDosDirectory(const std::string& host_dir, const DosScanWants& wants, Dos
     view.hidden.clear();
     view.not_regular.clear();
   }
-  return failed;
+  return Errno(failed);
 }
 
 DosCode ReadDosDirectory(std::string_view dos_dir, std::vector<DosDirEntry>& files) {
@@ -184,8 +184,8 @@ DosCode ReadDosDirectory(std::string_view dos_dir, std::vector<DosDirEntry>& fil
   wants.wanted = wanted;
   wants.progress = progress;
   DosDirectory view;
-  if (int e = ScanDosDirectory(mapped.host, wants, view))
-    return e == ENOENT ? dos_error::kPathNotFound : DosErrorFromErrno(e);
+  if (Errno e = ScanDosDirectory(mapped.host, wants, view))
+    return e == Errno(ENOENT) ? dos_error::kPathNotFound : FromErrno(e);
   files = std::move(view.files);
   return {};
 }

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dos_codes.h"
 #include "platform/dos/dos_name.h"
 #include "platform/file_identity.h"
 #include "platform/dos/dos_path.h"
@@ -38,8 +39,8 @@ bool IsAreaFile(std::string_view name);
 class DirectoryNames {
  public:
   // Reads the names of the directory open as dir_fd, through the fault
-  // seam. 0 or an errno.
-  int Read(int dir_fd);
+  // seam. None or an errno.
+  Errno Read(int dir_fd);
   // The host spelling a lookup of name picks (PickSpelling); null when none.
   const std::string* Spelling(std::string_view name) const;
   // Drops a host name, so later lookups no longer find it.
@@ -102,8 +103,8 @@ struct DosDirectory {
 };
 
 // One read of the host directory (a host path; empty for the current
-// directory). 0 or an errno.
-int ScanDosDirectory(const std::string& host_dir, const DosScanWants& wants, DosDirectory& view);
+// directory). None or an errno.
+Errno ScanDosDirectory(const std::string& host_dir, const DosScanWants& wants, DosDirectory& view);
 
 // The files of the directory named by a DOS path that DOS would show
 // (ScanDosDirectory). Answers none or a DOS code (3 for a missing directory).

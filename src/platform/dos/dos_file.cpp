@@ -29,12 +29,12 @@ constexpr off_t kAppendScan = 128;
 // A file just created takes the owners every new file of the program gets;
 // when they cannot be given it is removed again. None or a DOS code.
 DosCode OwnNewFile(int& fd, const std::string& host_path) {
-  if (int err = GiveNewFileOwnership(fd, host_path)) {
+  if (Errno err = GiveNewFileOwnership(fd, host_path)) {
     file_ops::Close(fd);
     fd = -1;
     file_ops::Unlink(host_path.c_str());
-    errno = err;
-    return DosErrorFromErrno(err);
+    errno = err.value;
+    return FromErrno(err);
   }
   return {};
 }

@@ -55,25 +55,25 @@ std::unordered_map<std::string, DirectoryView>& Views() {
   return views;
 }
 
-// The names in dir that spell name without regard to case: 0, ENOENT when
+// The names in dir that spell name without regard to case: none, ENOENT when
 // the directory is not there (or no directory) to be read, or the errno of
 // a look that failed.
-int SpellingsIn(const std::string& dir, std::string_view name, std::vector<std::string>& spellings) {
+Errno SpellingsIn(const std::string& dir, std::string_view name, std::vector<std::string>& spellings) {
   spellings.clear();
   if (g_view_users == 0) {
     std::vector<std::string> names;
-    if (file_ops::ListDirectory(dir.c_str(), names) != 0) return NothingThere(errno) ? ENOENT : errno;
+    if (file_ops::ListDirectory(dir.c_str(), names) != 0) return Errno(NothingThere(errno) ? ENOENT : errno);
     for (std::string& n : names)
       if (SameNameIgnoringCase(n, name)) spellings.push_back(std::move(n));
-    return 0;
+    return {};
   }
   // The clock before the status: a change after the status lands in a
   // later tick than the clock, so the times show it.
   timespec clock{};
   clock_gettime(CLOCK_REALTIME_COARSE, &clock);
   struct stat st;
-  if (file_ops::Stat(dir.c_str(), &st) != 0) return NothingThere(errno) ? ENOENT : errno;
-  if (!S_ISDIR(st.st_mode)) return ENOENT;
+  if (file_ops::Stat(dir.c_str(), &st) != 0) return Errno(NothingThere(errno) ? ENOENT : errno);
+  if (!S_ISDIR(st.st_mode)) return Errno(ENOENT);
   auto kept = Views().find(dir);
   const bool fresh = kept != Views().end() && kept->second.device == st.st_dev &&
                      kept->second.inode == st.st_ino &&
@@ -82,7 +82,7 @@ int SpellingsIn(const std::string& dir, std::string_view name, std::vector<std::
   if (!fresh) {
     if (kept != Views().end()) Views().erase(kept);
     std::vector<std::string> names;
-    if (file_ops::ListDirectory(dir.c_str(), names) != 0) return NothingThere(errno) ? ENOENT : errno;
+    if (file_ops::ListDirectory(dir.c_str(), names) != 0) return Errno(NothingThere(errno) ? ENOENT : errno);
     DirectoryView view;
     for (std::string& n : names) view.names[UpperDosName(n)].push_back(std::move(n));
     // Read within the tick of the directory's last change, the names may
@@ -90,7 +90,7 @@ int SpellingsIn(const std::string& dir, std::string_view name, std::vector<std::
     if (Nanoseconds(clock) <= Nanoseconds(st.st_ctim)) {
       if (auto it = view.names.find(UpperDosName(name)); it != view.names.end())
         spellings = std::move(it->second);
-      return 0;
+      return {};
     }
     view.device = st.st_dev;
     view.inode = st.st_ino;
@@ -100,18 +100,18 @@ int SpellingsIn(const std::string& dir, std::string_view name, std::vector<std::
   }
   if (auto it = kept->second.names.find(UpperDosName(name)); it != kept->second.names.end())
     spellings = it->second;
-  return 0;
+  return {};
 }
 
 // The directory's entry that names `name` without regard to case, as
 // PickSpelling picks it; the exact spelling is looked for first, and only
-// without one is the directory read. 0 when found, ENOENT when there is
+// without one is the directory read. None when found, ENOENT when there is
 // none, or the errno of a look that failed: a directory whose names cannot
 // be read is never taken for one without the name. is_dir tells, when it
 // is known without a further look, that the entry is a directory, and
 // no_link that it is no symbolic link; dir_gone that the directory itself is
 // not there (or no directory) to be read.
-int FindIgnoringCase(const std::string& dir, std::string_view name, std::string& found,
+Errno FindIgnoringCase(const std::string& dir, std::string_view name, std::string& found,
                      bool& is_dir, bool& no_link, bool* dir_gone = nullptr) {
   struct stat st;
   std::string exact = Join(dir, name);
@@ -121,19 +121,19 @@ int FindIgnoringCase(const std::string& dir, std::string_view name, std::string&
     found = std::string(name);
     is_dir = S_ISDIR(st.st_mode);
     no_link = !S_ISLNK(st.st_mode);
-    return 0;
+    return {};
   }
-  if (!NothingThere(errno)) return errno;
+  if (!NothingThere(errno)) return LastErrno();
   std::vector<std::string> spellings;
-  if (int e = SpellingsIn(dir.empty() ? "." : dir, name, spellings)) {
-    if (e != ENOENT) return e;
+  if (Errno e = SpellingsIn(dir.empty() ? "." : dir, name, spellings)) {
+    if (e != Errno(ENOENT)) return e;
     if (dir_gone) *dir_gone = true;
-    return ENOENT;
+    return Errno(ENOENT);
   }
   const std::string* picked = PickSpelling(spellings, name);
-  if (!picked) return ENOENT;
+  if (!picked) return Errno(ENOENT);
   found = *picked;
-  return 0;
+  return {};
 }
 
 // The name a file DOS creates gets: upper case for a valid 8.3 name.
@@ -312,8 +312,8 @@ MappedPath MapDosPath(std::string_view dos_path) {
     }
     std::string found;
     bool is_dir = false, no_link = false;
-    const int looked = FindIgnoringCase(dir, part, found, is_dir, no_link);
-    if (looked == 0) {
+    const Errno looked = FindIgnoringCase(dir, part, found, is_dir, no_link);
+    if (!looked) {
       dir = Join(dir, found);
       if (last) mapped.no_link = no_link;
       if (!last && !is_dir) {
@@ -327,11 +327,11 @@ MappedPath MapDosPath(std::string_view dos_path) {
           return mapped;
         }
       }
-    } else if (looked != ENOENT) {
+    } else if (looked != Errno(ENOENT)) {
       // The host path is the one asked for, as for a missing directory: a
       // caller that looks there all the same never lands in the directory
       // above it.
-      mapped.cause = Errno(looked);
+      mapped.cause = looked;
       mapped.error = FromErrno(mapped.cause);
       mapped.host = Join(dir, part);
       return mapped;
@@ -359,11 +359,11 @@ MappedPath MapNameIn(const MappedPath& dir, std::string_view name) {
   }
   std::string found;
   bool is_dir = false, gone = false;
-  const int looked = FindIgnoringCase(dir.host, name, found, is_dir, mapped.no_link, &gone);
-  if (looked == 0) {
+  const Errno looked = FindIgnoringCase(dir.host, name, found, is_dir, mapped.no_link, &gone);
+  if (!looked) {
     mapped.host = Join(dir.host, found);
-  } else if (looked != ENOENT) {
-    mapped.cause = Errno(looked);
+  } else if (looked != Errno(ENOENT)) {
+    mapped.cause = looked;
     mapped.error = FromErrno(mapped.cause);
     mapped.host = Join(dir.host, name);
   } else if (gone) {

@@ -11,15 +11,15 @@
 
 namespace {
 
-// Whether both names exist and are one file; 0 or an errno (a name that
+// Whether both names exist and are one file; none or an errno (a name that
 // does not exist is no failure).
-int CompareNames(const std::string& a, const std::string& b, bool& same) {
+Errno CompareNames(const std::string& a, const std::string& b, bool& same) {
   same = false;
   struct stat sa, sb;
-  if (file_ops::Stat(a.c_str(), &sa) != 0) return errno == ENOENT ? 0 : errno;
-  if (file_ops::Stat(b.c_str(), &sb) != 0) return errno == ENOENT ? 0 : errno;
+  if (file_ops::Stat(a.c_str(), &sa) != 0) return Errno(errno == ENOENT ? 0 : errno);
+  if (file_ops::Stat(b.c_str(), &sb) != 0) return Errno(errno == ENOENT ? 0 : errno);
   same = sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-  return 0;
+  return {};
 }
 
 bool NoLinksHere(int err) {
@@ -31,8 +31,8 @@ bool NoLinksHere(int err) {
 BackupFailure CopyBackup(const std::string& file_host, const std::string& backup_host,
                          Errno& errno_out, CopyFailure& copy_failure) {
   TempFile copy;
-  if (int e = copy.Create(DirectoryPartOf(backup_host), "bak")) {
-    errno_out = Errno(e);
+  if (Errno e = copy.Create(DirectoryPartOf(backup_host), "bak")) {
+    errno_out = e;
     copy_failure = CopyFailure::kDestinationCreate;
     return BackupFailure::kCopy;
   }
@@ -45,8 +45,8 @@ BackupFailure CopyBackup(const std::string& file_host, const std::string& backup
   copy_failure = CopyDescriptor(in, copy.fd(), errno_out);
   file_ops::Close(in);
   if (copy_failure != CopyFailure::kNone) return BackupFailure::kCopy;
-  if (int e = KeepOwnershipOf(file_host, copy.fd())) {
-    errno_out = Errno(e);
+  if (Errno e = KeepOwnershipOf(file_host, copy.fd())) {
+    errno_out = e;
     copy_failure = CopyFailure::kDestinationCreate;
     return BackupFailure::kCopy;
   }
@@ -55,8 +55,8 @@ BackupFailure CopyBackup(const std::string& file_host, const std::string& backup
     copy_failure = CopyWriteFailure(errno_out);
     return BackupFailure::kCopy;
   }
-  if (int e = copy.RenameOver(backup_host)) {
-    errno_out = Errno(e);
+  if (Errno e = copy.RenameOver(backup_host)) {
+    errno_out = e;
     return BackupFailure::kRename;
   }
   return BackupFailure::kNone;
@@ -128,17 +128,17 @@ BackupFailure SeparateBackup(const std::string& file_host, const std::string& ba
   errno_out = Errno();
   copy_failure = CopyFailure::kNone;
   bool same = false;
-  if ((errno_out = Errno(CompareNames(file_host, backup_host, same)))) return BackupFailure::kLink;
+  if ((errno_out = CompareNames(file_host, backup_host, same))) return BackupFailure::kLink;
   if (!same) return BackupFailure::kNone;
   return CopyBackup(file_host, backup_host, errno_out, copy_failure);
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
   bool same = false;
-  return CompareNames(a, b, same) == 0 && same;
+  return !CompareNames(a, b, same) && same;
 }
 
-int ResolveRewriteTarget(const std::string& host_path, std::string& target) {
-  if (file_ops::ResolveLinks(host_path.c_str(), target) != 0) return errno;
-  return 0;
+Errno ResolveRewriteTarget(const std::string& host_path, std::string& target) {
+  if (file_ops::ResolveLinks(host_path.c_str(), target) != 0) return LastErrno();
+  return {};
 }

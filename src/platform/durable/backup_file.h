@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "platform/dos_codes.h"
 #include "platform/durable/file_copies.h"
 
 enum class BackupFailure { kNone, kLink, kCopy, kRename };
@@ -37,5 +38,5 @@ bool SameFile(const std::string& a, const std::string& b);
 // link that may not be followed (file_ops::LinkMayBeFollowed: one of
 // another user's that is not its directory's owner's, or that leads to a
 // file which is not its owner's or is not there) is refused with EACCES.
-// 0 or an errno.
-int ResolveRewriteTarget(const std::string& host_path, std::string& target);
+// None or an errno.
+Errno ResolveRewriteTarget(const std::string& host_path, std::string& target);

@@ -116,8 +116,8 @@ CopyFailure CopyIntoNewFile(const std::string& from_host, const std::string& to_
   }
   file_ops::Close(in);
   if (failure == CopyFailure::kNone) {
-    if (int err = SyncDirectoryOf(to_host)) {
-      errno_out = Errno(err);
+    if (Errno err = SyncDirectoryOf(to_host)) {
+      errno_out = err;
       failure = CopyWriteFailure(errno_out);
     }
   }

@@ -6,13 +6,15 @@
 
 #include <string>
 
+#include "platform/dos_codes.h"
+
 // The directory part of host_path with its slash ("" for a bare name).
 std::string DirectoryPartOf(const std::string& host_path);
 
 // Forces the directory holding host_path to disk (after a rename or a new
-// name in it). 0 or an errno; opened (when given) tells whether the
+// name in it). None or an errno; opened (when given) tells whether the
 // directory could be opened at all.
-int SyncDirectoryOf(const std::string& host_path, bool* opened = nullptr);
+Errno SyncDirectoryOf(const std::string& host_path, bool* opened = nullptr);
 
 // Renames from to to unless to exists (EEXIST then): renameat2 with
 // RENAME_NOREPLACE, or, on a file system without it, a link and an unlink

@@ -48,7 +48,7 @@ PlaceResult CopyOver(const std::string& from_host, const std::string& to_host) {
     file_ops::Unlink(copy.c_str());
     return {PlaceFailure::kRename, err};
   }
-  if (int e = SyncDirectoryOf(to_host)) return {PlaceFailure::kSyncDirectory, Errno(e)};
+  if (Errno e = SyncDirectoryOf(to_host)) return {PlaceFailure::kSyncDirectory, e};
   return {};
 }
 
@@ -68,13 +68,13 @@ MoveResult MoveFileTo(const std::string& from_host, const std::string& to_host, 
                                 : RenameNoReplace(from_host.c_str(), to_host.c_str());
     if (renamed == 0) {
       if (sync_names) {
-        if (int e = SyncDirectoryOf(to_host)) {
-          result.placed = {PlaceFailure::kSyncDirectory, Errno(e)};
+        if (Errno e = SyncDirectoryOf(to_host)) {
+          result.placed = {PlaceFailure::kSyncDirectory, e};
           return result;
         }
         if (DirectoryPartOf(to_host) != DirectoryPartOf(from_host))
-          if (int e = SyncDirectoryOf(from_host)) {
-            result.placed = {PlaceFailure::kSyncDirectory, Errno(e)};
+          if (Errno e = SyncDirectoryOf(from_host)) {
+            result.placed = {PlaceFailure::kSyncDirectory, e};
             return result;
           }
       }
@@ -96,7 +96,7 @@ MoveResult MoveFileTo(const std::string& from_host, const std::string& to_host, 
   if (!result.placed.ok()) return result;
   if (file_ops::Unlink(from_host.c_str()) != 0)
     result.source_left = errno;
-  else if (int e = SyncDirectoryOf(from_host))
-    result.source_left = e;
+  else if (Errno e = SyncDirectoryOf(from_host))
+    result.source_left = e.value;
   return result;
 }

@@ -59,47 +59,47 @@ PlaceResult PlaceCopy(const std::string& from_host, const std::string& to_host,
     file_ops::Unlink(copy.c_str());
     return {err == Errno(EEXIST) ? PlaceFailure::kNameTaken : PlaceFailure::kRename, err};
   }
-  if (int e = SyncDirectoryOf(to_host)) return {PlaceFailure::kSyncDirectory, Errno(e)};
+  if (Errno e = SyncDirectoryOf(to_host)) return {PlaceFailure::kSyncDirectory, e};
   return {};
 }
 
 ReplaceResult ReplaceFile(const std::string& host_path, std::string_view bytes, const char* kind) {
   ReplaceResult result;
   result.target = host_path;
-  auto failed = [&result](ReplaceFailure step, int err) {
+  auto failed = [&result](ReplaceFailure step, Errno err) {
     result.failed = step;
-    result.err = Errno(err);
+    result.err = err;
     return result;
   };
   std::string target;
-  if (int err = ResolveRewriteTarget(host_path, target))
+  if (Errno err = ResolveRewriteTarget(host_path, target))
     return failed(ReplaceFailure::kLookUp, err);
   result.target = target;
   struct stat old;
   const bool replacing = file_ops::Stat(target.c_str(), &old) == 0;
   // A file that cannot be looked at is not taken for a new one: it would
   // lose its owners and permissions.
-  if (!replacing && errno != ENOENT) return failed(ReplaceFailure::kLookUp, errno);
+  if (!replacing && errno != ENOENT) return failed(ReplaceFailure::kLookUp, LastErrno());
   // DOS cannot create over a read-only file; neither does the rename.
   if (replacing && (!S_ISREG(old.st_mode) || (old.st_mode & 0222) == 0))
-    return failed(ReplaceFailure::kReadOnly, EACCES);
+    return failed(ReplaceFailure::kReadOnly, Errno(EACCES));
 
   // What a writer of this kind killed here left goes first: nothing else
   // would ever remove it. A folder that cannot be listed fails below.
-  SweepStaleTempsOfKind(DirectoryPartOf(target), kind);
+  (void)SweepStaleTempsOfKind(DirectoryPartOf(target), kind);
   // The temporary file is removed by its destructor on every way out
   // before the rename.
   TempFile temp;
-  if (int err = temp.Create(DirectoryPartOf(target), kind))
+  if (Errno err = temp.Create(DirectoryPartOf(target), kind))
     return failed(ReplaceFailure::kCreate, err);
   if (file_ops::Write(temp.fd(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-    return failed(ReplaceFailure::kWrite, errno);
-  int owners =
+    return failed(ReplaceFailure::kWrite, LastErrno());
+  Errno owners =
       replacing ? KeepOwnershipOf(target, temp.fd()) : GiveNewFileOwnership(temp.fd(), target);
-  if (owners != 0) return failed(ReplaceFailure::kOwners, owners);
-  if (file_ops::Fsync(temp.fd()) != 0) return failed(ReplaceFailure::kFlush, errno);
-  if (int err = temp.RenameOver(target)) return failed(ReplaceFailure::kRename, err);
-  if (int err = SyncDirectoryOf(target)) return failed(ReplaceFailure::kSyncDirectory, err);
+  if (owners) return failed(ReplaceFailure::kOwners, owners);
+  if (file_ops::Fsync(temp.fd()) != 0) return failed(ReplaceFailure::kFlush, LastErrno());
+  if (Errno err = temp.RenameOver(target)) return failed(ReplaceFailure::kRename, err);
+  if (Errno err = SyncDirectoryOf(target)) return failed(ReplaceFailure::kSyncDirectory, err);
   return result;
 }
 
@@ -107,33 +107,34 @@ ReplaceResult ReplaceFileIn(const Folder& folder, const std::string& name, std::
                             const char* kind, mode_t new_mode) {
   ReplaceResult result;
   result.target = folder.path() + name;
-  auto failed = [&result](ReplaceFailure step, int err) {
+  auto failed = [&result](ReplaceFailure step, Errno err) {
     result.failed = step;
-    result.err = Errno(err);
+    result.err = err;
     return result;
   };
   struct stat old;
   const bool replacing = file_ops::StatAt(folder.fd(), name.c_str(), &old) == 0;
-  if (!replacing && errno != ENOENT) return failed(ReplaceFailure::kLookUp, errno);
+  if (!replacing && errno != ENOENT) return failed(ReplaceFailure::kLookUp, LastErrno());
   // A link that appeared after the caller's walk is not followed now.
-  if (replacing && S_ISLNK(old.st_mode)) return failed(ReplaceFailure::kLookUp, EACCES);
+  if (replacing && S_ISLNK(old.st_mode)) return failed(ReplaceFailure::kLookUp, Errno(EACCES));
   if (replacing && (!S_ISREG(old.st_mode) || (old.st_mode & 0222) == 0))
-    return failed(ReplaceFailure::kReadOnly, EACCES);
+    return failed(ReplaceFailure::kReadOnly, Errno(EACCES));
 
-  SweepStaleTempsOfKind(folder.path(), kind, folder.fd());
+  // Only tidying: a folder that cannot be listed fails at the create below.
+  (void)SweepStaleTempsOfKind(folder.path(), kind, folder.fd());
   TempFile temp;
-  if (int err = temp.CreateIn(folder.fd(), folder.path(), kind, replacing ? 0666 : new_mode))
+  if (Errno err = temp.CreateIn(folder.fd(), folder.path(), kind, replacing ? 0666 : new_mode))
     return failed(ReplaceFailure::kCreate, err);
   if (file_ops::Write(temp.fd(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-    return failed(ReplaceFailure::kWrite, errno);
-  int owners = replacing ? KeepOwnershipOf(old, temp.fd())
+    return failed(ReplaceFailure::kWrite, LastErrno());
+  Errno owners = replacing ? KeepOwnershipOf(old, temp.fd())
                          : GiveNewFileOwnershipIn(folder.status(), temp.fd());
-  if (owners != 0) return failed(ReplaceFailure::kOwners, owners);
-  if (file_ops::Fsync(temp.fd()) != 0) return failed(ReplaceFailure::kFlush, errno);
-  if (int err = temp.RenameOver(name)) return failed(ReplaceFailure::kRename, err);
+  if (owners) return failed(ReplaceFailure::kOwners, owners);
+  if (file_ops::Fsync(temp.fd()) != 0) return failed(ReplaceFailure::kFlush, LastErrno());
+  if (Errno err = temp.RenameOver(name)) return failed(ReplaceFailure::kRename, err);
   // Some file systems cannot sync a directory and need not.
   if (file_ops::Fsync(folder.fd()) != 0 && errno != EINVAL && errno != EROFS)
-    return failed(ReplaceFailure::kSyncDirectory, errno);
+    return failed(ReplaceFailure::kSyncDirectory, LastErrno());
   return result;
 }
 
@@ -141,10 +142,10 @@ ReplaceResult ReplaceOperatorFile(const std::string& path, std::string_view byte
                                   const char* kind) {
   Folder folder;
   std::string name, foreign_link;
-  if (int err = WalkToFile(path, folder, name, &foreign_link)) {
+  if (Errno err = WalkToFile(path, folder, name, &foreign_link)) {
     if (!foreign_link.empty())
       return {ReplaceFailure::kForeignLink, Errno(EACCES), foreign_link};
-    return {ReplaceFailure::kLookUp, Errno(err), path};
+    return {ReplaceFailure::kLookUp, err, path};
   }
   const mode_t mode = folder.status().st_mode;
   // A folder the board's group shares is the board's own; one that every

@@ -65,12 +65,12 @@ struct Walked {
 };
 
 // Walks path to its folder (with_name: to the folder of its last component,
-// which is followed while it is a trusted link). 0 or an errno.
-int Walk(const std::string& path, bool with_name, bool make_missing, Walked& walked,
+// which is followed while it is a trusted link). None or an errno.
+Errno Walk(const std::string& path, bool with_name, bool make_missing, Walked& walked,
          std::string* foreign_link) {
   const bool absolute = !path.empty() && path[0] == '/';
   Fd at(file_ops::LookUpAt(AT_FDCWD, absolute ? "/" : "."));
-  if (at.get() < 0) return errno;
+  if (at.get() < 0) return LastErrno();
   std::string at_path = absolute ? "/" : "";
   std::deque<std::string> todo;
   PushComponents(path, todo, false);
@@ -81,9 +81,9 @@ int Walk(const std::string& path, bool with_name, bool make_missing, Walked& wal
     todo.pop_front();
     const bool last = todo.empty();
     if (part == "..") {
-      if (last && with_name) return EISDIR;
+      if (last && with_name) return Errno(EISDIR);
       int up = file_ops::LookUpAt(at.get(), "..");
-      if (up < 0) return errno;
+      if (up < 0) return LastErrno();
       at.Reset(up);
       at_path = ParentOf(at_path);
       continue;
@@ -94,49 +94,49 @@ int Walk(const std::string& path, bool with_name, bool make_missing, Walked& wal
         name = std::move(part);
         break;
       }
-      if (errno != ENOENT || !make_missing) return errno;
-      if (file_ops::MakeDirAt(at.get(), part.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-      if (file_ops::StatAt(at.get(), part.c_str(), &st) != 0) return errno;
+      if (errno != ENOENT || !make_missing) return LastErrno();
+      if (file_ops::MakeDirAt(at.get(), part.c_str(), 0700) != 0 && errno != EEXIST) return LastErrno();
+      if (file_ops::StatAt(at.get(), part.c_str(), &st) != 0) return LastErrno();
     }
     if (S_ISLNK(st.st_mode)) {
       if (!LinkIsTrusted(st)) {
         if (foreign_link) *foreign_link = at_path + part;
-        return EACCES;
+        return Errno(EACCES);
       }
-      if (++links > kMostLinks) return ELOOP;
+      if (++links > kMostLinks) return Errno(ELOOP);
       std::string target;
-      if (file_ops::ReadlinkAt(at.get(), part.c_str(), target) != 0) return errno;
-      if (target.empty()) return ENOENT;
+      if (file_ops::ReadlinkAt(at.get(), part.c_str(), target) != 0) return LastErrno();
+      if (target.empty()) return Errno(ENOENT);
       if (target[0] == '/') {
         int root = file_ops::LookUpAt(AT_FDCWD, "/");
-        if (root < 0) return errno;
+        if (root < 0) return LastErrno();
         at.Reset(root);
         at_path.assign(1, '/');
       }
       PushComponents(target, todo, true);
-      if (todo.empty() && with_name) return EISDIR;  // a link to "/"
+      if (todo.empty() && with_name) return Errno(EISDIR);  // a link to "/"
       continue;
     }
     if (last && with_name) {
       name = std::move(part);
       break;
     }
-    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    if (!S_ISDIR(st.st_mode)) return Errno(ENOTDIR);
     // No link by now, or the open fails: a name swapped meanwhile is
     // never followed.
     int next = file_ops::LookUpAt(at.get(), part.c_str());
-    if (next < 0) return errno;
+    if (next < 0) return LastErrno();
     at.Reset(next);
     at_path += part;
     at_path += '/';
   }
-  if (with_name && name.empty()) return EISDIR;
+  if (with_name && name.empty()) return Errno(EISDIR);
   int folder = file_ops::OpenAt(at.get(), ".", O_RDONLY | O_DIRECTORY);
-  if (folder < 0) return errno;
+  if (folder < 0) return LastErrno();
   walked.fd = folder;
   walked.path = std::move(at_path);
   walked.name = std::move(name);
-  return 0;
+  return {};
 }
 
 }  // namespace
@@ -158,34 +158,34 @@ Folder::~Folder() {
   if (fd_ >= 0) file_ops::Close(fd_);
 }
 
-int Folder::Take(int fd, std::string path) {
+Errno Folder::Take(int fd, std::string path) {
   if (fd_ >= 0) file_ops::Close(fd_);
   fd_ = -1;
   if (file_ops::Fstat(fd, &status_) != 0) {
     const int err = errno;
     file_ops::Close(fd);
-    return err;
+    return Errno(err);
   }
   fd_ = fd;
   path_ = std::move(path);
-  return 0;
+  return {};
 }
 
 bool LinkIsTrusted(const struct stat& link_st) {
   return link_st.st_uid == geteuid() || link_st.st_uid == 0;
 }
 
-int WalkToFolder(const std::string& path, bool make_missing, Folder& folder,
+Errno WalkToFolder(const std::string& path, bool make_missing, Folder& folder,
                  std::string* foreign_link) {
   Walked walked;
-  if (int err = Walk(path, false, make_missing, walked, foreign_link)) return err;
+  if (Errno err = Walk(path, false, make_missing, walked, foreign_link)) return err;
   return folder.Take(walked.fd, std::move(walked.path));
 }
 
-int WalkToFile(const std::string& path, Folder& folder, std::string& name,
+Errno WalkToFile(const std::string& path, Folder& folder, std::string& name,
                std::string* foreign_link) {
   Walked walked;
-  if (int err = Walk(path, true, false, walked, foreign_link)) return err;
+  if (Errno err = Walk(path, true, false, walked, foreign_link)) return err;
   name = std::move(walked.name);
   return folder.Take(walked.fd, std::move(walked.path));
 }

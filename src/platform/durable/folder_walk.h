@@ -10,10 +10,12 @@
 
 #include <string>
 
+#include "platform/dos_codes.h"
+
 class Folder;
-int WalkToFolder(const std::string& path, bool make_missing, Folder& folder,
+Errno WalkToFolder(const std::string& path, bool make_missing, Folder& folder,
                  std::string* foreign_link);
-int WalkToFile(const std::string& path, Folder& folder, std::string& name,
+Errno WalkToFile(const std::string& path, Folder& folder, std::string& name,
                std::string* foreign_link);
 
 class Folder {
@@ -34,11 +36,11 @@ class Folder {
   const struct stat& status() const { return status_; }
 
  private:
-  friend int WalkToFolder(const std::string&, bool, Folder&, std::string*);
-  friend int WalkToFile(const std::string&, Folder&, std::string&, std::string*);
+  friend Errno WalkToFolder(const std::string&, bool, Folder&, std::string*);
+  friend Errno WalkToFile(const std::string&, Folder&, std::string&, std::string*);
   // Takes over fd (the folder reached, open for reading) and its path;
-  // 0 or an errno of its status (fd is then closed).
-  int Take(int fd, std::string path);
+  // None or an errno of its status (fd is then closed).
+  Errno Take(int fd, std::string path);
   int fd_ = -1;
   std::string path_;
   struct stat status_ = {};
@@ -51,17 +53,17 @@ bool LinkIsTrusted(const struct stat& link_st);
 // Opens the folder path names (absolute, or relative to the current
 // directory), following only trusted links, in every component. With
 // make_missing a folder missing on the way is made, mode 0700 (less the
-// umask). 0 or an errno: EACCES for a link another user owns, whose path
+// umask). None or an errno: EACCES for a link another user owns, whose path
 // then goes to foreign_link (when given).
-int WalkToFolder(const std::string& path, bool make_missing, Folder& folder,
+Errno WalkToFolder(const std::string& path, bool make_missing, Folder& folder,
                  std::string* foreign_link = nullptr);
 
 // Opens the folder that holds the file path names, under the same rule for
 // every link on the way, the file's own name included: name receives the
 // name in folder at which the links end (a file, something else, or
-// nothing yet). 0 or an errno as for WalkToFolder; EISDIR for a path that
+// nothing yet). None or an errno as for WalkToFolder; EISDIR for a path that
 // names no file ("/", "..").
-int WalkToFile(const std::string& path, Folder& folder, std::string& name,
+Errno WalkToFile(const std::string& path, Folder& folder, std::string& name,
                std::string* foreign_link = nullptr);
 
 // The folder's ownership as the caches need it: owned by the effective user

@@ -28,9 +28,9 @@ int64_t Nanoseconds(const timespec& t) {
 }
 
 // Hashes bytes [0, size) of fd into prefix_hash; with tail, also reads what
-// follows up to the end into it and gives whole_hash over everything. 0 or
+// follows up to the end into it and gives whole_hash over everything. None or
 // an errno (a file shorter than size is ENODATA).
-int HashPrefix(int fd, off_t size, uint64_t& prefix_hash, std::string* tail = nullptr,
+Errno HashPrefix(int fd, off_t size, uint64_t& prefix_hash, std::string* tail = nullptr,
                uint64_t* whole_hash = nullptr) {
   std::string buffer(static_cast<std::size_t>(std::min<off_t>(std::max<off_t>(size, 4096), kHashBlock)), '\0');
   ContentHash hasher;
@@ -38,8 +38,8 @@ int HashPrefix(int fd, off_t size, uint64_t& prefix_hash, std::string* tail = nu
   while (at < size) {
     std::size_t want = static_cast<std::size_t>(std::min<off_t>(size - at, static_cast<off_t>(buffer.size())));
     ssize_t n = file_ops::PRead(fd, buffer.data(), want, at);
-    if (n < 0) return errno;
-    if (n == 0) return ENODATA;
+    if (n < 0) return LastErrno();
+    if (n == 0) return Errno(ENODATA);
     hasher.Add(buffer.data(), static_cast<std::size_t>(n));
     at += n;
   }
@@ -48,7 +48,7 @@ int HashPrefix(int fd, off_t size, uint64_t& prefix_hash, std::string* tail = nu
     tail->clear();
     for (;;) {
       ssize_t n = file_ops::PRead(fd, buffer.data(), buffer.size(), at);
-      if (n < 0) return errno;
+      if (n < 0) return LastErrno();
       if (n == 0) break;
       tail->append(buffer.data(), static_cast<std::size_t>(n));
       at += n;
@@ -56,7 +56,7 @@ int HashPrefix(int fd, off_t size, uint64_t& prefix_hash, std::string* tail = nu
     hasher.Add(tail->data(), tail->size());
     if (whole_hash) *whole_hash = hasher.Value();
   }
-  return 0;
+  return {};
 }
 
 // clock_ns: the coarse clock read before the fstat that gave st.
@@ -106,28 +106,28 @@ uint64_t ContentHash::Value() const { return XXH3_64bits_digest(&state_); }
 
 // ---- Stamps
 
-int StampOpenFile(int fd, ReadStamp& stamp) {
+Errno StampOpenFile(int fd, ReadStamp& stamp) {
   struct stat st;
   const int64_t clock = CoarseClockNs();
-  if (file_ops::Fstat(fd, &st) != 0) return errno;
+  if (file_ops::Fstat(fd, &st) != 0) return LastErrno();
   ReadStamp s;
   FillStamp(st, clock, s);
-  if (int err = HashPrefix(fd, s.size, s.hash, nullptr)) return err;
+  if (Errno err = HashPrefix(fd, s.size, s.hash, nullptr)) return err;
   stamp = s;
-  return 0;
+  return {};
 }
 
-int StampBeforeRead(int fd, ReadStamp& stamp) {
+Errno StampBeforeRead(int fd, ReadStamp& stamp) {
   struct stat st;
   const int64_t clock = CoarseClockNs();
-  if (file_ops::Fstat(fd, &st) != 0) return errno;
+  if (file_ops::Fstat(fd, &st) != 0) return LastErrno();
   StampFromStatus(st, clock, stamp);
-  return 0;
+  return {};
 }
 
-int FinishStamp(int fd, ContentHash read, off_t read_count, ReadStamp& stamp, bool& complete) {
+Errno FinishStamp(int fd, ContentHash read, off_t read_count, ReadStamp& stamp, bool& complete) {
   complete = read_count <= stamp.size;
-  if (!complete) return 0;
+  if (!complete) return {};
   std::string buffer;
   for (off_t at = read_count; at < stamp.size;) {
     const off_t left = stamp.size - at;
@@ -135,30 +135,30 @@ int FinishStamp(int fd, ContentHash read, off_t read_count, ReadStamp& stamp, bo
     std::size_t want =
         static_cast<std::size_t>(std::min<off_t>(left, static_cast<off_t>(buffer.size())));
     ssize_t n = file_ops::PRead(fd, buffer.data(), want, at);
-    if (n < 0) return errno;
+    if (n < 0) return LastErrno();
     if (n == 0) {
       // Cut while we looked.
       complete = false;
-      return 0;
+      return {};
     }
     read.Add(buffer.data(), static_cast<std::size_t>(n));
     at += n;
   }
   stamp.hash = read.Value();
-  return 0;
+  return {};
 }
 
-int CompareWithStamp(int fd, const ReadStamp& stamp, SinceRead& since, std::string& appended,
+Errno CompareWithStamp(int fd, const ReadStamp& stamp, SinceRead& since, std::string& appended,
                      ReadStamp& now) {
   appended.clear();
   struct stat st;
   const int64_t clock = CoarseClockNs();
-  if (file_ops::Fstat(fd, &st) != 0) return errno;
+  if (file_ops::Fstat(fd, &st) != 0) return LastErrno();
   FillStamp(st, clock, now);
   if (stamp.taken && stamp.times_tell && SameTimesAndSize(st, stamp)) {
     now.hash = stamp.hash;
     since = SinceRead::kSame;
-    return 0;
+    return {};
   }
   if (!stamp.taken || st.st_dev != stamp.device || st.st_ino != stamp.inode ||
       st.st_size < stamp.size) {
@@ -167,8 +167,8 @@ int CompareWithStamp(int fd, const ReadStamp& stamp, SinceRead& since, std::stri
   }
   uint64_t prefix = 0, whole = 0;
   std::string tail;
-  int err = HashPrefix(fd, stamp.size, prefix, &tail, &whole);
-  if (err == ENODATA) {
+  Errno err = HashPrefix(fd, stamp.size, prefix, &tail, &whole);
+  if (err == Errno(ENODATA)) {
     // Cut while we looked.
     since = SinceRead::kChanged;
     return StampOpenFile(fd, now);
@@ -178,9 +178,9 @@ int CompareWithStamp(int fd, const ReadStamp& stamp, SinceRead& since, std::stri
   now.hash = whole;
   if (prefix != stamp.hash) {
     since = SinceRead::kChanged;
-    return 0;
+    return {};
   }
   since = tail.empty() ? SinceRead::kSame : SinceRead::kAppended;
   appended = std::move(tail);
-  return 0;
+  return {};
 }

@@ -17,6 +17,8 @@
 #endif
 #include <xxhash.h>
 
+#include "platform/dos_codes.h"
+
 // XXH3-64 of the bytes (the distribution's xxHash), fed in pieces of any
 // size: the same bytes give the same hash however they were cut. At memory
 // speed, so a stamp taken as a listing is read costs little beside the read.
@@ -50,26 +52,26 @@ struct ReadStamp {
 };
 
 // The stamp of the open file as it is now (fstat, then its bytes hashed).
-// 0 or an errno.
-int StampOpenFile(int fd, ReadStamp& stamp);
+// None or an errno.
+Errno StampOpenFile(int fd, ReadStamp& stamp);
 // The same in two steps around a read of the file from its start, which
 // hashes the bytes as it reads them: StampBeforeRead takes the fstat, and
 // FinishStamp gives the stamp the hash of its first stamp.size bytes,
 // from `read` (the hash of the first read_count bytes read) and what it
 // reads itself of those not read. complete is false when more than
 // stamp.size bytes were read: the file grew meanwhile, and the stamp is not
-// to be used. 0 or an errno.
-int StampBeforeRead(int fd, ReadStamp& stamp);
+// to be used. None or an errno.
+Errno StampBeforeRead(int fd, ReadStamp& stamp);
 // The file system's coarse clock, which file times come from, in ns.
 int64_t CoarseClockNs();
 // StampBeforeRead's stamp from a status the caller took of the file
 // (st, taken after the clock read clock_ns), e.g. the one its open took.
 void StampFromStatus(const struct stat& st, int64_t clock_ns, ReadStamp& stamp);
-int FinishStamp(int fd, ContentHash read, off_t read_count, ReadStamp& stamp, bool& complete);
+Errno FinishStamp(int fd, ContentHash read, off_t read_count, ReadStamp& stamp, bool& complete);
 enum class SinceRead { kSame, kAppended, kChanged };
 // Compares the open file with the stamp. kAppended: it grew and its first
 // stamp.size bytes are unchanged; appended holds the bytes after them.
 // kChanged: any other change (another file, shorter, other bytes). now is
-// the stamp of the file as compared. 0 or an errno.
-int CompareWithStamp(int fd, const ReadStamp& stamp, SinceRead& since, std::string& appended,
+// the stamp of the file as compared. None or an errno.
+Errno CompareWithStamp(int fd, const ReadStamp& stamp, SinceRead& since, std::string& appended,
                      ReadStamp& now);

@@ -61,15 +61,15 @@ TempFile& TempFile::operator=(TempFile&& other) noexcept {
 
 TempFile::~TempFile() { Discard(); }
 
-int TempFile::Create(const std::string& dir, const char* kind, bool dir_locked) {
+Errno TempFile::Create(const std::string& dir, const char* kind, bool dir_locked) {
   return CreateAt(AT_FDCWD, dir, kind, dir_locked, 0666);
 }
 
-int TempFile::CreateIn(int dir_fd, const std::string& dir, const char* kind, mode_t mode) {
+Errno TempFile::CreateIn(int dir_fd, const std::string& dir, const char* kind, mode_t mode) {
   return CreateAt(dir_fd, dir, kind, false, mode);
 }
 
-int TempFile::CreateAt(int at, const std::string& dir, const char* kind, bool dir_locked,
+Errno TempFile::CreateAt(int at, const std::string& dir, const char* kind, bool dir_locked,
                        mode_t mode) {
   Discard();
   static unsigned serial = 0;
@@ -82,7 +82,7 @@ int TempFile::CreateAt(int at, const std::string& dir, const char* kind, bool di
     if (fd < 0) {
       // A name left by an earlier process with our number.
       if (errno == EEXIST) continue;
-      return errno;
+      return LastErrno();
     }
     TrackTemp(path);
     auto forget = [&] {
@@ -95,7 +95,7 @@ int TempFile::CreateAt(int at, const std::string& dir, const char* kind, bool di
       path_ = path;
       at_ = at;
       name_offset_ = name_offset;
-      return 0;
+      return {};
     }
     // A sweep or a check elsewhere may hold the new file's lock for an
     // instant, taking it for stale: it lets go at once (having removed it,
@@ -109,7 +109,7 @@ int TempFile::CreateAt(int at, const std::string& dir, const char* kind, bool di
     if (locked != 0) {
       int err = errno;
       forget();
-      return err;
+      return Errno(err);
     }
     // A sweep elsewhere may have taken the file for stale in the instant
     // before it was locked; then it has no name any more.
@@ -124,7 +124,7 @@ int TempFile::CreateAt(int at, const std::string& dir, const char* kind, bool di
     }
     if (err) {
       forget();
-      return err;
+      return Errno(err);
     }
     if (!still_named) {
       file_ops::Close(fd);
@@ -135,9 +135,9 @@ int TempFile::CreateAt(int at, const std::string& dir, const char* kind, bool di
     path_ = path;
     at_ = at;
     name_offset_ = name_offset;
-    return 0;
+    return {};
   }
-  return EEXIST;
+  return Errno(EEXIST);
 }
 
 void TempFile::Discard() {
@@ -150,46 +150,46 @@ void TempFile::Discard() {
   path_.clear();
 }
 
-int TempFile::RenameOver(const std::string& to) {
+Errno TempFile::RenameOver(const std::string& to) {
   const int renamed = at_ == AT_FDCWD ? file_ops::Rename(path_.c_str(), to.c_str(), true)
                                       : file_ops::RenameAt(at_, at_name(), to.c_str());
-  if (renamed != 0) return errno;
+  if (renamed != 0) return LastErrno();
   UntrackTemp(path_);
   path_.clear();
   int fd = fd_;
   fd_ = -1;
-  if (fd >= 0 && file_ops::Close(fd) != 0) return errno;
-  return 0;
+  if (fd >= 0 && file_ops::Close(fd) != 0) return LastErrno();
+  return {};
 }
 
-int TempFile::ExchangeWith(const std::string& other) {
-  if (file_ops::Exchange(path_.c_str(), other.c_str()) != 0) return errno;
-  return 0;
+Errno TempFile::ExchangeWith(const std::string& other) {
+  if (file_ops::Exchange(path_.c_str(), other.c_str()) != 0) return LastErrno();
+  return {};
 }
 
-int TempFile::GiveNameTo(const std::string& to) {
-  if (path_.empty()) return 0;
+Errno TempFile::GiveNameTo(const std::string& to) {
+  if (path_.empty()) return {};
   struct stat a, b;
-  if (file_ops::Lstat(path_.c_str(), &a) != 0) return errno;
+  if (file_ops::Lstat(path_.c_str(), &a) != 0) return LastErrno();
   bool same = false;
   if (file_ops::Lstat(to.c_str(), &b) == 0)
     same = a.st_dev == b.st_dev && a.st_ino == b.st_ino;
   else if (errno != ENOENT)
-    return errno;
+    return LastErrno();
   // rename(2) leaves both names where they are one file already.
   if (same ? file_ops::Unlink(path_.c_str()) != 0
            : file_ops::Rename(path_.c_str(), to.c_str(), true) != 0)
-    return errno;
+    return LastErrno();
   UntrackTemp(path_);
   path_.clear();
-  return 0;
+  return {};
 }
 
-int TempFile::Close() {
-  if (fd_ < 0) return 0;
+Errno TempFile::Close() {
+  if (fd_ < 0) return {};
   const int fd = fd_;
   fd_ = -1;
-  return file_ops::Close(fd) == 0 ? 0 : errno;
+  return Errno(file_ops::Close(fd) == 0 ? 0 : errno);
 }
 
 namespace {
@@ -199,13 +199,13 @@ namespace {
 // a kind whose files each hold a lock of their own. list_fd (when not -1)
 // is dir open, listed instead of opening it again; at_fd (when not -1) is
 // dir open too, and every step on a name is taken relative to it.
-int LookForStaleTemps(const std::string& dir, int list_fd, int at_fd, const char* kind,
+Errno LookForStaleTemps(const std::string& dir, int list_fd, int at_fd, const char* kind,
                       std::vector<std::string>* names_out, std::vector<StaleTemp>* found) {
   std::vector<std::string> own;
   std::vector<std::string>& names = names_out ? *names_out : own;
   int listed = list_fd >= 0 ? file_ops::ListOpenDirectory(list_fd, names)
                             : file_ops::ListDirectory(dir.empty() ? "." : dir.c_str(), names);
-  if (listed != 0) return errno;
+  if (listed != 0) return LastErrno();
   const std::string of_kind =
       kind ? std::string(kTempPrefix) + kind + "-" : std::string(kTempPrefix);
   for (const std::string& name : names) {
@@ -244,16 +244,16 @@ int LookForStaleTemps(const std::string& dir, int list_fd, int at_fd, const char
     auto by_name = [](const StaleTemp& a, const StaleTemp& b) { return a.name < b.name; };
     std::sort(found->begin(), found->end(), by_name);
   }
-  return 0;
+  return {};
 }
 
 }  // namespace
 
-int SweepStaleTemps(const std::string& dir, int dir_fd, std::vector<std::string>* names_out) {
+Errno SweepStaleTemps(const std::string& dir, int dir_fd, std::vector<std::string>* names_out) {
   return LookForStaleTemps(dir, dir_fd, -1, nullptr, names_out, nullptr);
 }
 
-int SweepStaleTempsOfKind(const std::string& dir, const char* kind, int dir_fd) {
+Errno SweepStaleTempsOfKind(const std::string& dir, const char* kind, int dir_fd) {
   return LookForStaleTemps(dir, dir_fd, dir_fd, kind, nullptr, nullptr);
 }
 
@@ -268,9 +268,9 @@ bool SweepStaleTempsIfFree(const std::string& dir, std::vector<StaleTemp>* found
     if (error && errno != EWOULDBLOCK && errno != ENOLCK) *error = errno;
     return false;
   }
-  const int e = LookForStaleTemps(with_slash, lock.fd(), -1, nullptr, nullptr, found);
-  if (error) *error = e;
-  return e == 0;
+  const Errno e = LookForStaleTemps(with_slash, lock.fd(), -1, nullptr, nullptr, found);
+  if (error) *error = e.value;
+  return !e;
 }
 
 void RemoveAllTemps() {

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_codes.h"
+
 // A hidden file beside the one it will replace, named
 // ".orvanto-<kind>-<pid>-<serial>" (no DOS search shows it), created
 // exclusively and held under an exclusive flock for as long as it lives, or
@@ -30,38 +32,38 @@ class TempFile {
   // Creates one in dir (a directory part: "" or ending in '/'), open for
   // reading and writing. dir_locked tells that the caller holds dir's
   // DirectoryLock, under which alone other processes sweep it, until the
-  // file is gone: the file then needs no lock of its own. 0 or an errno.
-  int Create(const std::string& dir, const char* kind, bool dir_locked = false);
+  // file is gone: the file then needs no lock of its own. None or an errno.
+  Errno Create(const std::string& dir, const char* kind, bool dir_locked = false);
   // The same in the folder open as dir_fd, whose path is dir, every step
   // relative to it; dir_fd must stay open while the file lives. The file
   // holds a lock of its own and gets mode less the umask.
-  int CreateIn(int dir_fd, const std::string& dir, const char* kind, mode_t mode = 0666);
+  Errno CreateIn(int dir_fd, const std::string& dir, const char* kind, mode_t mode = 0666);
   bool is_open() const { return fd_ >= 0; }
   int fd() const { return fd_; }
   const std::string& path() const { return path_; }
   // Removes the file (when it still exists) and closes it.
   void Discard();
   // Renames it over to (replacing it) and closes it, which frees its lock;
-  // 0 or an errno (when the rename failed it is still a live temporary
+  // None or an errno (when the rename failed it is still a live temporary
   // file; a failed close comes after the rename). For one made by
   // CreateIn, to is a name in its folder.
-  int RenameOver(const std::string& to);
+  Errno RenameOver(const std::string& to);
   // Swaps the file's name with `other` in one step: `other` then names this
   // file (still open as fd()), and path() names what `other` named, a
   // second name of it kept tracked until it is given away or discarded.
-  // 0 or an errno (file_ops::kCannotExchangeErrno where the file system
+  // None or an errno (file_ops::kCannotExchangeErrno where the file system
   // cannot swap names).
-  int ExchangeWith(const std::string& other);
+  Errno ExchangeWith(const std::string& other);
   // Gives what path() names the name `to`, replacing it; where `to` names
   // the same file already, path() is only removed. The file stays open
-  // (fd()) until Discard. 0 or an errno (path() is then kept).
-  int GiveNameTo(const std::string& to);
-  // Closes the file once path() is given away; 0 or the close's errno.
-  int Close();
+  // (fd()) until Discard. None or an errno (path() is then kept).
+  Errno GiveNameTo(const std::string& to);
+  // Closes the file once path() is given away; none or the close's errno.
+  Errno Close();
 
  private:
   // Create and CreateIn: at is AT_FDCWD for a path-based file.
-  int CreateAt(int at, const std::string& dir, const char* kind, bool dir_locked, mode_t mode);
+  Errno CreateAt(int at, const std::string& dir, const char* kind, bool dir_locked, mode_t mode);
   // The name the system calls are given: the whole path, or the name in
   // the folder.
   const char* at_name() const { return path_.c_str() + name_offset_; }
@@ -90,8 +92,8 @@ void UntrackTemp(const std::string& path);
 // lock of its own). A directory that cannot be listed is left alone.
 // dir_fd, when not -1, is dir already open (its directory lock's), listed
 // instead of opening it again; names, when given, receives every name the
-// directory held as it was listed. 0 or an errno.
-int SweepStaleTemps(const std::string& dir, int dir_fd = -1,
+// directory held as it was listed. None or an errno.
+Errno SweepStaleTemps(const std::string& dir, int dir_fd = -1,
                     std::vector<std::string>* names = nullptr);
 
 // Removes the temporary files of kind in dir whose lock is free, for a
@@ -99,8 +101,8 @@ int SweepStaleTemps(const std::string& dir, int dir_fd = -1,
 // made with dir_locked: each holds a lock of its own while it lives, so no
 // DirectoryLock is needed to tell a stale one. dir_fd, when not -1, is dir
 // open (every step is then relative to it; otherwise each takes the path).
-// 0 or an errno of the listing.
-int SweepStaleTempsOfKind(const std::string& dir, const char* kind, int dir_fd = -1);
+// None or an errno of the listing.
+Errno SweepStaleTempsOfKind(const std::string& dir, const char* kind, int dir_fd = -1);
 
 // A temporary file whose writer is gone, by its name in its directory; or,
 // with error set (an errno), one that could not be looked at, so whether

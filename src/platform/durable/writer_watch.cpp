@@ -53,7 +53,8 @@ WriterWatch::WriterWatch(WriterWatch&& other) noexcept
 
 WriterWatch& WriterWatch::operator=(WriterWatch&& other) noexcept {
   if (this != &other) {
-    Close();
+    // The watched file is only read: a failed close loses nothing.
+    (void)Close();
     fd_ = other.fd_;
     leased_ = other.leased_;
     kept_ = other.kept_;
@@ -65,7 +66,8 @@ WriterWatch& WriterWatch::operator=(WriterWatch&& other) noexcept {
   return *this;
 }
 
-WriterWatch::~WriterWatch() { Close(); }
+// The watched file is only read: a failed close loses nothing.
+WriterWatch::~WriterWatch() { (void)Close(); }
 
 void UseWriterLeases(bool use) { g_use_leases = use; }
 
@@ -76,12 +78,12 @@ void PauseMs(int ms) {
 }
 
 void WriterWatch::Keep(int fd) {
-  Close();
+  (void)Close();  // the file watched before was only read
   fd_ = fd;
   kept_ = fd >= 0;
 }
 
-int WriterWatch::Open(const std::string& host_path) {
+Errno WriterWatch::Open(const std::string& host_path) {
   if (kept_) {
     kept_ = false;
     struct stat held, named;
@@ -89,15 +91,15 @@ int WriterWatch::Open(const std::string& host_path) {
         held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
       leased_ = TakeLease(fd_);
       rounds_ = 0;
-      return 0;
+      return {};
     }
   }
-  Close();
+  (void)Close();  // the file watched before was only read
   fd_ = OpenRegularForReading(host_path);
-  if (fd_ < 0) return errno;
+  if (fd_ < 0) return LastErrno();
   leased_ = TakeLease(fd_);
   rounds_ = 0;
-  return 0;
+  return {};
 }
 
 bool WriterWatch::Settled() {
@@ -112,12 +114,12 @@ bool WriterWatch::Settled() {
   return rounds_ >= 3;
 }
 
-int WriterWatch::Close() {
-  if (fd_ < 0) return 0;
+Errno WriterWatch::Close() {
+  if (fd_ < 0) return {};
   // The close ends the lease too.
   int fd = fd_;
   fd_ = -1;
   leased_ = false;
   kept_ = false;
-  return file_ops::Close(fd) != 0 ? errno : 0;
+  return Errno(file_ops::Close(fd) != 0 ? errno : 0);
 }

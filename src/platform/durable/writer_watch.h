@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "platform/dos_codes.h"
+
 // Watches the old file of a rewrite across its rename, so that whatever a
 // writer adds to it until the last writer has closed it can be carried
 // over. Where the system grants a read lease (we own the file, or run with
@@ -24,8 +26,8 @@ class WriterWatch {
 
   // Opens the file (read only, never blocking) and waits, a bounded time,
   // until no writer has it open. A file kept (Keep) that the name still
-  // leads to is used instead of opening it again. 0 or an errno.
-  int Open(const std::string& host_path);
+  // leads to is used instead of opening it again. None or an errno.
+  Errno Open(const std::string& host_path);
   // Takes over fd, a regular file open for reading (the file just read),
   // for the next Open; it is closed when that finds another file at the name.
   void Keep(int fd);
@@ -38,8 +40,8 @@ class WriterWatch {
   // the file; without a lease the caller waits kWriterGraceMs before the
   // next look.
   bool Settled();
-  // Releases the lease and closes the file; 0 or an errno.
-  int Close();
+  // Releases the lease and closes the file; none or an errno.
+  Errno Close();
 
  private:
   int fd_ = -1;

@@ -63,8 +63,8 @@ struct LinkWalk {
 // ours they steered a write or a read to. A chain through two other users'
 // links ends at no file both own. A chain of another user's that ends at
 // nothing is answered here (walk.there false) and refused by whoever would
-// create the file. 0 or an errno.
-int WalkLinks(const std::string& path, LinkWalk& walk) {
+// create the file. None or an errno.
+Errno WalkLinks(const std::string& path, LinkWalk& walk) {
   const uid_t me = geteuid();
   std::string at = path;
   // As many links as the kernel follows in one lookup.
@@ -74,28 +74,28 @@ int WalkLinks(const std::string& path, LinkWalk& walk) {
     if (!there || !S_ISLNK(st.st_mode)) {
       walk.final_path = at;
       walk.there = there;
-      if (walk.foreign && there && st.st_uid != walk.owner) return EACCES;
-      return 0;
+      if (walk.foreign && there && st.st_uid != walk.owner) return Errno(EACCES);
+      return {};
     }
     if (st.st_uid != me) {
-      if (!file_ops::LinkMayBeFollowed(at.c_str(), st)) return EACCES;
-      if (walk.foreign && st.st_uid != walk.owner) return EACCES;
+      if (!file_ops::LinkMayBeFollowed(at.c_str(), st)) return Errno(EACCES);
+      if (walk.foreign && st.st_uid != walk.owner) return Errno(EACCES);
       walk.foreign = true;
       walk.owner = st.st_uid;
     }
     char target[PATH_MAX];
     ssize_t n = readlink(at.c_str(), target, sizeof target);
-    if (n < 0) return errno;
-    if (static_cast<std::size_t>(n) >= sizeof target) return ENAMETOOLONG;
+    if (n < 0) return LastErrno();
+    if (static_cast<std::size_t>(n) >= sizeof target) return Errno(ENAMETOOLONG);
     std::string next(target, static_cast<std::size_t>(n));
-    if (next.empty()) return ENOENT;
+    if (next.empty()) return Errno(ENOENT);
     if (next[0] != '/') {
       std::size_t slash = at.rfind('/');
       if (slash != std::string::npos) next = at.substr(0, slash + 1) + next;
     }
     at = next;
   }
-  return ELOOP;
+  return Errno(ELOOP);
 }
 
 // Opens the name a walk ended at, never through a link put there since
@@ -150,8 +150,8 @@ int Open(const char* path, int flags, mode_t mode) {
       !exclusive && ((flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)));
   LinkWalk walk;
   if (walks) {
-    if (int err = WalkLinks(path, walk)) {
-      errno = err;
+    if (Errno err = WalkLinks(path, walk)) {
+      errno = err.value;
       return -1;
     }
   }
@@ -207,8 +207,8 @@ int OpenAreaFile(const char* path, int flags, bool seen_no_link, struct stat* st
     if (fd >= 0 || errno != ELOOP) return fd;
   }
   LinkWalk walk;
-  if (int err = WalkLinks(path, walk)) {
-    errno = err;
+  if (Errno err = WalkLinks(path, walk)) {
+    errno = err.value;
     return -1;
   }
   // Nothing is made or cut through another user's link.
@@ -241,8 +241,8 @@ int StatAreaFileAt(int dir_fd, const std::string& dir, const char* name, struct 
                      : dir.back() == '/' ? dir + name
                                          : dir + '/' + name;
   LinkWalk walk;
-  if (int err = WalkLinks(path, walk)) {
-    errno = err;
+  if (Errno err = WalkLinks(path, walk)) {
+    errno = err.value;
     return -1;
   }
   if (lstat(walk.final_path.c_str(), st) != 0) return -1;
@@ -409,12 +409,12 @@ int Readlink(const char* path, std::string& target) {
 int ResolveLinks(const char* path, std::string& final_path) {
   if (FaultedHere(FileOp::kStat)) return -1;
   LinkWalk walk;
-  int err = WalkLinks(path, walk);
+  Errno err = WalkLinks(path, walk);
   // What is written at the end of another user's links must be a file of
   // theirs already, not one that the write would create.
-  if (!err && walk.foreign && !walk.there) err = EACCES;
+  if (!err && walk.foreign && !walk.there) err = Errno(EACCES);
   if (err) {
-    errno = err;
+    errno = err.value;
     return -1;
   }
   final_path = walk.final_path;

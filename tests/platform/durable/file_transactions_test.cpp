@@ -249,7 +249,7 @@ TEST_F(FileTransactions, AReplacementInAHeldFolderStaysThereWhateverBecomesOfIts
   host.MakeDir(dir + "out");
   host.WriteFile(dir + "out/LIST.TXT", "old");
   Folder folder;
-  ASSERT_EQ(WalkToFolder(dir + "out", false, folder), 0);
+  ASSERT_EQ(WalkToFolder(dir + "out", false, folder).value, 0);
   // The folder's name now leads elsewhere, and a link waits in it.
   ASSERT_EQ(rename((dir + "out").c_str(), (dir + "moved").c_str()), 0);
   ASSERT_EQ(symlink("to", (dir + "out").c_str()), 0);

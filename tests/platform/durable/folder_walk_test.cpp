@@ -54,7 +54,7 @@ TEST_F(FolderWalk, TheRunningUsersLinksAreFollowedInEveryComponent) {
   for (const Case& c : cases) {
     Folder folder;
     std::string name, foreign;
-    ASSERT_EQ(WalkToFile(c.path, folder, name, &foreign), 0) << c.path;
+    ASSERT_EQ(WalkToFile(c.path, folder, name, &foreign).value, 0) << c.path;
     EXPECT_EQ(Canonical(folder), real_sub) << c.path;
     EXPECT_EQ(folder.path(), real_sub) << c.path;
     EXPECT_EQ(name, c.name) << c.path;
@@ -65,24 +65,24 @@ TEST_F(FolderWalk, TheRunningUsersLinksAreFollowedInEveryComponent) {
   host.Enter(dir + "real");
   Folder folder;
   std::string name;
-  ASSERT_EQ(WalkToFile("sub/F.TXT", folder, name), 0);
+  ASSERT_EQ(WalkToFile("sub/F.TXT", folder, name).value, 0);
   EXPECT_EQ(folder.path(), "sub/");
   EXPECT_EQ(Canonical(folder), real_sub);
-  ASSERT_EQ(WalkToFile("F.TXT", folder, name), 0);
+  ASSERT_EQ(WalkToFile("F.TXT", folder, name).value, 0);
   EXPECT_EQ(folder.path(), "");
-  ASSERT_EQ(WalkToFile("../real/F.TXT", folder, name), 0);
+  ASSERT_EQ(WalkToFile("../real/F.TXT", folder, name).value, 0);
   EXPECT_EQ(folder.path(), "../real/");
-  for (const char* no_file : {"/", "..", "sub/.."}) EXPECT_EQ(WalkToFile(no_file, folder, name), EISDIR) << no_file;
-  EXPECT_EQ(WalkToFile("missing/F.TXT", folder, name), ENOENT);
-  EXPECT_EQ(WalkToFile("sub/F.TXT/x", folder, name), ENOTDIR);
+  for (const char* no_file : {"/", "..", "sub/.."}) EXPECT_EQ(WalkToFile(no_file, folder, name).value, EISDIR) << no_file;
+  EXPECT_EQ(WalkToFile("missing/F.TXT", folder, name).value, ENOENT);
+  EXPECT_EQ(WalkToFile("sub/F.TXT/x", folder, name).value, ENOTDIR);
 }
 
 TEST_F(FolderWalk, MissingFoldersAreMadePrivateOnlyWhenAsked) {
   Link("real", "to-real");
   Folder folder;
-  EXPECT_EQ(WalkToFolder(dir + "to-real/new/deeper", false, folder), ENOENT);
+  EXPECT_EQ(WalkToFolder(dir + "to-real/new/deeper", false, folder).value, ENOENT);
   EXPECT_FALSE(host.Exists(dir + "real/new"));
-  ASSERT_EQ(WalkToFolder(dir + "to-real/new/deeper", true, folder), 0);
+  ASSERT_EQ(WalkToFolder(dir + "to-real/new/deeper", true, folder).value, 0);
   EXPECT_EQ(folder.path(), std::filesystem::canonical(dir + "real").string() + "/new/deeper/");
   for (const char* made : {"real/new", "real/new/deeper"}) {
     struct stat st;
@@ -110,11 +110,11 @@ TEST_F(FolderWalk, ALinkOfAnotherUserIsFollowedNowhereOnThePath) {
   for (const Case& c : cases) {
     Folder folder;
     std::string name, foreign;
-    EXPECT_EQ(WalkToFile(c.path, folder, name, &foreign), EACCES) << c.path;
+    EXPECT_EQ(WalkToFile(c.path, folder, name, &foreign).value, EACCES) << c.path;
     EXPECT_EQ(std::filesystem::path(foreign), std::filesystem::path(c.foreign)) << c.path;
     EXPECT_FALSE(folder.is_open()) << c.path;
     foreign.clear();
-    EXPECT_EQ(WalkToFolder(c.path.substr(0, c.path.rfind('/')), false, folder, &foreign),
+    EXPECT_EQ(WalkToFolder(c.path.substr(0, c.path.rfind('/')), false, folder, &foreign).value,
               c.path.find("theirs-file") == std::string::npos ? EACCES : 0)
         << c.path;
   }

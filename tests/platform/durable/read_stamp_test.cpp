@@ -16,11 +16,11 @@ TEST_F(ReadStamps, TheStampTellsAppendsFromOtherChanges) {
   int fd = open(path.c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
   ReadStamp read;
-  ASSERT_EQ(StampOpenFile(fd, read), 0);
+  ASSERT_EQ(StampOpenFile(fd, read).value, 0);
   SinceRead since;
   std::string appended;
   ReadStamp now;
-  ASSERT_EQ(CompareWithStamp(fd, read, since, appended, now), 0);
+  ASSERT_EQ(CompareWithStamp(fd, read, since, appended, now).value, 0);
   EXPECT_EQ(since, SinceRead::kSame);
   // Appends of odd lengths, one after the other: each compared with the
   // stamp the last comparison gave.
@@ -30,11 +30,11 @@ TEST_F(ReadStamps, TheStampTellsAppendsFromOtherChanges) {
     ASSERT_EQ(write(out, more.data(), more.size()), static_cast<ssize_t>(more.size()));
     close(out);
     ReadStamp before = now;
-    ASSERT_EQ(CompareWithStamp(fd, before, since, appended, now), 0);
+    ASSERT_EQ(CompareWithStamp(fd, before, since, appended, now).value, 0);
     EXPECT_EQ(since, SinceRead::kAppended) << more;
     EXPECT_EQ(appended, more);
     ReadStamp fresh;
-    ASSERT_EQ(StampOpenFile(fd, fresh), 0);
+    ASSERT_EQ(StampOpenFile(fd, fresh).value, 0);
     EXPECT_EQ(now.hash, fresh.hash);
     EXPECT_EQ(now.size, fresh.size);
   }
@@ -42,18 +42,18 @@ TEST_F(ReadStamps, TheStampTellsAppendsFromOtherChanges) {
   int out = open(path.c_str(), O_WRONLY);
   ASSERT_EQ(pwrite(out, "F", 1, 0), 1);
   ReadStamp before = now;
-  ASSERT_EQ(CompareWithStamp(fd, before, since, appended, now), 0);
+  ASSERT_EQ(CompareWithStamp(fd, before, since, appended, now).value, 0);
   EXPECT_EQ(since, SinceRead::kChanged);
   ASSERT_EQ(ftruncate(out, 3), 0);
   close(out);
   before = now;
-  ASSERT_EQ(CompareWithStamp(fd, before, since, appended, now), 0);
+  ASSERT_EQ(CompareWithStamp(fd, before, since, appended, now).value, 0);
   EXPECT_EQ(since, SinceRead::kChanged);
   close(fd);
   host.WriteFile(dir + "OTHER", "Fir");
   fd = open((dir + "OTHER").c_str(), O_RDONLY);
   before = now;
-  ASSERT_EQ(CompareWithStamp(fd, before, since, appended, now), 0);
+  ASSERT_EQ(CompareWithStamp(fd, before, since, appended, now).value, 0);
   EXPECT_EQ(since, SinceRead::kChanged);
   close(fd);
 }

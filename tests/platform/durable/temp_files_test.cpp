@@ -36,7 +36,7 @@ TEST_F(TempFiles, ANewTemporaryFileOutwaitsALookAtItsLock) {
   // process holds the lock just then, for an instant.
   file_faults::FailNth(2, Errno(EWOULDBLOCK));
   TempFile temp;
-  ASSERT_EQ(temp.Create(dir, "new"), 0);
+  ASSERT_EQ(temp.Create(dir, "new").value, 0);
   file_faults::Reset();
   int other = open(temp.path().c_str(), O_RDONLY);
   ASSERT_GE(other, 0);
@@ -51,7 +51,7 @@ TEST_F(TempFiles, TheSweepRemovesTemporaryFilesWhoseLockIsFree) {
   host.WriteFile(dir + ".orvanto-new-" + std::to_string(getpid()) + "-999", "stale too");
   host.WriteFile(dir + "SFFILES.BBS", "not ours to sweep");
   TempFile mine;
-  ASSERT_EQ(mine.Create(dir, "new"), 0);
+  ASSERT_EQ(mine.Create(dir, "new").value, 0);
   // One held by a writer in another process.
   int ready[2], done[2];
   ASSERT_EQ(pipe(ready), 0);
@@ -59,14 +59,14 @@ TEST_F(TempFiles, TheSweepRemovesTemporaryFilesWhoseLockIsFree) {
   pid_t child = fork();
   if (child == 0) {
     TempFile theirs;
-    if (theirs.Create(dir, "copy") != 0) _exit(1);
+    if (theirs.Create(dir, "copy").value != 0) _exit(1);
     char c = 'r';
     if (write(ready[1], &c, 1) != 1 || read(done[0], &c, 1) != 1) _exit(2);
     _exit(0);
   }
   char c;
   ASSERT_EQ(read(ready[0], &c, 1), 1);
-  EXPECT_EQ(SweepStaleTemps(dir), 0);
+  EXPECT_EQ(SweepStaleTemps(dir).value, 0);
   std::vector<std::string> names = Names(dir);
   ASSERT_EQ(write(done[1], "d", 1), 1);
   int status = 0;
@@ -78,7 +78,7 @@ TEST_F(TempFiles, TheSweepRemovesTemporaryFilesWhoseLockIsFree) {
   EXPECT_EQ(names[2], "SFFILES.BBS");
   // The child has gone, without removing its file: now it is stale.
   mine.Discard();
-  EXPECT_EQ(SweepStaleTemps(dir), 0);
+  EXPECT_EQ(SweepStaleTemps(dir).value, 0);
   EXPECT_EQ(Names(dir), std::vector<std::string>{"SFFILES.BBS"});
 }
 
@@ -96,7 +96,7 @@ TEST_F(TempFiles, TheSweepOfAKindRemovesOnlyThatKindsFilesWhoseLockIsFree) {
     LiveTemp live(dir, "list");
     ASSERT_TRUE(live.held());
     int fd = with_fd ? open(dir.c_str(), O_RDONLY | O_DIRECTORY) : -1;
-    EXPECT_EQ(SweepStaleTempsOfKind(dir, "list", fd), 0);
+    EXPECT_EQ(SweepStaleTempsOfKind(dir, "list", fd).value, 0);
     if (fd >= 0) close(fd);
     EXPECT_EQ(Names(dir), (std::vector<std::string>{".orvanto-list-999998-1",
                                                     ".orvanto-listing-999999-1",
@@ -104,7 +104,7 @@ TEST_F(TempFiles, TheSweepOfAKindRemovesOnlyThatKindsFilesWhoseLockIsFree) {
     std::filesystem::remove_all(dir);
     host.MakeDir(dir);
   }
-  EXPECT_EQ(SweepStaleTempsOfKind(dir + "none/", "list"), ENOENT);
+  EXPECT_EQ(SweepStaleTempsOfKind(dir + "none/", "list").value, ENOENT);
 }
 
 // A check asks what is stale without removing it: a temporary file it

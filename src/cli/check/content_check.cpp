@@ -1,4 +1,4 @@
-#include "cli/content_check.h"
+#include "cli/check/content_check.h"
 
 #include <unistd.h>
 

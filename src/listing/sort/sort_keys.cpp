@@ -1,4 +1,4 @@
-#include "listing/sort_keys.h"
+#include "listing/sort/sort_keys.h"
 
 #include <cstdint>
 #include <string_view>

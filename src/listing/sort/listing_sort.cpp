@@ -1,4 +1,4 @@
-#include "listing/listing_sort.h"
+#include "listing/sort/listing_sort.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "listing/entry_line.h"
-#include "listing/sort_keys.h"
+#include "listing/sort/sort_keys.h"
 
 namespace {
 

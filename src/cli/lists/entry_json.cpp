@@ -1,4 +1,4 @@
-#include "cli/entry_json.h"
+#include "cli/lists/entry_json.h"
 
 #include <charconv>
 #include <cstring>

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "listing/area_scan.h"
-#include "cli/content_check.h"
+#include "cli/check/content_check.h"
 #include "platform/seam/file_ops.h"
 #include "support/host_builder.h"
 #include "support/run_binary.h"

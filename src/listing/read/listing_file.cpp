@@ -1,4 +1,4 @@
-#include "listing/listing_file.h"
+#include "listing/read/listing_file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -65,35 +65,35 @@ constexpr int kReadTries = 20;
 bool IsLineEnd(char c) { return c == '\r' || c == '\n' || c == kCtrlZ; }
 
 // Whether the first `size` bytes of the file end in a line end (an empty
-// file does). 0 or an errno.
-int EndsInLineEndAt(int fd, off_t size, bool& ends) {
+// file does). None or an errno.
+Errno EndsInLineEndAt(int fd, off_t size, bool& ends) {
   ends = true;
-  if (size == 0) return 0;
+  if (size == 0) return {};
   char last = 0;
   ssize_t n = file_ops::PRead(fd, &last, 1, size - 1);
-  if (n < 0) return errno;
+  if (n < 0) return LastErrno();
   ends = n == 1 && IsLineEnd(last);
-  return 0;
+  return {};
 }
 
 // The length of the file's first `size` bytes up to and with their last
-// line end; size itself when they hold none. 0 or an errno.
-int WholeLinesIn(int fd, off_t size, off_t& whole) {
+// line end; size itself when they hold none. None or an errno.
+Errno WholeLinesIn(int fd, off_t size, off_t& whole) {
   whole = size;
   char block[4096];
   for (off_t end = size; end > 0;) {
     const off_t from = std::max<off_t>(0, end - static_cast<off_t>(sizeof block));
     ssize_t n = file_ops::PRead(fd, block, static_cast<std::size_t>(end - from), from);
-    if (n < 0) return errno;
-    if (n == 0) return 0;
+    if (n < 0) return LastErrno();
+    if (n == 0) return {};
     for (ssize_t i = n; i > 0; --i)
       if (IsLineEnd(block[i - 1])) {
         whole = from + i;
-        return 0;
+        return {};
       }
     end = from;
   }
-  return 0;
+  return {};
 }
 
 }  // namespace
@@ -108,7 +108,7 @@ DosCode ReadStamped(TextReader& reader, const std::function<DosCode()>& read,
     // The open's status serves as the one before the read.
     ReadStamp before;
     if (!reader.TakeOpenedStamp(before))
-      if (int e = StampBeforeRead(reader.fd(), before)) return DosErrorFromErrno(e);
+      if (Errno e = StampBeforeRead(reader.fd(), before)) return FromErrno(e);
     // Refused by its size alone, before a byte of it is read or hashed.
     if (most_bytes >= 0 && before.size > most_bytes) {
       reset();
@@ -119,7 +119,7 @@ DosCode ReadStamped(TextReader& reader, const std::function<DosCode()>& read,
     // meanwhile follows the stamped bytes and is carried over by the
     // rewrite. On the last try a line still being written is left out too.
     if (last)
-      if (int e = WholeLinesIn(reader.fd(), before.size, before.size)) return DosErrorFromErrno(e);
+      if (Errno e = WholeLinesIn(reader.fd(), before.size, before.size)) return FromErrno(e);
     reader.LimitTo(before.size);
     // The bytes are hashed as they are read, not read a second time.
     ContentHash read_hash;
@@ -129,8 +129,8 @@ DosCode ReadStamped(TextReader& reader, const std::function<DosCode()>& read,
     reader.HashWhatIsRead(nullptr);
     if (read_error) return read_error;
     bool complete = false;
-    if (int e = FinishStamp(reader.fd(), read_hash, bytes_read, before, complete))
-      return DosErrorFromErrno(e);
+    if (Errno e = FinishStamp(reader.fd(), read_hash, bytes_read, before, complete))
+      return FromErrno(e);
     if (!complete) {
       // Cut shorter while we read: the stamp is of the bytes read, which
       // no longer are the file's.
@@ -141,12 +141,12 @@ DosCode ReadStamped(TextReader& reader, const std::function<DosCode()>& read,
     std::string appended;
     ReadStamp after;
     if (complete)
-      if (int e = CompareWithStamp(reader.fd(), before, since, appended, after))
-        return DosErrorFromErrno(e);
+      if (Errno e = CompareWithStamp(reader.fd(), before, since, appended, after))
+        return FromErrno(e);
     bool whole_lines = true;
     if (since == SinceRead::kAppended)
-      if (int e = EndsInLineEndAt(reader.fd(), before.size, whole_lines))
-        return DosErrorFromErrno(e);
+      if (Errno e = EndsInLineEndAt(reader.fd(), before.size, whole_lines))
+        return FromErrno(e);
     // Taken when the bytes read are still the file's first bytes and end
     // in a whole line; on the last try whatever was read is stamped, so a
     // rewrite always knows what it read.

@@ -1,4 +1,4 @@
-#include "cli/repeated_names.h"
+#include "cli/check/repeated_names.h"
 
 #include <xxhash.h>
 
@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "listing/entry_file.h"
-#include "listing/listing_file.h"
+#include "listing/read/listing_file.h"
 #include "platform/dos/dos_file.h"
 #include "platform/dos_errors.h"
 #include "platform/dos/dos_name.h"
@@ -80,7 +80,8 @@ uint64_t ListingBytes(int area_index) {
   if (reader.Open(ListingFileName(area_index).view())) return 0;
   ReadStamp opened;
   const uint64_t bytes = reader.TakeOpenedStamp(opened) ? static_cast<uint64_t>(opened.size) : 0;
-  reader.Close();
+  // Only a size was taken: a failed close of the read loses nothing.
+  (void)reader.Close();
   return bytes;
 }
 

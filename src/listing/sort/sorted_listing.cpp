@@ -1,4 +1,4 @@
-#include "listing/sorted_listing.h"
+#include "listing/sort/sorted_listing.h"
 
 #include <fcntl.h>
 
@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "listing/listing_file.h"
+#include "listing/read/listing_file.h"
 #include "listing/listing_journal.h"
-#include "listing/listing_sort.h"
+#include "listing/sort/listing_sort.h"
 #include "platform/dos/dos_file.h"
 #include "platform/durable/file_directory.h"
 #include "platform/durable/read_stamp.h"

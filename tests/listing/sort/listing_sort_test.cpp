@@ -1,4 +1,4 @@
-#include "listing/listing_sort.h"
+#include "listing/sort/listing_sort.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "listing/listing.h"
-#include "listing/sort_keys.h"
+#include "listing/sort/sort_keys.h"
 #include "support/host_builder.h"
 #include "support/reference_sort.h"
 

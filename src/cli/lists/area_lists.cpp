@@ -1,16 +1,16 @@
-#include "cli/area_lists.h"
+#include "cli/lists/area_lists.h"
 
 #include <charconv>
 #include <cstdio>
 
-#include "cli/entry_json.h"
+#include "cli/lists/entry_json.h"
 #include "listing/area_batch.h"
 #include "listing/area_scan.h"
 #include "listing/entry_fields.h"
 #include "listing/entry_line.h"
 #include "listing/entry_file.h"
 #include "listing/listing.h"
-#include "listing/listing_file.h"
+#include "listing/read/listing_file.h"
 #include "platform/calendar.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"

@@ -1,4 +1,4 @@
-#include "listing/listing_file.h"
+#include "listing/read/listing_file.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

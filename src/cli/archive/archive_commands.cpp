@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/archive_help.h"
+#include "cli/archive/archive_help.h"
 #include "listing/area_scan.h"
 #include "cli/cache_notice.h"
 #include "cli/command.h"
@@ -221,8 +221,8 @@ void TestRun::TestArea(AreaBatch& batch, const BatchArea& area) {
   DosDirectory view;
   DosScanWants wants;
   wants.area_files_only = wants.not_regular = true;
-  if (int e = ScanDosDirectory(reach.host, wants, view))
-    return Report(number, finding::kUnreadable, dos_path.view(), UnreadableDetail(dir, e));
+  if (Errno e = ScanDosDirectory(reach.host, wants, view))
+    return Report(number, finding::kUnreadable, dos_path.view(), UnreadableDetail(dir, e.value));
   // Nothing opens these: a FIFO would wait for a writer.
   for (const std::string& name : view.not_regular)
     if (HasArchiveExtension(name)) Report(number, finding::kNotAnArchive, name, "not a regular file");

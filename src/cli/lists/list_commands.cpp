@@ -12,7 +12,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "cli/area_lists.h"
+#include "cli/lists/area_lists.h"
 #include "listing/area_scan.h"
 #include "cli/command.h"
 #include "cli/options.h"
