@@ -106,7 +106,7 @@ class TossKills : public ::testing::Test {
       state[dir] = Kept(dir);
       if (host.Exists(dir + "SFFILES.BBS")) state[dir].push_back(host.ReadFile(dir + "SFFILES.BBS"));
     }
-    state["inbound"] = TossBoard::Names(board->inbound());
+    state["inbound"] = Kept(board->inbound());
     state["bad"] = TossBoard::Names(board->inbound() + "BAD/");
     return state;
   }

@@ -45,7 +45,7 @@ class TossRuns : public ::testing::Test {
   std::vector<std::string> Left() const {
     std::vector<std::string> left;
     for (const std::string& name : TossBoard::Names(board->inbound()))
-      if (name != "BAD") left.push_back(name);
+      if (name != "BAD" && name != ".orvanto-kept") left.push_back(name);  // the journal's
     return left;
   }
   HostBuilder host;
@@ -292,9 +292,12 @@ TEST_F(TossRuns, FromAnotherFileSystemEachFileIsCopiedWhole) {
   EXPECT_TRUE(Left().empty());
   EXPECT_EQ(TossBoard::Names(board->inbound() + "BAD"),
             (std::vector<std::string>{"3.TIC", "3.TIC.reason", "BAD.ZIP"}));
-  // No hidden copy is left in the area.
+  // No hidden copy is left in the area; the replaced OLD.ZIP is kept.
   for (const std::string& name : TossBoard::Names(host.HostPath("C:\\ONE\\")))
-    EXPECT_NE(name[0], '.') << name;
+    if (name != ".orvanto-kept") EXPECT_NE(name[0], '.') << name;
+  const std::string kept = host.HostPath("C:\\ONE\\") + ".orvanto-kept/";
+  ASSERT_EQ(TossBoard::Names(kept).size(), 1u);
+  EXPECT_EQ(host.ReadFile(kept + TossBoard::Names(kept)[0]), "12345");
   std::string command = std::string("rm -rf ") + folder;
   EXPECT_EQ(system(command.c_str()), 0);
 }
