@@ -205,6 +205,11 @@ class TossKills : public ::testing::Test {
       // outcome, and finishes what it began.
       const int again = RunKilledAt(0);
       if (host.ReadFile("ORVANTO.JNL").find("\tjudged") != std::string::npos) ++judged;
+      // What the killed toss left to replace is kept by the next one too.
+      EXPECT_TRUE(InAreaOrKept(host.HostPath("C:\\ONE\\"), "OLD.ZIP", "12345"))
+          << "OLD.ZIP lost after a kill at " << n;
+      EXPECT_TRUE(InAreaOrKept(host.HostPath("C:\\TWO\\"), "E.ZIP", "old E"))
+          << "the old E lost after a kill at " << n;
       EXPECT_TRUE(again == 0 || again == 1) << "after a kill at " << n;
       EXPECT_EQ(Snapshot(), done) << "after a kill at " << n;
       if (HasFailure()) break;
