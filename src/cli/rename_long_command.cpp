@@ -5,8 +5,9 @@
 // never replaces a name, "AREA<TAB>renamed<TAB>OLD<TAB>NEW" each. The long
 // names go into the directory's record of long names first, so that a kill
 // at any step leaves every file under exactly one name and the record
-// saying which short name was a long one. Exit 0, or 1 when a file or an
-// area was left as it was.
+// saying which short name was a long one; each area's renames are then one
+// change of the journal, recorded before the first, which --undo reverses.
+// Exit 0, or 1 when a file or an area was left as it was.
 #include <fcntl.h>
 #include <sys/stat.h>
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "intake/file_crc.h"
+#include "journal/kept_files.h"
 #include "listing/area_scan.h"
 #include "listing/entry_description.h"
 #include "listing/entry_file.h"
@@ -18,7 +19,6 @@
 #include "platform/dos/dos_file.h"
 #include "platform/dos/dos_name.h"
 #include "platform/durable/file_directory.h"
-#include "journal/kept_files.h"
 #include "platform/durable/file_moves.h"
 #include "platform/seam/file_ops.h"
 #include "records/area_table.h"

@@ -3,7 +3,9 @@
 // folder; erased for good only where no such folder can be made there), a
 // file M or ALT-M moves goes with its line appended to the target's
 // listing, and the entry each takes out of the open listing is noted for
-// an undo. A change is planned whole, recorded (forced to disk) before its
+// an undo; the commands' file operations (a toss's files placed, replaced
+// and its TICs taken, --rename-long's renames) are planned a part at a
+// time. A change is planned whole, recorded (forced to disk) before its
 // first file goes, and told done from the files once it is over.
 #pragma once
 
