@@ -256,6 +256,22 @@ TEST_F(UndoCommand, ATossUndoneAfterALaterTossOfItsNameIsRefusedUntilThatOneIsUn
   EXPECT_EQ(host.ReadFile("C:\\ONE\\SFFILES.BBS"), kListing);
 }
 
+TEST_F(UndoCommand, ATossWhoseTicCouldNotBeKeptSaysItCannotBeUndone) {
+  // Something not a folder holds the kept folder's name in INBOUND.
+  host.WriteFile("in/.orvanto-kept", "in the way");
+  WritePair("ECHO.ZIP", "echoed");
+  ASSERT_EQ(Run({"--toss", Inbound()}).status, 0);
+  EXPECT_FALSE(host.Exists("in/ECHO.TIC"));
+  const std::string listing = host.ReadFile("C:\\ONE\\SFFILES.BBS");
+  Outcome refused = Run({"--undo", "1"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            "orvanto: change 1 cannot be undone: ECHO.TIC was erased for good (no folder could be "
+            "made there to keep it)\n");
+  EXPECT_EQ(host.ReadFile("C:\\ONE\\SFFILES.BBS"), listing);
+  EXPECT_EQ(host.ReadFile("C:\\ONE\\ECHO.ZIP"), "echoed");
+}
+
 TEST_F(UndoCommand, AnUndoUndoneMakesTheChangeAgain) {
   ASSERT_EQ(Run({"--sort", "1"}).status, 0);
   const std::string sorted = host.ReadFile("C:\\ONE\\SFFILES.BBS");
