@@ -44,5 +44,8 @@ struct Tally {
 // Without tally the summary line is printed (after changes or areas left
 // alone, or always when verbose) and the exit status is 0, or 1 with an
 // area left alone; with it the caller is handed the counts and says them.
+// summary_from: where the lines came from, for the journal's summary
+// ("2 entries added from FILES.BBS").
 int RunOnAreas(const char* command, const AreaChoice& choice, bool refuse_cd_rom,
-               const Transform& transform, Tally* tally = nullptr);
+               const Transform& transform, Tally* tally = nullptr,
+               const std::string& summary_from = {});

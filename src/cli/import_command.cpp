@@ -326,7 +326,7 @@ int ImportListing(const Options& options, const AreaChoice& choice) {
                               std::string& problem) {
                             return ImportIntoArea(plan, dir, lines, entries, changes, problem);
                           },
-                          &tally);
+                          &tally, AbsoluteHostPath(file));
   std::printf("%s\n", SummaryOf(tally, plan.records.size(), choice.dry_run).c_str());
   std::fflush(stdout);
   if (tally.lines.count(kNotFound) || tally.lines.count(kNot83)) status = 1;

@@ -43,7 +43,7 @@
 #include "text/format.h"
 
 int RunOnAreas(const char* command, const AreaChoice& choice, bool refuse_cd_rom,
-               const Transform& transform, Tally* counted) {
+               const Transform& transform, Tally* counted, const std::string& summary_from) {
   Tally tally;
   const bool dry_run = choice.dry_run;
   BatchRules rules;
@@ -98,6 +98,8 @@ int RunOnAreas(const char* command, const AreaChoice& choice, bool refuse_cd_rom
         for (const Text& e : entries) after.push_back(e.view());
         JournalRewrite(written, command, index + 1, before, after,
                        std::string_view(command) == kSortCommand.name ? SortedSummary(a.sort_kind) : std::string());
+        if (!summary_from.empty() && written.journal && written.journal->record)
+          written.journal->record->summary += " from " + summary_from;
       }
       return AreaBatch::Made::kWritten;
     };

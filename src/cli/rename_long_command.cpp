@@ -5,8 +5,9 @@
 // never replaces a name, "AREA<TAB>renamed<TAB>OLD<TAB>NEW" each. The long
 // names go into the directory's record of long names first, so that a kill
 // at any step leaves every file under exactly one name and the record
-// saying which short name was a long one. Exit 0, or 1 when a file or an
-// area was left as it was.
+// saying which short name was a long one; each area's renames are then one
+// change of the journal, recorded before the first, which --undo reverses.
+// Exit 0, or 1 when a file or an area was left as it was.
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -23,6 +24,8 @@
 #include "intake/short_names.h"
 #include "listing/area_batch.h"
 #include "listing/area_scan.h"
+#include "listing/file_changes.h"
+#include "listing/undo_change.h"
 #include "platform/dos/dos_dir.h"
 #include "listing/long_names.h"
 #include "platform/cp437.h"
@@ -31,6 +34,7 @@
 #include "platform/durable/temp_files.h"
 #include "platform/seam/file_ops.h"
 #include "platform/visible_text.h"
+#include "records/area_table.h"
 
 namespace {
 
@@ -138,6 +142,14 @@ class DirectoryRenames {
     std::vector<LongNamePair> record = kept;
     record.insert(record.end(), planned.begin(), planned.end());
     if (!WriteRecord(record)) return;
+    // And the journal's, each rename a part of the area's change.
+    FileChange change(kRenameLongWhat, area_.number);
+    const Text& dos_dir = AreaTable[static_cast<std::size_t>(area_.index)].path;
+    for (const LongNamePair& pair : planned)
+      change.PlanPlace(dos_dir + Text(pair.long_name), dir_ + pair.long_name,
+                       dos_dir + Text(pair.short_name), dir_ + pair.short_name, true);
+    change.Summary(RenamedSummary(planned));
+    change.Write();
     std::vector<LongNamePair> done;
     for (const LongNamePair& pair : planned) {
       if (file_ops::RenameAtNoReplace(dir_fd, pair.long_name.c_str(), pair.short_name.c_str()) !=
@@ -162,6 +174,13 @@ class DirectoryRenames {
       record.insert(record.end(), done.begin(), done.end());
       WriteRecord(record);
     }
+    change.Finish(RenamedSummary(done));
+  }
+
+  // What the history says: "Space Quest IV.zip renamed SPACEQ~1.ZIP".
+  static std::string RenamedSummary(const std::vector<LongNamePair>& pairs) {
+    if (pairs.size() == 1) return pairs[0].long_name + " renamed " + pairs[0].short_name;
+    return std::to_string(pairs.size()) + " long names given 8.3 names";
   }
 
   void Problem(const std::string& text) { batch_.Skip(area_.index, SkipReason::kCommand, text); }

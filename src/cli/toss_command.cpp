@@ -27,6 +27,7 @@
 #include "listing/area_batch.h"
 #include "listing/area_scan.h"
 #include "listing/entry_file.h"
+#include "listing/file_changes.h"
 #include "listing/inbound_files.h"
 #include "platform/cp437.h"
 #include "platform/dos/dos_name.h"
@@ -80,7 +81,8 @@ std::string BadReasonFile(const TossPair& pair) {
 }
 
 // The files a killed toss meant to remove once their listings dropped
-// them: each still there as it was seen and named by no entry goes now.
+// them: each still there as it was seen and named by no entry goes now,
+// kept as the toss keeps them (a change of its own in the journal).
 void RemoveReplacedLeftOver(const std::string& inbound) {
   std::vector<ReplacedFile> files;
   if (ReadReplacedRecord(inbound, files)) return;
@@ -100,9 +102,17 @@ void RemoveReplacedLeftOver(const std::string& inbound) {
     const MappedPath path = MapNameIn(dir, file.name);
     struct stat st;
     if (path.error || file_ops::Lstat(path.host.c_str(), &st) != 0) continue;
-    if (static_cast<uint64_t>(st.st_dev) == file.device &&
-        static_cast<uint64_t>(st.st_ino) == file.inode && file_ops::Unlink(path.host.c_str()) == 0)
-      (void)SyncDirectoryOf(path.host);  // tidying: a file back after a crash is only left over
+    if (static_cast<uint64_t>(st.st_dev) != file.device ||
+        static_cast<uint64_t>(st.st_ino) != file.inode)
+      continue;
+    FileChange change(kTossCommand.name, file.area_index + 1);
+    const Text dos = AreaTable[static_cast<std::size_t>(file.area_index)].path + Text(file.name);
+    const std::size_t part = change.PlanTakeAway(dos, path.host);
+    change.Summary(file.name + " replaced (left by a toss that was stopped)");
+    change.Write();
+    // Tidying: a file back after a crash is only left over.
+    if (change.TakeAwayPart(part) == 0) (void)SyncDirectoryOf(path.host);
+    change.Finish(file.name + " replaced (left by a toss that was stopped)");
   }
   (void)RemoveReplacedRecord(inbound);  // one left is taken again by the next toss
 }

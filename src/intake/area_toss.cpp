@@ -9,10 +9,13 @@
 #include <memory>
 
 #include "intake/file_crc.h"
+#include "journal/kept_files.h"
 #include "listing/area_scan.h"
 #include "listing/entry_description.h"
 #include "listing/entry_file.h"
+#include "listing/file_changes.h"
 #include "listing/listing.h"
+#include "listing/listing_journal.h"
 #include "platform/dos/dos_file.h"
 #include "platform/dos/dos_name.h"
 #include "platform/durable/file_directory.h"
@@ -137,6 +140,134 @@ bool Measure(TossPair& pair, const DirectoryScan& scan, const std::set<std::stri
   return true;
 }
 
+// The key the journal knows a toss by.
+constexpr char kTossWhat[] = "--toss";
+constexpr std::size_t kNoPart = FileChange::kNoPlan;
+
+// A pair decided to be listed, and the parts of the journal's record that
+// place its file (the old file a same-name replacement keeps first) and
+// take its TIC.
+struct Placing {
+  TossPair* pair = nullptr;
+  std::string target;  // its host path in the area
+  uint64_t size = 0;
+  std::size_t place = kNoPart, keep_old = kNoPart, tic = kNoPart;
+};
+
+// What a toss's record shares between its placing and its listing's
+// makes: the parts planned before the listing (the replaced files are
+// planned afresh by each make, from there on) and the listing's part.
+struct TossJournal {
+  std::shared_ptr<FileChange> change;
+  std::size_t planned = 0;
+  std::size_t listing_part = kNoPart;
+  std::map<std::string, std::size_t> replaced_parts;  // by name
+  std::vector<std::string> tossed, replaced;
+};
+
+// Whether a rename takes the file into the directory: both on one file
+// system, and the file no symbolic link (which is copied from its file).
+bool MovesByRename(const std::string& from, const std::string& dir) {
+  struct stat a, b;
+  return file_ops::Lstat(from.c_str(), &a) == 0 && !S_ISLNK(a.st_mode) &&
+         file_ops::Stat(dir.c_str(), &b) == 0 && a.st_dev == b.st_dev;
+}
+
+std::string NamesText(const std::vector<std::string>& names) {
+  if (names.size() > 3) return std::to_string(names.size()) + " files";
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
+// What the history says of an area's toss: "FOO.ZIP tossed from
+// /srv/fido/inbound, OLD.ZIP replaced".
+std::string TossSummary(const TossJournal& journal, const std::string& inbound) {
+  std::string from = inbound;
+  if (from.size() > 1 && from.back() == '/') from.pop_back();
+  if (journal.tossed.empty()) return "the TICs of files tossed before taken from " + from;
+  std::string text = NamesText(journal.tossed) + " tossed from " + from;
+  if (!journal.replaced.empty()) text += ", " + NamesText(journal.replaced) + " replaced";
+  return text;
+}
+
+// Puts a pair's file in place as its record's parts say: a copy's source
+// into INBOUND's kept folder instead of away, the old file a same-name
+// replacement replaces kept first (a second name of it in the kept folder,
+// so that the area holds one of the two under the name at every moment;
+// where the folder takes no second name, moved there and back on a
+// failure).
+MoveResult Place(const Placing& placing, FileChange* change, const std::string& from) {
+  const bool replace = placing.pair->decision.placement == TossPlacement::kReplace;
+  std::string source_to;
+  if (change && placing.place != kNoPart &&
+      change->Part(placing.place).kind == FilePart::Kind::kCopy) {
+    const FilePart& source = change->Part(placing.place + 1);
+    if (source.kind == FilePart::Kind::kRename && MakeKeptFolderFor(source.to) == 0)
+      source_to = source.to;
+  }
+  if (!change || !replace || placing.keep_old == kNoPart ||
+      change->Part(placing.keep_old).kind != FilePart::Kind::kRename)
+    return MoveFileTo(from, placing.target, replace, false, source_to);
+  const FilePart& old = change->Part(placing.keep_old);
+  if (MakeKeptFolderFor(old.to) == 0 &&
+      file_ops::Link(placing.target.c_str(), old.to.c_str()) == 0) {
+    if (!SyncDirectoryOf(old.to)) return MoveFileTo(from, placing.target, true, false, source_to);
+    file_ops::Unlink(old.to.c_str());
+  }
+  MoveResult result;
+  if (int e = change->TakeAwayPart(placing.keep_old)) {
+    result.placed = {PlaceFailure::kRename, Errno(e)};
+    return result;
+  }
+  result = MoveFileTo(from, placing.target, false, false, source_to);
+  if (!result.ok()) RenameNoReplace(old.to.c_str(), old.from.c_str());
+  return result;
+}
+
+std::size_t ReplacedPart(const TossJournal* journal, const std::string& name) {
+  if (!journal) return kNoPart;
+  auto at = journal->replaced_parts.find(name);
+  return at == journal->replaced_parts.end() ? kNoPart : at->second;
+}
+
+std::vector<std::string_view> Views(const std::vector<Text>& lines) {
+  std::vector<std::string_view> views;
+  views.reserve(lines.size());
+  for (const Text& line : lines) views.push_back(line.view());
+  return views;
+}
+
+// The files the listing's Replaces take, as parts of the toss's record
+// (planned again by each make of the listing): each that is still the
+// file the scan saw.
+void PlanReplaced(TossJournal& journal, const std::vector<ReplacedFile>& removals,
+                  const std::map<std::string, AreaFileSeen>& seen, const std::string& dir,
+                  const Text& area_path, const std::vector<TossPair*>& pending,
+                  const std::string& inbound) {
+  FileChange& change = *journal.change;
+  change.DropFrom(journal.planned);
+  journal.replaced_parts.clear();
+  for (const ReplacedFile& file : removals) {
+    auto at = seen.find(file.name);
+    if (at == seen.end()) continue;
+    const std::string path = dir + at->second.host_name;
+    struct stat st;
+    if (file_ops::Lstat(path.c_str(), &st) != 0 || static_cast<uint64_t>(st.st_ino) != file.inode ||
+        static_cast<uint64_t>(st.st_dev) != file.device)
+      continue;
+    journal.replaced_parts[file.name] = change.PlanTakeAway(area_path + Text(file.name), path);
+  }
+  std::vector<std::string> replaced;
+  for (const std::string& name : journal.replaced)
+    if (std::find(journal.tossed.begin(), journal.tossed.end(), name) != journal.tossed.end())
+      replaced.push_back(name);  // a same-name replacement, planned with its placing
+  for (const TossPair* pair : pending)
+    replaced.insert(replaced.end(), pair->replaced.begin(), pair->replaced.end());
+  journal.replaced = std::move(replaced);
+  change.Summary(TossSummary(journal, inbound));
+}
+
 // The listing of an area that has none is created empty, as opening the
 // area creates it, so that the rewrite has a file to replace.
 bool CreateListing(int index) {
@@ -195,14 +326,24 @@ void TossIntoArea(AreaBatch& batch, const BatchArea& area, const std::vector<Tos
   for (const DosDirEntry& file : scan.files)
     seen[file.name] = {file.host_name, static_cast<uint64_t>(file.seen.device),
                        static_cast<uint64_t>(file.seen.inode)};
-  bool moved = false;
-  std::vector<TossPair*> pending;
+  // Every pair is decided first and its files planned, so that the
+  // journal's record of them is on disk before the first one moves.
+  const FileArea& area_record = AreaTable[static_cast<std::size_t>(index)];
+  std::shared_ptr<TossJournal> journal;
+  if (!run.dry_run) {
+    journal = std::make_shared<TossJournal>();
+    journal->change = std::make_shared<FileChange>(kTossWhat, index + 1);
+  }
+  FileChange* change = journal ? journal->change.get() : nullptr;
+  std::vector<Placing> placings;
+  std::set<std::string> taken_here;
   for (TossPair* pair : pairs) {
     const InboundTic& tic = *pair->tic;
     pair->name = UpperDosName(tic.tic->file);
     const std::string& payload = tic.pair.payload_name;
     // A file an earlier pair of this run took is no longer this one's.
-    const bool in_inbound = pair->in_inbound && run.consumed.count(payload) == 0;
+    const bool in_inbound =
+        pair->in_inbound && run.consumed.count(payload) == 0 && taken_here.count(payload) == 0;
     bool waiting = pair->waiting;
     if (pair->in_inbound && !in_inbound)
       waiting = CheckTicArrival(false, tic.time, run.now, run.hold_days) == TicVerdict::kWaiting;
@@ -228,20 +369,76 @@ void TossIntoArea(AreaBatch& batch, const BatchArea& area, const std::vector<Tos
             pair->name + " in " + AreaText(index) + " holds another file");
         continue;
       case TossKind::kDone:
-        pair->state = State::kPending;
-        pending.push_back(pair);
+        placings.emplace_back().pair = pair;
         continue;
       case TossKind::kToss:
         break;
     }
+    Placing placing;
+    placing.pair = pair;
     // The area's own spelling of a name it holds is the one replaced.
     auto at = seen.find(pair->name);
-    const std::string target =
-        dir + (at != seen.end() && state.present ? at->second.host_name : pair->name);
-    std::string described = target;
+    placing.target = dir + (at != seen.end() && state.present ? at->second.host_name : pair->name);
+    placing.size = in_inbound ? tic.pair.size : state.size;
+    const Text to_dos = area_record.path + Text(pair->name);
+    if (decision.drop_inbound_name || decision.placement != TossPlacement::kNone)
+      taken_here.insert(payload);
+    if (change && decision.drop_inbound_name) {
+      // INBOUND's name is a second name of the area's file: recorded as
+      // the move it finishes, so that an undo gives INBOUND its file back.
+      placing.place = change->PlanPlace(Text(payload), run.inbound + payload, to_dos,
+                                        placing.target, true);
+    } else if (change && decision.placement != TossPlacement::kNone) {
+      if (decision.placement == TossPlacement::kReplace)
+        placing.keep_old = change->PlanTakeAway(to_dos, placing.target);
+      placing.place = change->PlanPlace(Text(payload), run.inbound + payload, to_dos,
+                                        placing.target, MovesByRename(run.inbound + payload, dir));
+    }
+    if (at == seen.end() || !state.present) seen[pair->name] = {pair->name, 0, 0};
+    made[pair->name] = AreaNameState{true, true, false, placing.size, tic.tic->crc};
+    placings.push_back(std::move(placing));
+  }
+  // The TICs go once the listing names their files: kept in INBOUND's
+  // kept folder, so that an undo puts each pair back whole.
+  if (change)
+    for (Placing& placing : placings)
+      placing.tic = change->PlanTakeAway(Text(placing.pair->tic->name),
+                                         run.inbound + placing.pair->tic->name);
+  if (journal) {
+    for (const Placing& placing : placings) {
+      const TossDecision& decision = placing.pair->decision;
+      if (decision.kind != TossKind::kToss) continue;
+      journal->tossed.push_back(placing.pair->name);
+      if (decision.placement == TossPlacement::kReplace) journal->replaced.push_back(placing.pair->name);
+    }
+    journal->planned = change->Planned();
+    change->Summary(TossSummary(*journal, run.inbound));
+    change->Write();
+  }
+
+  bool moved = false;
+  std::vector<TossPair*> pending;
+  std::set<std::string> failed_names;
+  for (Placing& placing : placings) {
+    TossPair* pair = placing.pair;
+    const InboundTic& tic = *pair->tic;
+    const std::string& payload = tic.pair.payload_name;
+    const TossDecision& decision = pair->decision;
+    if (decision.kind == TossKind::kDone) {
+      pair->state = State::kPending;
+      pending.push_back(pair);
+      continue;
+    }
+    // A later pair of a name was decided on the earlier one's placing.
+    if (failed_names.count(pair->name)) {
+      Leave(*pair, payload + " stays in INBOUND: an earlier file of its name could not be placed");
+      continue;
+    }
+    std::string described = placing.target;
     if (decision.drop_inbound_name) {
       if (!run.dry_run && file_ops::Unlink((run.inbound + payload).c_str()) != 0) {
         Leave(*pair, payload + " cannot be removed from INBOUND" + Why(errno));
+        failed_names.insert(pair->name);
         continue;
       }
       run.consumed.insert(payload);
@@ -250,16 +447,17 @@ void TossIntoArea(AreaBatch& batch, const BatchArea& area, const std::vector<Tos
       if (run.dry_run) {
         described = run.inbound + payload;
       } else {
-        MoveResult result = MoveFileTo(run.inbound + payload, target,
-                                       decision.placement == TossPlacement::kReplace, false);
+        MoveResult result = Place(placing, change, run.inbound + payload);
         if (result.placed.failed == PlaceFailure::kNameTaken) {
           Bad(*pair, TossReasonWord(TossKind::kNameTaken),
               pair->name + " in " + AreaText(index) + " holds another file");
+          failed_names.insert(pair->name);
           continue;
         }
         if (!result.ok()) {
           Leave(*pair, payload + " cannot be moved into " + AreaText(index) +
                            Why(result.placed.err.value));
+          failed_names.insert(pair->name);
           continue;
         }
         if (result.source_left)
@@ -269,11 +467,8 @@ void TossIntoArea(AreaBatch& batch, const BatchArea& area, const std::vector<Tos
       }
       run.consumed.insert(payload);
     }
-    const uint64_t size = in_inbound ? tic.pair.size : state.size;
-    if (at == seen.end() || !state.present) seen[pair->name] = {pair->name, 0, 0};
-    pair->line = NewEntryLine(Text(pair->name), size, ShortDate(), described,
+    pair->line = NewEntryLine(Text(pair->name), placing.size, ShortDate(), described,
                               TicDescriptionLines(*tic.tic), run.line_count);
-    made[pair->name] = AreaNameState{true, true, false, size, tic.tic->crc};
     pair->state = State::kPending;
     pending.push_back(pair);
   }
@@ -294,7 +489,11 @@ void TossIntoArea(AreaBatch& batch, const BatchArea& area, const std::vector<Tos
   std::set<std::string> new_names;
   for (const TossPair* pair : pending)
     if (pair->decision.kind == TossKind::kToss) new_names.insert(pair->name);
-  auto make = [&batch, &run, index, pending, new_names, seen](NewListing& written, int) {
+  std::map<const TossPair*, std::size_t> tic_parts;
+  for (const Placing& placing : placings)
+    if (placing.tic != kNoPart) tic_parts[placing.pair] = placing.tic;
+  auto make = [&batch, &run, index, pending, new_names, seen, journal,
+               dir](NewListing& written, int) {
     AreaListing lines;
     if (!batch.ReadListing(index, lines)) return AreaBatch::Made::kLeftAlone;
     if (!lines.present && !run.dry_run) {
@@ -361,11 +560,23 @@ void TossIntoArea(AreaBatch& batch, const BatchArea& area, const std::vector<Tos
         return AreaBatch::Made::kLeftAlone;
       }
     const FileArea& a = AreaTable[static_cast<std::size_t>(index)];
+    if (journal) PlanReplaced(*journal, removals, seen, dir, a.path, pending, run.inbound);
     written = WriteNewListing(ListingFileName(index), a.path + "SFFILES.BAK", lines.header, &table);
     written.read_as = lines.read_as;
+    if (journal && !written.busy)
+      if (std::shared_ptr<JournalRecord> record = journal->change->Record()) {
+        if (journal->listing_part == kNoPart) {
+          journal->listing_part = record->listings.size();
+          record->listings.emplace_back();
+        }
+        ListingPart& part = record->listings[journal->listing_part];
+        part.area = index + 1;
+        part.changes = DiffLines(Views(lines.entries), Views(entries), EntryKey);
+        JournalRewritePart(written, record, journal->listing_part);
+      }
     return AreaBatch::Made::kWritten;
   };
-  auto done = [&run, index, pending, dir, seen] {
+  auto done = [&run, index, pending, dir, seen, journal, tic_parts] {
     if (!run.dry_run) {
       bool removed = false;
       for (const TossPair* pair : pending)
@@ -375,18 +586,26 @@ void TossIntoArea(AreaBatch& batch, const BatchArea& area, const std::vector<Tos
           const std::string path = dir + file->second.host_name;
           struct stat st;
           // Only the very file that was seen: one put there since stays.
-          if (file_ops::Lstat(path.c_str(), &st) == 0 &&
-              static_cast<uint64_t>(st.st_dev) == file->second.device &&
-              static_cast<uint64_t>(st.st_ino) == file->second.inode &&
-              file_ops::Unlink(path.c_str()) == 0)
+          if (file_ops::Lstat(path.c_str(), &st) != 0 ||
+              static_cast<uint64_t>(st.st_dev) != file->second.device ||
+              static_cast<uint64_t>(st.st_ino) != file->second.inode)
+            continue;
+          const std::size_t part = ReplacedPart(journal.get(), name);
+          if (part != kNoPart ? journal->change->TakeAwayPart(part) == 0
+                              : file_ops::Unlink(path.c_str()) == 0)
             removed = true;
         }
       // Tidying: a replaced file back after a crash is only left over.
       if (removed) (void)SyncDirectoryOf(dir + ".");
-      for (TossPair* pair : pending)
-        if (file_ops::Unlink((run.inbound + pair->tic->name).c_str()) != 0 && errno != ENOENT &&
-            pair->problem.empty())
-          pair->problem = pair->tic->name + " cannot be removed from INBOUND" + Why(errno);
+      for (TossPair* pair : pending) {
+        auto part = tic_parts.find(pair);
+        const int err = journal && part != tic_parts.end()
+                            ? journal->change->TakeAwayPart(part->second)
+                            : file_ops::Unlink((run.inbound + pair->tic->name).c_str()) == 0 ? 0 : errno;
+        if (err != 0 && err != ENOENT && pair->problem.empty())
+          pair->problem = pair->tic->name + " cannot be removed from INBOUND" + Why(err);
+      }
+      if (journal) journal->change->Finish(TossSummary(*journal, run.inbound));
       // INBOUND is forced to disk once, after the walk: a TIC that comes
       // back after a crash finds its file listed, and is removed again.
     }

@@ -5,8 +5,12 @@
 // is in place the replaced files and then the TICs go. The order keeps
 // every payload whole and never lists a file that is not there: the file
 // placed and forced to disk, the listing in place, the replaced files
-// removed, the TIC removed. A toss killed anywhere leaves each pair where
-// the next one finishes it (DecideToss).
+// removed, the TIC removed. Each of those file operations is a part of the
+// area's one record in the journal, with its listing's rewrite, written
+// before the first file moves; what a toss removes is kept (the TICs in
+// INBOUND's kept folder), so that an undo puts each pair back whole. A
+// toss killed anywhere leaves each pair where the next one finishes it
+// (DecideToss).
 #pragma once
 
 #include <cstdint>

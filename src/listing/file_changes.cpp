@@ -28,18 +28,19 @@ std::string NameOf(const std::string& host_path) {
 
 }  // namespace
 
-FileChange::FileChange(const char* what, int area_number) : on_(JournalOn()) {
-  record_.what = what;
-  record_.area = area_number;
+FileChange::FileChange(const char* what, int area_number)
+    : record_(std::make_shared<JournalRecord>()), on_(JournalOn()) {
+  record_->what = what;
+  record_->area = area_number;
 }
 
 FileChange::~FileChange() {
-  if (written_ && !finished_) Finish(record_.summary);
+  if (written_ && !finished_) Finish(record_->summary);
 }
 
 void FileChange::AddEntry(const Entry& entry) {
-  EntryPart& part = record_.entries.emplace_back();
-  part.area = record_.area;
+  EntryPart& part = record_->entries.emplace_back();
+  part.area = record_->area;
   part.listing = entry.listing_name.str();
   part.host = AbsoluteHostPath(entry.listing_host);
   part.line = entry.line.str();
@@ -50,7 +51,7 @@ void FileChange::AddEntry(const Entry& entry) {
 FilePart FileChange::TakeAwayPart(const Text& dos_path, const std::string& host_path,
                                   const JournalFile& id) {
   FilePart part;
-  part.area = record_.area;
+  part.area = record_->area;
   part.name = dos_path.str();
   part.from = AbsoluteHostPath(host_path);
   part.file = id;
@@ -70,8 +71,8 @@ FilePart FileChange::TakeAwayPart(const Text& dos_path, const std::string& host_
 std::size_t FileChange::PlanErase(const Text& dos_path, const std::string& host_path,
                                   const Entry& entry) {
   Plan plan;
-  plan.taken = record_.files.size();
-  record_.files.push_back(TakeAwayPart(dos_path, host_path, IdentityOf(host_path)));
+  plan.taken = record_->files.size();
+  record_->files.push_back(TakeAwayPart(dos_path, host_path, IdentityOf(host_path)));
   AddEntry(entry);
   plans_.push_back(plan);
   return plans_.size() - 1;
@@ -83,20 +84,20 @@ std::size_t FileChange::PlanMove(const Text& dos_path, const std::string& from_h
   Plan plan;
   const JournalFile id = IdentityOf(from_host);
   if (id.known()) {
-    FilePart& move = record_.files.emplace_back();
+    FilePart& move = record_->files.emplace_back();
     move.kind = by_rename ? FilePart::Kind::kRename : FilePart::Kind::kCopy;
-    move.area = record_.area;
+    move.area = record_->area;
     move.name = dos_path.str();
     move.from = AbsoluteHostPath(from_host);
     move.to = AbsoluteHostPath(to_host);
     move.to_name = to_dos.str();
     move.file = id;
     if (!by_rename) {
-      plan.taken = record_.files.size();
-      record_.files.push_back(TakeAwayPart(dos_path, from_host, id));
+      plan.taken = record_->files.size();
+      record_->files.push_back(TakeAwayPart(dos_path, from_host, id));
     }
   }
-  AppendPart& append = record_.appends.emplace_back();
+  AppendPart& append = record_->appends.emplace_back();
   append.area = target.area;
   append.listing = target.listing_name.str();
   append.host = AbsoluteHostPath(target.listing_host);
@@ -106,9 +107,33 @@ std::size_t FileChange::PlanMove(const Text& dos_path, const std::string& from_h
   return plans_.size() - 1;
 }
 
+std::size_t FileChange::PlanPlace(const Text& dos_path, const std::string& from_host,
+                                  const Text& to_dos, const std::string& to_host, bool by_rename) {
+  const std::size_t part = record_->files.size();
+  FilePart& move = record_->files.emplace_back();
+  move.kind = by_rename ? FilePart::Kind::kRename : FilePart::Kind::kCopy;
+  move.area = record_->area;
+  move.name = dos_path.str();
+  move.from = AbsoluteHostPath(from_host);
+  move.to = AbsoluteHostPath(to_host);
+  move.to_name = to_dos.str();
+  move.file = IdentityOf(from_host);
+  if (!by_rename) record_->files.push_back(TakeAwayPart(dos_path, from_host, move.file));
+  return part;
+}
+
+std::size_t FileChange::PlanTakeAway(const Text& dos_path, const std::string& host_path) {
+  record_->files.push_back(TakeAwayPart(dos_path, host_path, IdentityOf(host_path)));
+  return record_->files.size() - 1;
+}
+
+void FileChange::DropFrom(std::size_t count) {
+  if (count < record_->files.size()) record_->files.resize(count);
+}
+
 void FileChange::Write() {
-  if (!on_ || plans_.empty()) return;
-  std::vector<JournalRecord*> records{&record_};
+  if (!on_ || (plans_.empty() && record_->files.empty())) return;
+  std::vector<JournalRecord*> records{record_.get()};
   if (JournalFailure failed = WriteRecords(records)) StopJournal(failed);
   written_ = true;
 }
@@ -116,9 +141,15 @@ void FileChange::Write() {
 int FileChange::TakeAway(std::size_t plan, const std::string& host_path) {
   if (plan >= plans_.size() || plans_[plan].taken == kNone)
     return file_ops::Unlink(host_path.c_str()) == 0 ? 0 : errno;
-  const std::size_t i = plans_[plan].taken;
-  const FilePart& part = record_.files[i];
+  return TakeAwayPart(plans_[plan].taken);
+}
+
+int FileChange::TakeAwayPart(std::size_t i) {
+  const FilePart& part = record_->files[i];
   if (part.kind == FilePart::Kind::kRename) {
+    // An undo may have taken the last kept file, and with it the folder.
+    if (part.kept)
+      if (int e = MakeKeptFolderFor(part.to)) return e;
     if (RenameNoReplace(part.from.c_str(), part.to.c_str()) != 0) return errno;
     return 0;
   }
@@ -128,9 +159,9 @@ int FileChange::TakeAway(std::size_t plan, const std::string& host_path) {
 void FileChange::Finish(const std::string& summary) {
   if (!written_ || finished_) return;
   finished_ = true;
-  JudgeRecord(record_);
-  std::vector<JournalRecord*> records{&record_};
+  JudgeRecord(*record_);
+  std::vector<JournalRecord*> records{record_.get()};
   if (JournalFailure failed =
-          SettleRecords(records, {summary == record_.summary ? std::string() : summary}))
+          SettleRecords(records, {summary == record_->summary ? std::string() : summary}))
     StopJournal(failed);
 }

@@ -3,11 +3,14 @@
 // folder; erased for good only where no such folder can be made there), a
 // file M or ALT-M moves goes with its line appended to the target's
 // listing, and the entry each takes out of the open listing is noted for
-// an undo. A change is planned whole, recorded (forced to disk) before its
+// an undo; the commands' file operations (a toss's files placed, replaced
+// and its TICs taken, --rename-long's renames) are planned a part at a
+// time. A change is planned whole, recorded (forced to disk) before its
 // first file goes, and told done from the files once it is over.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,10 +48,30 @@ class FileChange {
                        const std::string& to_host, bool by_rename, const Target& target,
                        const Entry& entry);
 
+  // The commands' file operations, planned a part at a time (each its
+  // part's number): a file placed at `to` by a rename on its file system,
+  // else copied there and its source taken away as an erase takes a file
+  // (its number is the copy's plus one); and a file taken away, kept or
+  // erased for good.
+  std::size_t PlanPlace(const Text& dos_path, const std::string& from_host, const Text& to_dos,
+                        const std::string& to_host, bool by_rename);
+  std::size_t PlanTakeAway(const Text& dos_path, const std::string& host_path);
+  // The parts planned; those from count on dropped (a listing made again
+  // plans the files it takes again).
+  std::size_t Planned() const { return record_->files.size(); }
+  void DropFrom(std::size_t count);
+  const FilePart& Part(std::size_t part) const { return record_->files[part]; }
+  // Takes away the file of a PlanTakeAway part as planned. 0 or an errno.
+  int TakeAwayPart(std::size_t part);
+  // The record a listing rewrite of the change joins (JournalRewritePart);
+  // null while the journal is off.
+  std::shared_ptr<JournalRecord> Record() { return on_ ? record_ : nullptr; }
+
   // What the history says of it ("FOO.ZIP deleted"), before Write.
-  void Summary(const std::string& summary) { record_.summary = summary; }
+  void Summary(const std::string& summary) { record_->summary = summary; }
   // Writes the record, before the first file goes (a failure is the
-  // run-time stop); nothing while the journal is off.
+  // run-time stop); nothing while the journal is off or nothing is
+  // planned. Written again, it supersedes what it wrote before.
   void Write();
   // Takes away the file of an erase, or the source of a copied move, as
   // planned: kept, or erased for good (host_path, when it was never
@@ -68,7 +91,7 @@ class FileChange {
   // The part that takes host_path away: into the kept folder, or an erase.
   FilePart TakeAwayPart(const Text& dos_path, const std::string& host_path, const JournalFile& id);
 
-  JournalRecord record_;
+  std::shared_ptr<JournalRecord> record_;
   std::vector<Plan> plans_;
   bool on_ = false, written_ = false, finished_ = false;
 };

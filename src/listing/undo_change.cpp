@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <set>
 
 #include "journal/kept_files.h"
 #include "listing/area_scan.h"
 #include "listing/listing_journal.h"
+#include "listing/long_names.h"
 #include "platform/dos/dos_path.h"
 #include "platform/durable/file_directory.h"
 #include "platform/runtime_stop.h"
@@ -87,8 +89,10 @@ std::string BaseName(const std::string& path) {
 
 // The reverse of a file part that happened; false with why where the file
 // is not as the change left it.
-bool ReverseFile(const UndoPlan& plan, const FilePart& p, bool dry_run, FilePart& r,
-                 std::vector<std::string>& why) {
+// freed: the names the reversals planned before it take their files
+// from (the parts are reversed last first).
+bool ReverseFile(const UndoPlan& plan, const FilePart& p, bool dry_run,
+                 const std::set<std::string>& freed, FilePart& r, std::vector<std::string>& why) {
   const int64_t id = plan.change->id;
   const std::string where = p.to_name.empty() ? p.name : p.to_name;
   struct stat at;
@@ -103,8 +107,15 @@ bool ReverseFile(const UndoPlan& plan, const FilePart& p, bool dry_run, FilePart
                     " was moved or removed" + Since(LaterChangeOfFile(plan.journal, id, p.to)));
       return false;
     }
+    // A rename keeps a file's size and time: another means it was written.
+    if (p.file.modified_ns != 0 &&
+        (at.st_size != p.file.size || IdentityOf(at).modified_ns != p.file.modified_ns)) {
+      why.push_back((p.kept ? "the kept copy of " + VisibleText(p.name) : "the file " + VisibleText(where)) +
+                    " was changed" + Since(LaterChangeOfFile(plan.journal, id, p.to)));
+      return false;
+    }
     struct stat old;
-    if (file_ops::Lstat(p.from.c_str(), &old) == 0) {
+    if (freed.count(p.from) == 0 && file_ops::Lstat(p.from.c_str(), &old) == 0) {
       why.push_back("another file took the name " + VisibleText(p.name) +
                     Since(LaterChangeOfFile(plan.journal, id, p.from)));
       return false;
@@ -222,11 +233,23 @@ UndoStart PlanUndo(int64_t id, UndoPlan& plan, std::vector<std::string>& why, bo
       return UndoStart::kCannotUndo;
     }
   const std::size_t files_from = r.listings.size(), appends_from = files_from + r.files.size();
-  for (std::size_t i = 0; i < r.files.size(); ++i) {
+  // Last first: a name a later part took (a toss's new file over the old
+  // one it kept) is free again before an earlier part's file comes back.
+  std::set<std::string> freed;
+  for (std::size_t i = r.files.size(); i-- > 0;) {
     if (!r.PartDone(files_from + i)) continue;
     FilePart reverse;
-    if (ReverseFile(plan, r.files[i], dry_run, reverse, why)) plan.files.push_back(reverse);
+    if (!ReverseFile(plan, r.files[i], dry_run, freed, reverse, why)) continue;
+    freed.insert(reverse.from);
+    plan.files.push_back(reverse);
   }
+  // The long names --rename-long gave 8.3 names follow their files.
+  // An undo of one undoes the renames again (and so on, down the chain).
+  const JournalRecord* origin = &r;
+  bool again = false;
+  for (; origin && origin->undoes > 0; again = !again) origin = plan.journal.Find(origin->undoes);
+  if (origin && origin->what == kRenameLongWhat)
+    plan.long_names = again ? UndoPlan::LongNames::kRemember : UndoPlan::LongNames::kForget;
   for (std::size_t i = 0; i < r.listings.size(); ++i)
     if (r.PartDone(i)) ListingFor(plan, r.listings[i].area, r.listings[i].host).part = &r.listings[i];
   for (std::size_t k = 0; k < r.appends.size(); ++k)
@@ -275,9 +298,45 @@ UndoStart PlanUndo(int64_t id, UndoPlan& plan, std::vector<std::string>& why, bo
   return UndoStart::kPlanned;
 }
 
+namespace {
+
+// A rename within one directory, as --rename-long makes them.
+bool RenameInItsDirectory(const FilePart& f) {
+  return f.kind == FilePart::Kind::kRename && !f.kept && !InKeptFolder(f.from) &&
+         DirectoryPartOf(f.from) == DirectoryPartOf(f.to);
+}
+
+// The directory's record of long names with a pair taken out or put in;
+// 0 or an errno.
+int ChangeLongNames(const FilePart& f, bool remember) {
+  const std::string dir = DirectoryPartOf(f.to);
+  std::vector<LongNamePair> pairs;
+  if (Errno e = ReadLongNames(dir, pairs)) return e.value;
+  const LongNamePair pair = remember ? LongNamePair{BaseName(f.to), BaseName(f.from)}
+                                     : LongNamePair{BaseName(f.from), BaseName(f.to)};
+  auto at = std::find(pairs.begin(), pairs.end(), pair);
+  if (remember == (at != pairs.end())) return 0;
+  if (remember)
+    pairs.push_back(pair);
+  else
+    pairs.erase(at);
+  const ReplaceResult written = WriteLongNames(dir, pairs);
+  return written.ok() ? 0 : written.err.value;
+}
+
+}  // namespace
+
 bool UndoFiles(const UndoPlan& plan, std::string& failure) {
   for (const FilePart& f : plan.files) {
     const bool renamed = f.kind == FilePart::Kind::kRename;
+    const bool long_name = plan.long_names != UndoPlan::LongNames::kAsThey && RenameInItsDirectory(f);
+    // The pair goes into the record before the file takes its short name,
+    // as --rename-long writes it.
+    if (long_name && plan.long_names == UndoPlan::LongNames::kRemember)
+      if (int e = ChangeLongNames(f, true)) {
+        failure = std::string(kLongNamesFileName) + " cannot be written (" + std::strerror(e) + ")";
+        return false;
+      }
     if (f.kept && renamed)
       if (int e = MakeKeptFolderFor(f.to)) {
         failure = VisibleText(f.name) + " could not be kept (" + std::strerror(e) + ")";
@@ -292,6 +351,11 @@ bool UndoFiles(const UndoPlan& plan, std::string& failure) {
     if (renamed)
       if (int e = SyncDirectoryOf(f.to).value) {
         failure = VisibleText(f.to_name) + ": its directory could not be written (" + std::strerror(e) + ")";
+        return false;
+      }
+    if (long_name && plan.long_names == UndoPlan::LongNames::kForget)
+      if (int e = ChangeLongNames(f, false)) {
+        failure = std::string(kLongNamesFileName) + " cannot be written (" + std::strerror(e) + ")";
         return false;
       }
     RemoveKeptFolderIfEmpty(f.from);

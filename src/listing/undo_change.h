@@ -32,11 +32,20 @@ struct UndoPlan {
   JournalContents journal;  // what the journal holds (the records planned from)
   const JournalRecord* change = nullptr;
   std::vector<UndoListing> listings;
-  // The reverse of each file part of the change that happened, in order.
+  // The reverse of each file part of the change that happened, the
+  // last part's first.
   std::vector<FilePart> files;
   // The undo's own record, its listing parts made as the listings are.
   std::shared_ptr<JournalRecord> record;
+  // What the renames within a directory do to its record of long names:
+  // an undo of --rename-long takes each pair out once its file has its
+  // long name back, an undo of that undo puts it in before the rename.
+  enum class LongNames : uint8_t { kAsThey, kForget, kRemember };
+  LongNames long_names = LongNames::kAsThey;
 };
+
+// The key the journal knows --rename-long's changes by.
+inline constexpr char kRenameLongWhat[] = "--rename-long";
 
 enum class UndoStart {
   kPlanned,

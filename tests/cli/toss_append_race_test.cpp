@@ -35,7 +35,8 @@ TEST(TossAppendRace, NoLineTheHostAppendsIsLostDuringAToss) {
     ASSERT_NE(at, std::string::npos) << name;
     EXPECT_EQ(listing.find(name, at + 1), std::string::npos) << name;
   }
-  EXPECT_EQ(TossBoard::Names(board.inbound()), std::vector<std::string>{});
+  // The TICs are kept for an undo, in the folder no DOS view shows.
+  EXPECT_EQ(TossBoard::Names(board.inbound()), std::vector<std::string>{".orvanto-kept"});
 }
 
 }  // namespace

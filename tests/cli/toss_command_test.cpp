@@ -190,7 +190,7 @@ TEST_F(TossCommand, EachPairIsTossedRefusedWithItsReasonOrWaits) {
     EXPECT_EQ(host.ReadFile("C:\\ONE\\SFFILES.BBS"), c.listing_one.empty() ? old : c.listing_one);
     std::vector<std::string> left;
     for (const std::string& name : TossBoard::Names(board.inbound()))
-      if (name != "BAD") left.push_back(name);
+      if (name != "BAD" && name != ".orvanto-kept") left.push_back(name);  // the journal's
     EXPECT_EQ(left, Sorted(c.inbound));
     EXPECT_EQ(TossBoard::Names(Bad()), Sorted(c.bad));
     if (c.status == 0 && c.inbound.empty()) {

@@ -1,7 +1,10 @@
 // --toss killed at every file operation: after the kill no payload is lost
-// (each lies in INBOUND with its TIC, in its area, or in the bad folder),
-// no entry names a file that is not there and no name is listed twice;
-// and the next --toss finishes the work, leaving what an unbroken run
+// (each lies in INBOUND with its TIC, in its area, or in the bad folder;
+// on one file system in exactly one of them), no file a Replaces takes is
+// lost (in its area or its kept folder), no entry names a file that is not
+// there and no name is listed twice, and no area shows a change without
+// the journal's record of it; the next --toss judges what the killed one
+// left recorded and finishes the work, leaving what an unbroken run
 // leaves.
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -20,6 +23,7 @@
 #include "platform/seam/file_ops.h"
 #include "support/host_builder.h"
 #include "support/in_child.h"
+#include "support/journal_state.h"
 #include "support/toss_board.h"
 
 namespace {
@@ -64,6 +68,7 @@ class TossKills : public ::testing::Test {
     host.WriteFile("C:\\TWO\\SFFILES.BBS",
                    "Two\r\n" + EntryLine("E.ZIP", 5, "01-01-96", "The old E") + "\r\n");
     host.WriteFile("C:\\TWO\\E.ZIP", "old E");
+    StartWithoutJournal();
     const std::time_t now = std::time(nullptr);
     int order = 0;
     for (const Payload& p : Payloads()) {
@@ -106,13 +111,44 @@ class TossKills : public ::testing::Test {
       state[dir] = Kept(dir);
       if (host.Exists(dir + "SFFILES.BBS")) state[dir].push_back(host.ReadFile(dir + "SFFILES.BBS"));
     }
-    state["inbound"] = TossBoard::Names(board->inbound());
+    state["inbound"] = Kept(board->inbound());
     state["bad"] = TossBoard::Names(board->inbound() + "BAD/");
     return state;
   }
 
+  // Whether a file of these bytes lies in the folder or its kept folder.
+  bool InAreaOrKept(const std::string& dir, const std::string& name, const std::string& bytes) {
+    if (host.Exists(dir + name) && host.ReadFile(dir + name) == bytes) return true;
+    for (const std::string& kept : TossBoard::Names(dir + ".orvanto-kept/"))
+      if (host.ReadFile(dir + ".orvanto-kept/" + kept) == bytes) return true;
+    return false;
+  }
+
+  // An area that shows anything of the toss (its listing changed, a file
+  // placed or replaced, a TIC of its gone from INBOUND) has its record in
+  // the journal.
+  void ExpectRecorded(long n) {
+    const std::string journal = host.Exists("ORVANTO.JNL") ? host.ReadFile("ORVANTO.JNL") : "";
+    const std::string in = board->inbound();
+    for (int area = 1; area <= 3; ++area) {
+      const std::string dir = host.HostPath(kAreaDirs[area]);
+      bool shows = false;
+      const std::string listing = host.Exists(dir + "SFFILES.BBS") ? host.ReadFile(dir + "SFFILES.BBS") : "";
+      if (area == 1) shows = listing != TossBoard::OldListing() || !host.Exists(dir + "OLD.ZIP");
+      if (area == 2) shows = listing.find("The old E") == std::string::npos || host.ReadFile(dir + "E.ZIP") != "old E";
+      if (area == 3) shows = host.Exists(dir + "SFFILES.BBS");
+      for (const Payload& p : Payloads())
+        if (p.area == area && (!host.Exists(in + p.tic) || (host.Exists(dir + p.name) &&
+                                                             host.ReadFile(dir + p.name) == p.bytes)))
+          shows = true;
+      if (shows)
+        EXPECT_NE(journal.find("by=--toss\tarea=" + std::to_string(area) + "\t"), std::string::npos)
+            << "area " << area << " changed without its record, kill at " << n;
+    }
+  }
+
   // What holds after any kill.
-  void ExpectNothingLost(long n) {
+  void ExpectNothingLost(long n, bool one_place) {
     for (int area = 1; area <= 3; ++area) {
       const std::string dir = host.HostPath(kAreaDirs[area]);
       if (!host.Exists(dir + "SFFILES.BBS")) continue;
@@ -143,15 +179,18 @@ class TossKills : public ::testing::Test {
       for (const std::string& name : TossBoard::Names(in + "BAD/"))
         if (name.rfind(p.name, 0) == 0 && host.ReadFile(in + "BAD/" + name) == p.bytes) ++found;
       EXPECT_GE(found, 1) << p.name << " lost, kill at " << n;
+      if (one_place) EXPECT_LE(found, 1) << p.name << " in two places, kill at " << n;
     }
+    EXPECT_TRUE(InAreaOrKept(host.HostPath("C:\\ONE\\"), "OLD.ZIP", "12345")) << "OLD.ZIP lost, kill at " << n;
+    EXPECT_TRUE(InAreaOrKept(host.HostPath("C:\\TWO\\"), "E.ZIP", "old E")) << "the old E lost, kill at " << n;
   }
 
-  void KillEverywhere() {
+  void KillEverywhere(bool one_place) {
     Reset();
     ASSERT_EQ(RunKilledAt(0), 1);
     const auto done = Snapshot();
     ASSERT_EQ(done.at("inbound"), std::vector<std::string>{"BAD"});
-    long kills = 0;
+    long kills = 0, judged = 0;
     for (long n = 1;; ++n) {
       Reset();
       const int code = RunKilledAt(n);
@@ -160,14 +199,23 @@ class TossKills : public ::testing::Test {
         break;
       }
       ++kills;
-      ExpectNothingLost(n);
-      // The next toss finishes what the killed one began.
+      ExpectNothingLost(n, one_place);
+      ExpectRecorded(n);
+      // The next toss judges the records the killed one left without an
+      // outcome, and finishes what it began.
       const int again = RunKilledAt(0);
+      if (host.ReadFile("ORVANTO.JNL").find("\tjudged") != std::string::npos) ++judged;
+      // What the killed toss left to replace is kept by the next one too.
+      EXPECT_TRUE(InAreaOrKept(host.HostPath("C:\\ONE\\"), "OLD.ZIP", "12345"))
+          << "OLD.ZIP lost after a kill at " << n;
+      EXPECT_TRUE(InAreaOrKept(host.HostPath("C:\\TWO\\"), "E.ZIP", "old E"))
+          << "the old E lost after a kill at " << n;
       EXPECT_TRUE(again == 0 || again == 1) << "after a kill at " << n;
       EXPECT_EQ(Snapshot(), done) << "after a kill at " << n;
       if (HasFailure()) break;
     }
     EXPECT_GT(kills, 100);
+    EXPECT_GT(judged, 0);
   }
 
   HostBuilder host;
@@ -176,7 +224,7 @@ class TossKills : public ::testing::Test {
 
 TEST_F(TossKills, AKilledTossLosesNothingAndTheNextOneFinishesIt) {
   Build();
-  KillEverywhere();
+  KillEverywhere(true);
 }
 
 TEST_F(TossKills, AKilledTossFromAnotherFileSystemLosesNothing) {
@@ -187,7 +235,7 @@ TEST_F(TossKills, AKilledTossFromAnotherFileSystemLosesNothing) {
   char folder[] = "/dev/shm/orvanto-kills-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
   Build(std::string(folder) + "/in/");
-  KillEverywhere();
+  KillEverywhere(false);
   const std::string command = std::string("rm -rf ") + folder;
   EXPECT_EQ(system(command.c_str()), 0);
 }

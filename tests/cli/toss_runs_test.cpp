@@ -45,7 +45,7 @@ class TossRuns : public ::testing::Test {
   std::vector<std::string> Left() const {
     std::vector<std::string> left;
     for (const std::string& name : TossBoard::Names(board->inbound()))
-      if (name != "BAD") left.push_back(name);
+      if (name != "BAD" && name != ".orvanto-kept") left.push_back(name);  // the journal's
     return left;
   }
   HostBuilder host;
@@ -235,6 +235,41 @@ TEST_F(TossRuns, ABusyAreaKeepsItsPairsInInbound) {
 
 // --bad names the bad folder, made when first needed; a pair whose file is
 // no regular file moves without it.
+// With the journal on, a toss keeps what it takes away (the TIC in
+// INBOUND's kept folder, the file a Replaces takes in its area's) and
+// records it; with it off, both go for good as they always went.
+TEST_F(TossRuns, WhatATossTakesAwayIsKeptOnlyWithTheJournal) {
+  for (const bool journal : {true, false}) {
+    SCOPED_TRACE(journal ? "journal on" : "journal off");
+    host.Remove("ORVANTO.JNL");
+    host.Remove(board->inbound() + ".orvanto-kept");
+    host.Remove("C:\\ONE\\.orvanto-kept");
+    host.WriteFile("C:\\ONE\\SFFILES.BBS", TossBoard::OldListing());
+    host.WriteFile("C:\\ONE\\OLD.ZIP", "12345");
+    board->WritePair("1.TIC", "A.ZIP", "aaa", "FOO", "First", {"Replaces OLD.ZIP"});
+    const BinaryOutcome run = Toss({}, {journal ? "ORVANTO_JOURNAL=1" : "ORVANTO_JOURNAL=0"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "1\ttossed\tA.ZIP\n1\treplaced\tOLD.ZIP\n"
+                       "--toss: 1 tossed into 1 area, 1 replaced, 0 bad, 0 waiting\n");
+    EXPECT_FALSE(host.Exists("C:\\ONE\\OLD.ZIP"));
+    EXPECT_TRUE(Left().empty());
+    const std::string kept_tic = board->inbound() + ".orvanto-kept/";
+    const std::string kept_old = host.HostPath("C:\\ONE\\") + ".orvanto-kept/";
+    if (journal) {
+      ASSERT_EQ(TossBoard::Names(kept_tic).size(), 1u);
+      EXPECT_NE(TossBoard::Names(kept_tic)[0].find("1.TIC"), std::string::npos);
+      ASSERT_EQ(TossBoard::Names(kept_old).size(), 1u);
+      EXPECT_EQ(host.ReadFile(kept_old + TossBoard::Names(kept_old)[0]), "12345");
+      EXPECT_NE(host.ReadFile("ORVANTO.JNL").find("sum=A.ZIP tossed from "), std::string::npos);
+    } else {
+      EXPECT_FALSE(host.Exists(kept_tic));
+      EXPECT_FALSE(host.Exists(kept_old));
+      EXPECT_FALSE(host.Exists("ORVANTO.JNL"));
+    }
+    host.Remove("C:\\ONE\\A.ZIP");
+  }
+}
+
 TEST_F(TossRuns, BadPairsGoWhereTheOptionSays) {
   board->WritePair("1.TIC", "A.ZIP", "aaa", "NOPE");
   board->WriteTic("2.TIC", {"Area NOPE", "File SUB.ZIP", "Crc 1"});
@@ -292,9 +327,12 @@ TEST_F(TossRuns, FromAnotherFileSystemEachFileIsCopiedWhole) {
   EXPECT_TRUE(Left().empty());
   EXPECT_EQ(TossBoard::Names(board->inbound() + "BAD"),
             (std::vector<std::string>{"3.TIC", "3.TIC.reason", "BAD.ZIP"}));
-  // No hidden copy is left in the area.
+  // No hidden copy is left in the area; the replaced OLD.ZIP is kept.
   for (const std::string& name : TossBoard::Names(host.HostPath("C:\\ONE\\")))
-    EXPECT_NE(name[0], '.') << name;
+    if (name != ".orvanto-kept") EXPECT_NE(name[0], '.') << name;
+  const std::string kept = host.HostPath("C:\\ONE\\") + ".orvanto-kept/";
+  ASSERT_EQ(TossBoard::Names(kept).size(), 1u);
+  EXPECT_EQ(host.ReadFile(kept + TossBoard::Names(kept)[0]), "12345");
   std::string command = std::string("rm -rf ") + folder;
   EXPECT_EQ(system(command.c_str()), 0);
 }

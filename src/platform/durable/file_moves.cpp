@@ -55,7 +55,7 @@ PlaceResult CopyOver(const std::string& from_host, const std::string& to_host) {
 }  // namespace
 
 MoveResult MoveFileTo(const std::string& from_host, const std::string& to_host, bool replace,
-                      bool sync_names) {
+                      bool sync_names, const std::string& source_to) {
   MoveResult result;
   struct stat st;
   if (file_ops::Lstat(from_host.c_str(), &st) != 0) {
@@ -94,6 +94,15 @@ MoveResult MoveFileTo(const std::string& from_host, const std::string& to_host, 
   // After kSyncDirectory the copy has its name, but perhaps not on disk:
   // the source stays too.
   if (!result.placed.ok()) return result;
+  if (!source_to.empty()) {
+    if (RenameNoReplace(from_host.c_str(), source_to.c_str()) != 0)
+      result.source_left = errno;
+    else if (Errno e = SyncDirectoryOf(source_to))
+      result.source_left = e.value;
+    else if (Errno e2 = SyncDirectoryOf(from_host))
+      result.source_left = e2.value;
+    return result;
+  }
   if (file_ops::Unlink(from_host.c_str()) != 0)
     result.source_left = errno;
   else if (Errno e = SyncDirectoryOf(from_host))

@@ -27,6 +27,8 @@ struct MoveResult {
 // never moved as a link; a copy gets its source's permissions less the
 // umask (PlaceCopy). sync_names: the two directories are forced to disk
 // after a rename; without, the caller forces them once for many moves (a
-// copy forces its own). On a failure the file is still whole at from_host.
+// copy forces its own). source_to: after a copy the source is renamed
+// there (never over a name) instead of removed. On a failure the file is
+// still whole at from_host.
 MoveResult MoveFileTo(const std::string& from_host, const std::string& to_host, bool replace,
-                      bool sync_names = true);
+                      bool sync_names = true, const std::string& source_to = {});
