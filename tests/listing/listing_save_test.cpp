@@ -43,6 +43,7 @@ class ListingSave : public ::testing::Test {
   void SetUp() override {
     host.MapDrive('C');
     host.MakeDir("C:\\FILES");
+    host.Enter();  // the board's journal lies in its host directory
   }
   HostBuilder host;
 };
