@@ -331,3 +331,70 @@ TEST_F(HostRewriteRace, AListingTheHostRewritesEachTimeIsLeftAsTheHostLeftItAndN
             "Host banner " + std::to_string(100 + kRewriteRounds) + "\r\n" + kZ + "\r\n" + kY +
                 "\r\n");
 }
+
+namespace {
+
+// The host rewrites the listing, and from then on no name in the folder
+// can be changed (a disk that turned read-only, say).
+void NoRenameWorksOnceTheHostWrote() {
+  file_faults::FailEvery(FileOp::kRename, Errno(EIO));
+  // Told to the test, which runs this in a child.
+  int fd = open((g_listing + ".wrote").c_str(), O_WRONLY | O_CREAT, 0644);
+  close(fd);
+}
+void HostRewritesThenNoRenameWorks() {
+  int fd = OpenForWriting(O_TRUNC, HostRewritesThenNoRenameWorks);
+  if (fd < 0) return;
+  WriteAllTo(fd, kHost);
+  close(fd);
+  NoRenameWorksOnceTheHostWrote();
+}
+void HostReplacesThenNoRenameWorks() {
+  HostRenamesOver();
+  NoRenameWorksOnceTheHostWrote();
+}
+
+}  // namespace
+
+// A rewrite stopped because names can no longer be changed, after the host
+// rewrote the listing: whatever name the host's version is left under, it
+// is still there after the stop.
+TEST_F(HostRewriteRace, TheHostsVersionOutlivesAStopWhereNoNameCanBeChanged) {
+  auto sort = [] {
+    char arg0[] = "orvanto", arg1[] = "--sort", arg2[] = "1";
+    char* argv[] = {arg0, arg1, arg2, nullptr};
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    return RunCommandLine(3, argv).status;
+  };
+  Reset();
+  const int counted = InChild([&] {
+    file_faults::FailNth(0, Errno());
+    if (sort() != 0) _exit(0);
+    _exit(static_cast<int>(std::min(file_faults::Count(), 255L)));
+  });
+  ASSERT_GT(counted, 10);
+  ASSERT_LT(counted, 255);
+  for (void (*hook)() : {HostRewritesThenNoRenameWorks, HostReplacesThenNoRenameWorks}) {
+    for (long n = 1; n <= counted; ++n) {
+      Reset();
+      InChild([&] {
+        file_faults::HookNth(n, hook);
+        // Ended as the program ends, its output flushed.
+        std::exit(sort());
+      });
+      file_faults::Reset();
+      if (!std::filesystem::exists(g_listing + ".wrote")) continue;  // ended before the host wrote
+      bool kept = false;
+      for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        const std::string bytes = host.ReadFile(e.path().string());
+        kept = kept || bytes == kHost || bytes == kHostSorted;
+      }
+      std::string seen;
+      for (const auto& e : std::filesystem::directory_iterator(dir))
+        seen += e.path().filename().string() + ": " + host.ReadFile(e.path().string()) + "\n";
+      EXPECT_TRUE(kept) << "operation " << n << "\n" << seen;
+    }
+  }
+}

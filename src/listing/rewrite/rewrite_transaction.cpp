@@ -261,9 +261,10 @@ void ForceToDisk(std::vector<NewListing>& written) {
   const bool ours = file_ops::Lstat(w.temp.path().c_str(), &at) == 0 &&
                     file_ops::Fstat(w.temp.fd(), &mine) == 0 && at.st_dev == mine.st_dev &&
                     at.st_ino == mine.st_ino;
-  // On the way to a stop, which reports the failure that led here; a name
-  // that cannot be given back is left as it is.
-  if (!ours) (void)w.temp.GiveNameTo(w.backup_host);
+  // On the way to a stop, which reports the failure that led here. A name
+  // that cannot be given back is left as it is, the host's file under it:
+  // the stop removes only this process's temporary files.
+  if (!ours && w.temp.GiveNameTo(w.backup_host)) w.temp.LeaveName();
   Stop(code, what, w.listing_name.view(), host_path);
 }
 

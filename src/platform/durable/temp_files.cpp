@@ -185,6 +185,12 @@ Errno TempFile::GiveNameTo(const std::string& to) {
   return {};
 }
 
+void TempFile::LeaveName() {
+  if (path_.empty()) return;
+  UntrackTemp(path_);
+  path_.clear();
+}
+
 Errno TempFile::Close() {
   if (fd_ < 0) return {};
   const int fd = fd_;

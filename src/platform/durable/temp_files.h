@@ -58,6 +58,10 @@ class TempFile {
   // the same file already, path() is only removed. The file stays open
   // (fd()) until Discard. None or an errno (path() is then kept).
   Errno GiveNameTo(const std::string& to);
+  // Leaves what path() names where it is, under that name: no longer this
+  // process's temporary file, so no stop removes it. For a file of someone
+  // else's that a swap put there and that could not be given a name back.
+  void LeaveName();
   // Closes the file once path() is given away; none or the close's errno.
   Errno Close();
 
