@@ -18,19 +18,6 @@
 #include "platform/durable/file_ownership.h"
 #include "platform/seam/file_ops.h"
 
-bool JournalOn() {
-  const char* value = std::getenv("ORVANTO_JOURNAL");
-  return value == nullptr || std::string_view(value) != "0";
-}
-
-int JournalKeepDays() {
-  constexpr int kDefaultDays = 30;
-  const char* value = std::getenv("ORVANTO_KEEP_DAYS");
-  int64_t days = 0;
-  if (value == nullptr || !ParseInt(value, days) || days < 0 || days > 100000) return kDefaultDays;
-  return static_cast<int>(days);
-}
-
 const JournalRecord* JournalContents::Find(int64_t id) const {
   for (const JournalRecord& r : records)
     if (r.id == id) return &r;
@@ -109,17 +96,8 @@ int CatchUp(int fd, bool& ends_line) {
   if (file_ops::Fstat(fd, &st) != 0) return errno;
   const bool same = g_known.set && g_known.device == st.st_dev && g_known.inode == st.st_ino &&
                     g_known.end <= st.st_size;
-  off_t from = same ? g_known.end : 0;
-  std::string bytes(static_cast<std::size_t>(st.st_size - from), '\0');
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = file_ops::PRead(fd, bytes.data() + got, bytes.size() - got,
-                                      from + static_cast<off_t>(got));
-    if (n < 0) return errno;
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  bytes.resize(got);
+  std::string bytes;
+  if (int e = ReadRange(fd, same ? g_known.end : 0, st.st_size, bytes)) return e;
   JournalLines lines;
   IndexJournal(bytes, lines);
   if (!same) g_known.last_id = 0;

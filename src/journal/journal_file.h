@@ -11,15 +11,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "journal/journal_place.h"
 #include "journal/journal_record.h"
 
-inline constexpr char kJournalName[] = "ORVANTO.JNL";
-
-// ORVANTO_JOURNAL is not "0": changes are recorded and erased files kept.
-bool JournalOn();
-// ORVANTO_KEEP_DAYS (a number of days from 0), 30 by default: how long the
-// journal keeps its records and the files they kept.
-int JournalKeepDays();
 
 // Why the journal could not be written: an errno, and whether it was the
 // write of the records (or its flush) that failed rather than the opening,

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "journal/journal_file.h"
+#include "journal/journal_place.h"
 #include "journal/journal_record.h"
 #include "journal/kept_files.h"
 #include "journal/record_checks.h"
@@ -43,9 +43,6 @@ int LineLocked(int fd, const JournalLines::Lines& lines, bool& locked) {
   return 0;
 }
 
-namespace {
-
-// Bytes [from, to) of the file. 0 or an errno.
 int ReadRange(int fd, off_t from, off_t to, std::string& bytes) {
   bytes.assign(static_cast<std::size_t>(std::max<off_t>(to - from, 0)), '\0');
   std::size_t got = 0;
@@ -59,6 +56,8 @@ int ReadRange(int fd, off_t from, off_t to, std::string& bytes) {
   bytes.resize(got);
   return 0;
 }
+
+namespace {
 
 // The last checkpoint of the file of `size` bytes, read backwards from its
 // end a block at a time; none where it holds none. 0 or an errno.

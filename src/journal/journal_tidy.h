@@ -10,6 +10,9 @@
 
 #include "journal/journal_index.h"
 
+// Bytes [from, to) of the open file, fewer where it ends first. 0 or an
+// errno.
+int ReadRange(int fd, off_t from, off_t to, std::string& bytes);
 // The bytes of the open file, whole. 0 or an errno.
 int ReadWholeFile(int fd, std::string& bytes);
 // Whether an open file other than fd's holds the lock on the record's
