@@ -381,19 +381,18 @@ TEST_F(HostRewriteRace, TheHostsVersionOutlivesAStopWhereNoNameCanBeChanged) {
       Reset();
       InChild([&] {
         file_faults::HookNth(n, hook);
-        // Ended as the program ends, its output flushed.
-        std::exit(sort());
+        _exit(sort());
       });
       file_faults::Reset();
       if (!std::filesystem::exists(g_listing + ".wrote")) continue;  // ended before the host wrote
       bool kept = false;
-      for (const auto& e : std::filesystem::directory_iterator(dir)) {
+      std::string seen;
+      for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+        if (!e.is_regular_file()) continue;
         const std::string bytes = host.ReadFile(e.path().string());
         kept = kept || bytes == kHost || bytes == kHostSorted;
+        seen += e.path().string() + ": " + bytes + "\n";
       }
-      std::string seen;
-      for (const auto& e : std::filesystem::directory_iterator(dir))
-        seen += e.path().filename().string() + ": " + host.ReadFile(e.path().string()) + "\n";
       EXPECT_TRUE(kept) << "operation " << n << "\n" << seen;
     }
   }
