@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sanitizer.h"
 #include "support/host_builder.h"
 #include "support/lock_holder.h"
 #include "support/run_binary.h"
@@ -34,6 +35,9 @@ class TossCommand : public ::testing::Test {
  protected:
   void SetUp() override {
     if (access(kFaketime, R_OK) != 0) GTEST_SKIP() << "faketime is not installed";
+    // libfaketime's first clock call looks itself up, allocating, inside
+    // the sanitizer's allocator, which then waits on itself for ever.
+    if (kBuiltWithSanitizer) GTEST_SKIP() << "a sanitizer's runtime takes no library preloaded before it";
   }
   BinaryOutcome Toss(std::vector<std::string> args = {}) {
     args.insert(args.begin(), {"--toss", board.inbound()});

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sanitizer.h"
 #include "support/host_builder.h"
 #include "support/lock_holder.h"
 #include "support/run_binary.h"
@@ -142,6 +143,7 @@ TEST_F(TossRuns, ASecondCopyIsADuplicateAndTheBadFolderNeverOverwrites) {
 // A pair that waits today has no file once its hold has run out.
 TEST_F(TossRuns, AWaitingTicIsBadOnceItsHoldRunsOut) {
   if (access(kFaketime, R_OK) != 0) GTEST_SKIP() << "faketime is not installed";
+  if (kBuiltWithSanitizer) GTEST_SKIP() << "a sanitizer's runtime takes no library preloaded before it";
   board->WriteTic("W.TIC", {"Area FOO", "File LATE.ZIP", "Crc 1234"});
   // The TIC's time as the disk has it, not moved with the clock.
   const std::string preload = std::string("LD_PRELOAD=") + kFaketime + "\nNO_FAKE_STAT=1";
