@@ -47,8 +47,8 @@ int64_t DaysBack(int days) {
 
 int ShowHistory(const Options& options, const AreaChoice& choice) {
   JournalContents journal;
-  if (int e = ReadJournal(journal, true))
-    RunTimeStop(DosErrorFromErrno(e), "cannot read", kJournalName, AbsoluteHostPath(kJournalName));
+  if (Errno e = ReadJournal(journal, true))
+    RunTimeStop(FromErrno(e), "cannot read", kJournalName, AbsoluteHostPath(kJournalName));
   int64_t since = 0;
   if (!options.since_days.empty()) since = DaysBack(std::stoi(options.since_days));
   std::set<int> areas;

@@ -203,14 +203,14 @@ MoveResult Place(const Placing& placing, FileChange* change, const std::string& 
   if (change && placing.place != kNoPart &&
       change->Part(placing.place).kind == FilePart::Kind::kCopy) {
     const FilePart& source = change->Part(placing.place + 1);
-    if (source.kind == FilePart::Kind::kRename && MakeKeptFolderFor(source.to) == 0)
+    if (source.kind == FilePart::Kind::kRename && !MakeKeptFolderFor(source.to))
       source_to = source.to;
   }
   if (!change || !replace || placing.keep_old == kNoPart ||
       change->Part(placing.keep_old).kind != FilePart::Kind::kRename)
     return MoveFileTo(from, placing.target, replace, false, source_to);
   const FilePart& old = change->Part(placing.keep_old);
-  if (MakeKeptFolderFor(old.to) == 0 &&
+  if (!MakeKeptFolderFor(old.to) &&
       file_ops::Link(placing.target.c_str(), old.to.c_str()) == 0) {
     if (!SyncDirectoryOf(old.to)) return MoveFileTo(from, placing.target, true, false, source_to);
     file_ops::Unlink(old.to.c_str());

@@ -87,17 +87,17 @@ JournalFailure OpenLocked(int& fd) {
 
 // The flock goes with the descriptor: closing it can never leave the
 // journal locked, as a failed unlock could.
-int CloseLocked(int fd) { return file_ops::Close(fd) == 0 ? 0 : errno; }
+Errno CloseLocked(int fd) { return Errno(file_ops::Close(fd) == 0 ? 0 : errno); }
 
 // Reads what was appended since this process last looked (the whole file
-// when it is another one), for the greatest id. 0 or an errno.
-int CatchUp(int fd, bool& ends_line) {
+// when it is another one), for the greatest id. none or an errno.
+Errno CatchUp(int fd, bool& ends_line) {
   struct stat st;
-  if (file_ops::Fstat(fd, &st) != 0) return errno;
+  if (file_ops::Fstat(fd, &st) != 0) return LastErrno();
   const bool same = g_known.set && g_known.device == st.st_dev && g_known.inode == st.st_ino &&
                     g_known.end <= st.st_size;
   std::string bytes;
-  if (int e = ReadRange(fd, same ? g_known.end : 0, st.st_size, bytes)) return e;
+  if (Errno e = ReadRange(fd, same ? g_known.end : 0, st.st_size, bytes)) return e;
   JournalLines lines;
   IndexJournal(bytes, lines);
   if (!same) g_known.last_id = 0;
@@ -112,45 +112,45 @@ int CatchUp(int fd, bool& ends_line) {
     ends_line = bytes.back() == '\n';
   } else {
     char last = '\n';
-    if (file_ops::PRead(fd, &last, 1, st.st_size - 1) < 0) return errno;
+    if (file_ops::PRead(fd, &last, 1, st.st_size - 1) < 0) return LastErrno();
     ends_line = last == '\n';
   }
-  return 0;
+  return {};
 }
 
 // What the tidying read of the open journal: how far, and its greatest id.
-int KnowUpTo(int fd, const TidyResult& tidy) {
+Errno KnowUpTo(int fd, const TidyResult& tidy) {
   struct stat st;
-  if (file_ops::Fstat(fd, &st) != 0) return errno;
+  if (file_ops::Fstat(fd, &st) != 0) return LastErrno();
   g_known.set = true;
   g_known.device = st.st_dev;
   g_known.inode = st.st_ino;
   g_known.end = tidy.end;
   g_known.last_id = tidy.last_id;
-  return 0;
+  return {};
 }
 
-// Appends text whole (a short write is a failure). 0 or an errno.
-int AppendAll(int fd, const std::string& text) {
+// Appends text whole (a short write is a failure). none or an errno.
+Errno AppendAll(int fd, const std::string& text) {
   std::size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = file_ops::WriteOnce(fd, text.data() + done, text.size() - done);
-    if (n < 0) return errno;
-    if (n == 0) return ENOSPC;
+    if (n < 0) return LastErrno();
+    if (n == 0) return Errno(ENOSPC);
     done += static_cast<std::size_t>(n);
   }
-  return 0;
+  return {};
 }
 
 }  // namespace
 
-int ReadJournal(JournalContents& contents, bool head_only) {
+Errno ReadJournal(JournalContents& contents, bool head_only) {
   contents = JournalContents();
   const int fd = file_ops::OpenRegular(kJournalName, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? 0 : errno;
+  if (fd < 0) return Errno(errno == ENOENT ? 0 : errno);
   contents.present = true;
   std::string bytes;
-  if (int e = ReadWholeFile(fd, bytes)) {
+  if (Errno e = ReadWholeFile(fd, bytes)) {
     file_ops::Close(fd);
     return e;
   }
@@ -163,7 +163,7 @@ int ReadJournal(JournalContents& contents, bool head_only) {
     const std::string_view line = std::string_view(bytes).substr(at.at, at.length);
     bool locked = false;
     if (!at.settled)
-      if (int e = LineLocked(fd, at, locked)) {
+      if (Errno e = LineLocked(fd, at, locked)) {
         file_ops::Close(fd);
         return e;
       }
@@ -178,7 +178,7 @@ int ReadJournal(JournalContents& contents, bool head_only) {
     contents.records.push_back(std::move(record));
   }
   file_ops::Close(fd);
-  return 0;
+  return {};
 }
 
 JournalFailure WriteRecords(const std::vector<JournalRecord*>& records, bool flush) {
@@ -186,23 +186,23 @@ JournalFailure WriteRecords(const std::vector<JournalRecord*>& records, bool flu
   int fd = -1;
   if (JournalFailure failed = OpenLocked(fd)) return failed;
   auto fail = [&](int e, bool writing) {
-    CloseLocked(fd);
+    (void)CloseLocked(fd);  // the failure that led here is the one told
     return JournalFailure{e, writing};
   };
   if (!g_tidied) {
     TidyResult tidy;
-    if (int e = TidyJournal(fd, tidy)) return fail(e, false);
+    if (Errno e = TidyJournal(fd, tidy)) return fail(e.value, false);
     g_tidied = true;
     if (tidy.replaced) {
-      CloseLocked(fd);
+      (void)CloseLocked(fd);  // the journal is opened again at once
       g_known = Known();
       if (JournalFailure failed = OpenLocked(fd)) return failed;
-    } else if (int e = KnowUpTo(fd, tidy)) {
-      return fail(e, false);
+    } else if (Errno e = KnowUpTo(fd, tidy)) {
+      return fail(e.value, false);
     }
   }
   bool ends_line = true;
-  if (int e = CatchUp(fd, ends_line)) return fail(e, false);
+  if (Errno e = CatchUp(fd, ends_line)) return fail(e.value, false);
   std::string text = ends_line ? "" : std::string(kTornLineEnd) + "\n";
   for (JournalRecord* record : records) {
     if (record->id == 0) {
@@ -212,7 +212,7 @@ JournalFailure WriteRecords(const std::vector<JournalRecord*>& records, bool flu
     text += EncodeRecord(*record);
     text += '\n';
   }
-  if (int e = AppendAll(fd, text)) return fail(e, true);
+  if (Errno e = AppendAll(fd, text)) return fail(e.value, true);
   if (flush && file_ops::Fsync(fd) != 0) return fail(errno, true);
   struct stat st;
   if (file_ops::Fstat(fd, &st) != 0) return fail(errno, false);
@@ -229,9 +229,9 @@ JournalFailure WriteRecords(const std::vector<JournalRecord*>& records, bool flu
     return fail(e, false);
   }
   g_known.end = st.st_size;
-  if (int e = CloseLocked(fd)) {
+  if (Errno e = CloseLocked(fd)) {
     file_ops::Close(holder_fd);
-    return {e, true};
+    return {e.value, true};
   }
   g_holders.push_back({holder_fd, 0});
   const std::size_t holder = g_holders.size() - 1;
@@ -263,10 +263,15 @@ JournalFailure TidyJournalOnce() {
   int fd = -1;
   if (JournalFailure failed = OpenLocked(fd)) return failed;
   TidyResult tidy;
-  int e = TidyJournal(fd, tidy);
-  if (e == 0) e = tidy.replaced ? (g_known = Known(), 0) : KnowUpTo(fd, tidy);
-  CloseLocked(fd);
-  if (e) return {e, false};
+  Errno e = TidyJournal(fd, tidy);
+  if (!e) {
+    if (tidy.replaced)
+      g_known = Known();
+    else
+      e = KnowUpTo(fd, tidy);
+  }
+  (void)CloseLocked(fd);  // only read and tidied here: a failed close loses nothing
+  if (e) return {e.value, false};
   g_tidied = true;
   return {};
 }
@@ -286,8 +291,8 @@ JournalFailure SettleRecords(const std::vector<JournalRecord*>& records,
   }
   // Not forced to disk: an outcome lost with the machine is judged again
   // from the files by the next run.
-  JournalFailure failure{AppendAll(fd, text), true};
-  if (int e = CloseLocked(fd); e && !failure) failure = {e, true};
+  JournalFailure failure{AppendAll(fd, text).value, true};
+  if (Errno e = CloseLocked(fd); e && !failure) failure = {e.value, true};
   for (JournalRecord* record : records)
     if (int e = Release(record->id); e && !failure) failure = {e, true};
   return failure;

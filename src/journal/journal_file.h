@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/dos_codes.h"
+
 #include "journal/journal_place.h"
 #include "journal/journal_record.h"
 
@@ -35,8 +37,8 @@ struct JournalContents {
 // Reads the journal of the board. A record without an outcome whose
 // writer is gone (its line no longer locked) is judged against the files
 // (judged set), in memory only: nothing is written and no lock taken.
-// head_only decodes only what --history shows. 0 or an errno.
-int ReadJournal(JournalContents& contents, bool head_only = false);
+// head_only decodes only what --history shows. none or an errno.
+Errno ReadJournal(JournalContents& contents, bool head_only = false);
 
 // Writes the records in one append forced to disk: a record without an id
 // gets the next one and the time; one with an id is written again, its new

@@ -6,18 +6,20 @@
 
 #include <sys/types.h>
 
+#include "platform/dos_codes.h"
+
 #include <string>
 
 #include "journal/journal_index.h"
 
 // Bytes [from, to) of the open file, fewer where it ends first. 0 or an
 // errno.
-int ReadRange(int fd, off_t from, off_t to, std::string& bytes);
-// The bytes of the open file, whole. 0 or an errno.
-int ReadWholeFile(int fd, std::string& bytes);
+Errno ReadRange(int fd, off_t from, off_t to, std::string& bytes);
+// The bytes of the open file, whole. none or an errno.
+Errno ReadWholeFile(int fd, std::string& bytes);
 // Whether an open file other than fd's holds the lock on the record's
-// line (its writer is still at work on it), into locked. 0 or an errno.
-int LineLocked(int fd, const JournalLines::Lines& lines, bool& locked);
+// line (its writer is still at work on it), into locked. none or an errno.
+Errno LineLocked(int fd, const JournalLines::Lines& lines, bool& locked);
 // Judges and prunes the journal open as fd (O_RDWR | O_APPEND, under its
 // flock). Only the part after the last checkpoint is read (and the head,
 // for the oldest record's time); a checkpoint is left where the part read
@@ -29,4 +31,4 @@ struct TidyResult {
   off_t end = 0;
   int64_t last_id = 0;
 };
-int TidyJournal(int fd, TidyResult& result);
+Errno TidyJournal(int fd, TidyResult& result);

@@ -21,26 +21,26 @@ std::string WithSlash(std::string dir) {
 
 }  // namespace
 
-int KeptFolderBeside(const std::string& host_file, std::string& folder) {
+Errno KeptFolderBeside(const std::string& host_file, std::string& folder) {
   const std::string dir = DirectoryPartOf(host_file);
   folder = dir + kKeptFolderName + "/";
   return MakeKeptFolderFor(folder + "x");
 }
 
-int MakeKeptFolderFor(const std::string& kept_file) {
+Errno MakeKeptFolderFor(const std::string& kept_file) {
   std::string path = DirectoryPartOf(kept_file);
   if (!path.empty()) path.pop_back();
   struct stat st;
-  if (file_ops::Lstat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-  if (errno != ENOENT) return errno;
-  if (file_ops::MakeDir(path.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+  if (file_ops::Lstat(path.c_str(), &st) == 0) return Errno(S_ISDIR(st.st_mode) ? 0 : ENOTDIR);
+  if (errno != ENOENT) return LastErrno();
+  if (file_ops::MakeDir(path.c_str(), 0777) != 0 && errno != EEXIST) return LastErrno();
   const int fd = file_ops::Open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return errno;
-  int e = GiveNewFileOwnership(fd, path).value;
-  if (file_ops::Close(fd) != 0 && e == 0) e = errno;
+  if (fd < 0) return LastErrno();
+  Errno e = GiveNewFileOwnership(fd, path);
+  if (file_ops::Close(fd) != 0 && !e) e = LastErrno();
   if (e) return e;
   // The folder's name stays with its directory through a crash.
-  return SyncDirectoryOf(path).value;
+  return SyncDirectoryOf(path);
 }
 
 std::string FreeKeptName(const std::string& folder, const std::string& name) {
@@ -68,16 +68,16 @@ bool InKeptFolder(const std::string& host_path) {
   return dir.substr(slash == std::string::npos ? 0 : slash + 1) == kKeptFolderName;
 }
 
-int KeptSpaceIn(const std::string& host_dir, KeptSpace& space) {
+Errno KeptSpaceIn(const std::string& host_dir, KeptSpace& space) {
   space = KeptSpace();
   const std::string folder = WithSlash(host_dir.empty() ? "./" : host_dir) + kKeptFolderName;
   std::vector<std::string> names;
-  if (file_ops::ListDirectory(folder.c_str(), names) != 0) return errno == ENOENT ? 0 : errno;
+  if (file_ops::ListDirectory(folder.c_str(), names) != 0) return Errno(errno == ENOENT ? 0 : errno);
   for (const std::string& name : names) {
     struct stat st;
     if (file_ops::Lstat((folder + "/" + name).c_str(), &st) != 0) continue;
     ++space.files;
     if (S_ISREG(st.st_mode)) space.bytes += st.st_size;
   }
-  return 0;
+  return {};
 }

@@ -8,19 +8,21 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/dos_codes.h"
+
 inline constexpr char kKeptFolderName[] = ".orvanto-kept";
 
 // The kept folder of the directory host_file lies in (with its closing
 // '/'), made when it is not there (0777 less the umask, the directory's
 // group, and its owner when running as root, as a new file of the area
-// gets them). 0 or an errno: no folder can be made there (a read-only
+// gets them). none or an errno: no folder can be made there (a read-only
 // file system, a CD-ROM, a full disk, no right to write there).
-int KeptFolderBeside(const std::string& host_file, std::string& folder);
+Errno KeptFolderBeside(const std::string& host_file, std::string& folder);
 
 // Makes the kept folder a kept file's path lies in, as KeptFolderBeside
 // does, where it is not there (an undo took the last file out of it). 0 or
 // an errno.
-int MakeKeptFolderFor(const std::string& kept_file);
+Errno MakeKeptFolderFor(const std::string& kept_file);
 
 // A name no file has in folder, for a file called name: the folder,
 // then "<seconds>-<pid>-<serial>.<name>".
@@ -34,9 +36,9 @@ void RemoveKeptFolderIfEmpty(const std::string& kept_file);
 bool InKeptFolder(const std::string& host_path);
 
 // What the kept folder of a host directory (with or without its closing
-// '/') holds; none where there is no folder. 0 or an errno.
+// '/') holds; none where there is no folder. none or an errno.
 struct KeptSpace {
   int64_t files = 0;
   int64_t bytes = 0;
 };
-int KeptSpaceIn(const std::string& host_dir, KeptSpace& space);
+Errno KeptSpaceIn(const std::string& host_dir, KeptSpace& space);

@@ -84,7 +84,7 @@ bool Under(const std::string& path, const std::string& dir) {
 // The device the journal last saw a file of the directory on; 0 for none.
 uint64_t DeviceInJournal(const std::string& dir) {
   JournalContents journal;
-  if (ReadJournal(journal) != 0) return 0;
+  if (ReadJournal(journal)) return 0;
   for (auto it = journal.records.rbegin(); it != journal.records.rend(); ++it) {
     const JournalRecord& r = *it;
     if (r.state != RecordState::kDone) continue;

@@ -58,7 +58,7 @@ FilePart FileChange::TakeAwayPart(const Text& dos_path, const std::string& host_
   std::string folder;
   // Nothing is kept while the journal is off; where no folder can be made
   // (a read-only disc) the file goes as it always went, for good.
-  if (on_ && KeptFolderBeside(part.from, folder) == 0) {
+  if (on_ && !KeptFolderBeside(part.from, folder)) {
     part.kind = FilePart::Kind::kRename;
     part.kept = true;
     part.to = FreeKeptName(folder, NameOf(part.from));
@@ -149,7 +149,7 @@ int FileChange::TakeAwayPart(std::size_t i) {
   if (part.kind == FilePart::Kind::kRename) {
     // An undo may have taken the last kept file, and with it the folder.
     if (part.kept)
-      if (int e = MakeKeptFolderFor(part.to)) return e;
+      if (Errno e = MakeKeptFolderFor(part.to)) return e.value;
     if (RenameNoReplace(part.from.c_str(), part.to.c_str()) != 0) return errno;
     return 0;
   }

@@ -135,7 +135,7 @@ bool ReverseFile(const UndoPlan& plan, const FilePart& p, bool dry_run,
   }
   r.file = IdentityOf(at);
   std::string folder = DirectoryPartOf(p.to) + kKeptFolderName + "/";
-  const bool folder_made = dry_run || KeptFolderBeside(p.to, folder) == 0;
+  const bool folder_made = dry_run || !KeptFolderBeside(p.to, folder);
   if (folder_made) {
     r.kind = FilePart::Kind::kRename;
     r.kept = true;
@@ -208,8 +208,8 @@ UndoStart PlanUndo(int64_t id, UndoPlan& plan, std::vector<std::string>& why, bo
     why.push_back("the journal is off (ORVANTO_JOURNAL=0): no change is recorded, so none can be undone");
     return UndoStart::kJournalOff;
   }
-  if (int e = ReadJournal(plan.journal))
-    RunTimeStop(DosErrorFromErrno(e), "cannot read", kJournalName, AbsoluteHostPath(kJournalName));
+  if (Errno e = ReadJournal(plan.journal))
+    RunTimeStop(FromErrno(e), "cannot read", kJournalName, AbsoluteHostPath(kJournalName));
   plan.change = plan.journal.Find(id);
   if (plan.change == nullptr) {
     why.push_back(id <= plan.journal.last_id
@@ -338,8 +338,8 @@ bool UndoFiles(const UndoPlan& plan, std::string& failure) {
         return false;
       }
     if (f.kept && renamed)
-      if (int e = MakeKeptFolderFor(f.to)) {
-        failure = VisibleText(f.name) + " could not be kept (" + std::strerror(e) + ")";
+      if (Errno e = MakeKeptFolderFor(f.to)) {
+        failure = VisibleText(f.name) + " could not be kept (" + std::strerror(e.value) + ")";
         return false;
       }
     if (renamed ? RenameNoReplace(f.from.c_str(), f.to.c_str()) != 0

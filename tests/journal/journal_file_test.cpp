@@ -57,7 +57,7 @@ TEST_F(JournalFile, IdsGrowByOneAndARecordWrittenAgainSupersedesItsLine) {
   ASSERT_FALSE(WriteRecords({&c}));
   EXPECT_EQ(c.id, 3);
   JournalContents journal;
-  ASSERT_EQ(ReadJournal(journal), 0);
+  ASSERT_EQ(ReadJournal(journal).value, 0);
   ASSERT_EQ(journal.records.size(), 3u);
   EXPECT_EQ(journal.records[0].summary, "made again");
   EXPECT_EQ(journal.records[0].state, RecordState::kDone);
@@ -83,7 +83,7 @@ TEST_F(JournalFile, ARecordWhoseRunEndedIsJudgedFromTheFilesAndMarkedByTheNextWr
             }),
             0);
   JournalContents journal;
-  ASSERT_EQ(ReadJournal(journal), 0);
+  ASSERT_EQ(ReadJournal(journal).value, 0);
   ASSERT_EQ(journal.records.size(), 2u);
   EXPECT_EQ(journal.records[0].state, RecordState::kNotDone);
   EXPECT_TRUE(journal.records[0].judged);
@@ -108,7 +108,7 @@ TEST_F(JournalFile, ALineATornWriteLeftIsNoRecordAndTheNextOneStartsAfreshLine) 
   JournalRecord b = Rename("C", "D");
   ASSERT_FALSE(WriteRecords({&b}));
   JournalContents journal;
-  ASSERT_EQ(ReadJournal(journal), 0);
+  ASSERT_EQ(ReadJournal(journal).value, 0);
   ASSERT_EQ(journal.records.size(), 2u);
   EXPECT_EQ(journal.records[0].id, 1);
   EXPECT_EQ(b.id, 2);

@@ -53,7 +53,7 @@ TEST(ListingJournal, ARewriteWithoutItsOwnRecordIsRecordedFromItsFiles) {
   ASSERT_TRUE(placed.front().placed);
   EXPECT_EQ(host.ReadFile("C:\\ONE\\SFFILES.BBS"), "Banner\r\n" + b + "\r\n" + host_line + "\r\n");
   JournalContents journal;
-  ASSERT_EQ(ReadJournal(journal), 0);
+  ASSERT_EQ(ReadJournal(journal).value, 0);
   ASSERT_EQ(journal.records.size(), 1u);
   const JournalRecord& r = journal.records[0];
   EXPECT_EQ(r.what, "--toss");

@@ -201,7 +201,7 @@ int CheckAreas(const Options& options, const AreaChoice& choice) {
     }
     report_stale();
     KeptSpace kept;
-    if (first_look && area.cd_rom == 0 && KeptSpaceIn(dir.host, kept) == 0 && kept.files > 0)
+    if (first_look && area.cd_rom == 0 && !KeptSpaceIn(dir.host, kept) && kept.files > 0)
       report(number, finding::kKeptFiles, area.path.view(),
              std::to_string(kept.files) + (kept.files == 1 ? " file, " : " files, ") +
                  std::to_string(kept.bytes) + " bytes kept for --undo");
