@@ -120,7 +120,7 @@ void FuzzTicFile(std::string_view bytes) {
   if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
   std::string read;
-  Check(ReadTicBytes(path, read) == 0, "a regular file is read");
+  Check(!ReadTicBytes(path, read), "a regular file is read");
   Check(read == bytes.substr(0, kTicMaxBytes + 1), "the bytes up to one past the limit");
   TicReading reading = ReadTicFile(read);
   TicReading direct = ReadTicFile(bytes);

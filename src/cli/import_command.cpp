@@ -282,7 +282,7 @@ int ImportListing(const Options& options, const AreaChoice& choice) {
     return 2;
   }
   std::string bytes;
-  if (int e = ReadSmallFile(file, kMostImportBytes, bytes)) {
+  if (const int e = ReadSmallFile(file, kMostImportBytes, bytes).value) {
     SayCannotStart("cannot read " + ShownHost(file) + " (" +
                    (e == file_ops::kNotRegularErrno ? "not a regular file" : std::strerror(e)) +
                    ")");

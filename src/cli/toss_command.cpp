@@ -111,7 +111,7 @@ void RemoveReplacedLeftOver(const std::string& inbound) {
     change.Summary(file.name + " replaced (left by a toss that was stopped)");
     change.Write();
     // Tidying: a file back after a crash is only left over.
-    if (change.TakeAwayPart(part) == 0) (void)SyncDirectoryOf(path.host);
+    if (!change.TakeAwayPart(part)) (void)SyncDirectoryOf(path.host);
     change.Finish(file.name + " replaced (left by a toss that was stopped)");
   }
   (void)RemoveReplacedRecord(inbound);  // one left is taken again by the next toss

@@ -138,7 +138,7 @@ void DeleteCurrentFile(FileListView& view) {
       const std::size_t plan = change.PlanErase(path, mapped.host, EntryAt(view.current));
       change.Summary(name.str() + " deleted");
       change.Write();
-      if (int e = change.TakeAway(plan)) StopErase(e, name, mapped.host);
+      if (Errno e = change.TakeAway(plan)) StopErase(e.value, name, mapped.host);
       change.Finish(name.str() + " deleted");
     } else
       NoticeMissing(name, view.current);
@@ -204,7 +204,7 @@ void DeleteTaggedFiles(FileListView& view) {
     const Text name = EntryName(walk.Entry().text);
     if (next_plan < planned.size() && planned[next_plan].tagged == done) {
       const Planned& file = planned[next_plan++];
-      if (int e = change.TakeAway(file.plan)) StopErase(e, name, file.host_path);
+      if (Errno e = change.TakeAway(file.plan)) StopErase(e.value, name, file.host_path);
     } else {
       walk.Settle();
       NoticeMissing(name, walk.Place());

@@ -210,8 +210,8 @@ MoveOutcome MoveEntry(const MoveDirs& dirs, const Text& line, int entry, FileCha
   }
   // The copy's source is kept as an erased file is.
   if (!same)
-    if (int e = change.TakeAway(plan, file.from.host))
-      RunTimeStop(DosErrorFromErrno(e), "cannot erase", file.source.view(),
+    if (Errno e = change.TakeAway(plan, file.from.host))
+      RunTimeStop(FromErrno(e), "cannot erase", file.source.view(),
                   AbsoluteHostPath(file.from.host));
   return {MoveResult::kMoved, same, false};
 }

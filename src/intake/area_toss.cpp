@@ -216,8 +216,8 @@ MoveResult Place(const Placing& placing, FileChange* change, const std::string& 
     file_ops::Unlink(old.to.c_str());
   }
   MoveResult result;
-  if (int e = change->TakeAwayPart(placing.keep_old)) {
-    result.placed = {PlaceFailure::kRename, Errno(e)};
+  if (Errno e = change->TakeAwayPart(placing.keep_old)) {
+    result.placed = {PlaceFailure::kRename, e};
     return result;
   }
   result = MoveFileTo(from, placing.target, false, false, source_to);
@@ -591,7 +591,7 @@ void TossIntoArea(AreaBatch& batch, const BatchArea& area, const std::vector<Tos
               static_cast<uint64_t>(st.st_ino) != file->second.inode)
             continue;
           const std::size_t part = ReplacedPart(journal.get(), name);
-          if (part != kNoPart ? journal->change->TakeAwayPart(part) == 0
+          if (part != kNoPart ? !journal->change->TakeAwayPart(part)
                               : file_ops::Unlink(path.c_str()) == 0)
             removed = true;
         }
@@ -600,7 +600,7 @@ void TossIntoArea(AreaBatch& batch, const BatchArea& area, const std::vector<Tos
       for (TossPair* pair : pending) {
         auto part = tic_parts.find(pair);
         const int err = journal && part != tic_parts.end()
-                            ? journal->change->TakeAwayPart(part->second)
+                            ? journal->change->TakeAwayPart(part->second).value
                             : file_ops::Unlink((run.inbound + pair->tic->name).c_str()) == 0 ? 0 : errno;
         if (err != 0 && err != ENOENT && pair->problem.empty())
           pair->problem = pair->tic->name + " cannot be removed from INBOUND" + Why(err);

@@ -52,7 +52,7 @@ Inbound ReadInbound(const std::string& inbound_dir, const TicAreaMap& map, int64
   const std::vector<std::string> none;
   for (InboundTic& each : inbound.tics) {
     std::string bytes;
-    if (int err = ReadTicBytes(dir + each.name, bytes)) {
+    if (const int err = ReadTicBytes(dir + each.name, bytes).value) {
       each.unreadable = err == file_ops::kNotRegularErrno
                             ? std::string("not a regular file")
                             : std::string("cannot be read (") + std::strerror(err) + ")";

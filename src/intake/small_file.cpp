@@ -7,10 +7,10 @@
 
 #include "platform/seam/file_ops.h"
 
-int ReadSmallFile(const std::string& host_path, std::size_t limit, std::string& bytes) {
+Errno ReadSmallFile(const std::string& host_path, std::size_t limit, std::string& bytes) {
   bytes.clear();
   int fd = file_ops::OpenAreaFile(host_path.c_str(), O_RDONLY);
-  if (fd < 0) return errno;
+  if (fd < 0) return LastErrno();
   char block[16384];
   int err = 0;
   while (bytes.size() <= limit) {
@@ -25,5 +25,5 @@ int ReadSmallFile(const std::string& host_path, std::size_t limit, std::string& 
   }
   file_ops::Close(fd);
   if (err != 0) bytes.clear();
-  return err;
+  return Errno(err);
 }

@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/dos_codes.h"
+
 // Reads at most limit + 1 bytes of the file at host_path into bytes, so
 // that a caller sees a file over the limit as such without reading it all.
 // 0 or the errno of what failed (file_ops::kNotRegularErrno for anything
 // but a regular file, EACCES for a link someone else planted).
-int ReadSmallFile(const std::string& host_path, std::size_t limit, std::string& bytes);
+Errno ReadSmallFile(const std::string& host_path, std::size_t limit, std::string& bytes);

@@ -107,7 +107,7 @@ TicAreasReading ParseTicAreas(std::string_view text, const TicAreaCheck& check) 
 
 TicAreasReading ReadTicAreas(const std::string& host_path, const TicAreaCheck& check) {
   std::string text;
-  if (int err = ReadSmallFile(host_path, kTicAreasMaxBytes, text)) {
+  if (const int err = ReadSmallFile(host_path, kTicAreasMaxBytes, text).value) {
     if (err == file_ops::kNotRegularErrno) return Refused(0, "not a regular file");
     return Refused(0, std::string("cannot be read (") + std::strerror(err) + ")");
   }

@@ -201,6 +201,6 @@ TicReading ReadTicFile(std::string_view bytes) {
   return reading;
 }
 
-int ReadTicBytes(const std::string& host_path, std::string& bytes) {
+Errno ReadTicBytes(const std::string& host_path, std::string& bytes) {
   return ReadSmallFile(host_path, kTicMaxBytes, bytes);
 }

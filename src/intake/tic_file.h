@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_codes.h"
+
 // A TIC is a few hundred bytes; a larger one is no TIC a tosser takes.
 constexpr std::size_t kTicMaxBytes = 64 * 1024;
 
@@ -59,4 +61,4 @@ TicReading ReadTicFile(std::string_view bytes);
 // under the link rule of an area's files, never blocking) into bytes: at
 // most kTicMaxBytes + 1 of them, so that a larger TIC is known as such
 // without reading it all. 0 or the errno of what failed.
-int ReadTicBytes(const std::string& host_path, std::string& bytes);
+Errno ReadTicBytes(const std::string& host_path, std::string& bytes);

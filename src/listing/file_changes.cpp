@@ -138,22 +138,22 @@ void FileChange::Write() {
   written_ = true;
 }
 
-int FileChange::TakeAway(std::size_t plan, const std::string& host_path) {
+Errno FileChange::TakeAway(std::size_t plan, const std::string& host_path) {
   if (plan >= plans_.size() || plans_[plan].taken == kNone)
-    return file_ops::Unlink(host_path.c_str()) == 0 ? 0 : errno;
+    return file_ops::Unlink(host_path.c_str()) == 0 ? Errno() : LastErrno();
   return TakeAwayPart(plans_[plan].taken);
 }
 
-int FileChange::TakeAwayPart(std::size_t i) {
+Errno FileChange::TakeAwayPart(std::size_t i) {
   const FilePart& part = record_->files[i];
   if (part.kind == FilePart::Kind::kRename) {
     // An undo may have taken the last kept file, and with it the folder.
     if (part.kept)
-      if (Errno e = MakeKeptFolderFor(part.to)) return e.value;
-    if (RenameNoReplace(part.from.c_str(), part.to.c_str()) != 0) return errno;
-    return 0;
+      if (Errno e = MakeKeptFolderFor(part.to)) return e;
+    if (RenameNoReplace(part.from.c_str(), part.to.c_str()) != 0) return LastErrno();
+    return {};
   }
-  return file_ops::Unlink(part.from.c_str()) == 0 ? 0 : errno;
+  return file_ops::Unlink(part.from.c_str()) == 0 ? Errno() : LastErrno();
 }
 
 void FileChange::Finish(const std::string& summary) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "journal/journal_record.h"
+#include "platform/dos_codes.h"
 #include "platform/text.h"
 
 class FileChange {
@@ -61,8 +62,8 @@ class FileChange {
   std::size_t Planned() const { return record_->files.size(); }
   void DropFrom(std::size_t count);
   const FilePart& Part(std::size_t part) const { return record_->files[part]; }
-  // Takes away the file of a PlanTakeAway part as planned. 0 or an errno.
-  int TakeAwayPart(std::size_t part);
+  // Takes away the file of a PlanTakeAway part as planned. none or an errno.
+  Errno TakeAwayPart(std::size_t part);
   // The record a listing rewrite of the change joins (JournalRewritePart);
   // null while the journal is off.
   std::shared_ptr<JournalRecord> Record() { return on_ ? record_ : nullptr; }
@@ -75,9 +76,9 @@ class FileChange {
   void Write();
   // Takes away the file of an erase, or the source of a copied move, as
   // planned: kept, or erased for good (host_path, when it was never
-  // planned: kNoPlan). 0 or an errno.
+  // planned: kNoPlan). none or an errno.
   static constexpr std::size_t kNoPlan = static_cast<std::size_t>(-1);
-  int TakeAway(std::size_t plan, const std::string& host_path = {});
+  Errno TakeAway(std::size_t plan, const std::string& host_path = {});
   // Ends the change: its outcome, told from the files, with the summary of
   // what happened.
   void Finish(const std::string& summary);

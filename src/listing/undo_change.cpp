@@ -307,21 +307,21 @@ bool RenameInItsDirectory(const FilePart& f) {
 }
 
 // The directory's record of long names with a pair taken out or put in;
-// 0 or an errno.
-int ChangeLongNames(const FilePart& f, bool remember) {
+// none or an errno.
+Errno ChangeLongNames(const FilePart& f, bool remember) {
   const std::string dir = DirectoryPartOf(f.to);
   std::vector<LongNamePair> pairs;
-  if (Errno e = ReadLongNames(dir, pairs)) return e.value;
+  if (Errno e = ReadLongNames(dir, pairs)) return e;
   const LongNamePair pair = remember ? LongNamePair{BaseName(f.to), BaseName(f.from)}
                                      : LongNamePair{BaseName(f.from), BaseName(f.to)};
   auto at = std::find(pairs.begin(), pairs.end(), pair);
-  if (remember == (at != pairs.end())) return 0;
+  if (remember == (at != pairs.end())) return {};
   if (remember)
     pairs.push_back(pair);
   else
     pairs.erase(at);
   const ReplaceResult written = WriteLongNames(dir, pairs);
-  return written.ok() ? 0 : written.err.value;
+  return written.ok() ? Errno() : written.err;
 }
 
 }  // namespace
@@ -333,8 +333,8 @@ bool UndoFiles(const UndoPlan& plan, std::string& failure) {
     // The pair goes into the record before the file takes its short name,
     // as --rename-long writes it.
     if (long_name && plan.long_names == UndoPlan::LongNames::kRemember)
-      if (int e = ChangeLongNames(f, true)) {
-        failure = std::string(kLongNamesFileName) + " cannot be written (" + std::strerror(e) + ")";
+      if (Errno e = ChangeLongNames(f, true)) {
+        failure = std::string(kLongNamesFileName) + " cannot be written (" + std::strerror(e.value) + ")";
         return false;
       }
     if (f.kept && renamed)
@@ -354,8 +354,8 @@ bool UndoFiles(const UndoPlan& plan, std::string& failure) {
         return false;
       }
     if (long_name && plan.long_names == UndoPlan::LongNames::kForget)
-      if (int e = ChangeLongNames(f, false)) {
-        failure = std::string(kLongNamesFileName) + " cannot be written (" + std::strerror(e) + ")";
+      if (Errno e = ChangeLongNames(f, false)) {
+        failure = std::string(kLongNamesFileName) + " cannot be written (" + std::strerror(e.value) + ")";
         return false;
       }
     RemoveKeptFolderIfEmpty(f.from);

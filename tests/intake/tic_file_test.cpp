@@ -163,10 +163,10 @@ class TicBytes : public ScratchDirTest {};
 TEST_F(TicBytes, ReadsAtMostOneByteMoreThanATicHolds) {
   host.WriteFile(dir + "A.TIC", kMinimal);
   std::string bytes;
-  EXPECT_EQ(ReadTicBytes(dir + "A.TIC", bytes), 0);
+  EXPECT_EQ(ReadTicBytes(dir + "A.TIC", bytes).value, 0);
   EXPECT_EQ(bytes, kMinimal);
   host.WriteFile(dir + "BIG.TIC", std::string(3 * kTicMaxBytes, 'x'));
-  EXPECT_EQ(ReadTicBytes(dir + "BIG.TIC", bytes), 0);
+  EXPECT_EQ(ReadTicBytes(dir + "BIG.TIC", bytes).value, 0);
   EXPECT_EQ(bytes.size(), kTicMaxBytes + 1);
   EXPECT_EQ(ReadTicFile(bytes).detail, "larger than 64 KiB");
 }
@@ -174,10 +174,10 @@ TEST_F(TicBytes, ReadsAtMostOneByteMoreThanATicHolds) {
 TEST_F(TicBytes, ANonRegularFileOrAFailedReadIsAnErrno) {
   MakeFifo(dir + "FIFO.TIC");
   std::string bytes = "old";
-  EXPECT_EQ(ReadTicBytes(dir + "FIFO.TIC", bytes), file_ops::kNotRegularErrno);
-  EXPECT_EQ(ReadTicBytes(dir + "GONE.TIC", bytes), ENOENT);
+  EXPECT_EQ(ReadTicBytes(dir + "FIFO.TIC", bytes).value, file_ops::kNotRegularErrno);
+  EXPECT_EQ(ReadTicBytes(dir + "GONE.TIC", bytes).value, ENOENT);
   host.WriteFile(dir + "A.TIC", kMinimal);
   file_faults::FailEvery(FileOp::kRead, Errno(EIO));
-  EXPECT_EQ(ReadTicBytes(dir + "A.TIC", bytes), EIO);
+  EXPECT_EQ(ReadTicBytes(dir + "A.TIC", bytes).value, EIO);
   EXPECT_EQ(bytes, "");
 }
