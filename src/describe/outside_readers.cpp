@@ -47,14 +47,14 @@ ToolRun RunTool(const std::string& program, const std::vector<std::string>& args
   ToolRun run;
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) return run;
-  ChildSpec spec;
-  spec.program = program;
-  spec.argv = {program};
-  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-  spec.environment.emplace();  // none at all
-  spec.input = archive_fd;
-  spec.output = out[1];
-  spec.errors = errors_too ? out[1] : -1;
+  ChildSetup setup;
+  setup.program = program;
+  setup.argv = {program};
+  setup.argv.insert(setup.argv.end(), args.begin(), args.end());
+  setup.environment.emplace();  // none at all
+  setup.input = archive_fd;
+  setup.output = out[1];
+  setup.errors = errors_too ? out[1] : -1;
   // The tool's processor time is the job's time that is left, as for the
   // reader itself; in a session the reader's own count has grown with the
   // archives before, and would give the tool theirs too.
@@ -63,9 +63,9 @@ ToolRun RunTool(const std::string& program, const std::vector<std::string>& args
     const auto left = std::chrono::duration_cast<std::chrono::seconds>(deadline - ReaderClock::now());
     const rlim_t seconds = static_cast<rlim_t>(std::max<long long>(0, left.count())) + 2;
     if (cpu.rlim_max == RLIM_INFINITY || seconds < cpu.rlim_max)
-      spec.limits.push_back({RLIMIT_CPU, seconds, std::min<rlim_t>(seconds + 1, cpu.rlim_max)});
+      setup.limits.push_back({RLIMIT_CPU, seconds, std::min<rlim_t>(seconds + 1, cpu.rlim_max)});
   }
-  const StartedChild started = StartChild(spec);
+  const StartedChild started = StartChild(setup);
   close(out[1]);
   if (started.error) {
     close(out[0]);

@@ -8,7 +8,8 @@
 #include <cstring>
 #include <memory>
 
-#include "intake/file_crc.h"
+#include "services/file_crc.h"
+#include "intake/toss_record.h"
 #include "journal/kept_files.h"
 #include "listing/area_scan.h"
 #include "listing/entry_description.h"
@@ -42,12 +43,6 @@ void Bad(TossPair& pair, const char* reason, std::string detail) {
 }
 
 std::string AreaText(int index) { return "area " + std::to_string(index + 1); }
-
-// A file of the area as the scan found it, for a removal later.
-struct AreaFileSeen {
-  std::string host_name;
-  uint64_t device = 0, inode = 0;
-};
 
 // The area's files a toss looks at: the pairs' names and what their
 // Replaces name.
@@ -142,29 +137,6 @@ bool Measure(TossPair& pair, const DirectoryScan& scan, const std::set<std::stri
 
 // The key the journal knows a toss by.
 constexpr char kTossWhat[] = "--toss";
-constexpr std::size_t kNoPart = FileChange::kNoPlan;
-
-// A pair decided to be listed, and the parts of the journal's record that
-// place its file (the old file a same-name replacement keeps first) and
-// take its TIC.
-struct Placing {
-  TossPair* pair = nullptr;
-  std::string target;  // its host path in the area
-  uint64_t size = 0;
-  std::size_t place = kNoPart, keep_old = kNoPart, tic = kNoPart;
-};
-
-// What a toss's record shares between its placing and its listing's
-// makes: the parts planned before the listing (the replaced files are
-// planned afresh by each make, from there on) and the listing's part.
-struct TossJournal {
-  std::shared_ptr<FileChange> change;
-  std::size_t planned = 0;
-  std::size_t listing_part = kNoPart;
-  std::map<std::string, std::size_t> replaced_parts;  // by name
-  std::vector<std::string> tossed, replaced;
-};
-
 // Whether a rename takes the file into the directory: both on one file
 // system, and the file no symbolic link (which is copied from its file).
 bool MovesByRename(const std::string& from, const std::string& dir) {
@@ -173,99 +145,11 @@ bool MovesByRename(const std::string& from, const std::string& dir) {
          file_ops::Stat(dir.c_str(), &b) == 0 && a.st_dev == b.st_dev;
 }
 
-std::string NamesText(const std::vector<std::string>& names) {
-  if (names.size() > 3) return std::to_string(names.size()) + " files";
-  std::string text;
-  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
-  return text;
-}
-
-// What the history says of an area's toss: "FOO.ZIP tossed from
-// /srv/fido/inbound, OLD.ZIP replaced".
-std::string TossSummary(const TossJournal& journal, const std::string& inbound) {
-  std::string from = inbound;
-  if (from.size() > 1 && from.back() == '/') from.pop_back();
-  if (journal.tossed.empty()) return "the TICs of files tossed before taken from " + from;
-  std::string text = NamesText(journal.tossed) + " tossed from " + from;
-  if (!journal.replaced.empty()) text += ", " + NamesText(journal.replaced) + " replaced";
-  return text;
-}
-
-// Puts a pair's file in place as its record's parts say: a copy's source
-// into INBOUND's kept folder instead of away, the old file a same-name
-// replacement replaces kept first (a second name of it in the kept folder,
-// so that the area holds one of the two under the name at every moment;
-// where the folder takes no second name, moved there and back on a
-// failure).
-MoveResult Place(const Placing& placing, FileChange* change, const std::string& from) {
-  const bool replace = placing.pair->decision.placement == TossPlacement::kReplace;
-  std::string source_to;
-  if (change && placing.place != kNoPart &&
-      change->Part(placing.place).kind == FilePart::Kind::kCopy) {
-    const FilePart& source = change->Part(placing.place + 1);
-    if (source.kind == FilePart::Kind::kRename && !MakeKeptFolderFor(source.to))
-      source_to = source.to;
-  }
-  if (!change || !replace || placing.keep_old == kNoPart ||
-      change->Part(placing.keep_old).kind != FilePart::Kind::kRename)
-    return MoveFileTo(from, placing.target, replace, false, source_to);
-  const FilePart& old = change->Part(placing.keep_old);
-  if (!MakeKeptFolderFor(old.to) &&
-      file_ops::Link(placing.target.c_str(), old.to.c_str()) == 0) {
-    if (!SyncDirectoryOf(old.to)) return MoveFileTo(from, placing.target, true, false, source_to);
-    file_ops::Unlink(old.to.c_str());
-  }
-  MoveResult result;
-  if (Errno e = change->TakeAwayPart(placing.keep_old)) {
-    result.placed = {PlaceFailure::kRename, e};
-    return result;
-  }
-  result = MoveFileTo(from, placing.target, false, false, source_to);
-  if (!result.ok()) RenameNoReplace(old.to.c_str(), old.from.c_str());
-  return result;
-}
-
-std::size_t ReplacedPart(const TossJournal* journal, const std::string& name) {
-  if (!journal) return kNoPart;
-  auto at = journal->replaced_parts.find(name);
-  return at == journal->replaced_parts.end() ? kNoPart : at->second;
-}
-
 std::vector<std::string_view> Views(const std::vector<Text>& lines) {
   std::vector<std::string_view> views;
   views.reserve(lines.size());
   for (const Text& line : lines) views.push_back(line.view());
   return views;
-}
-
-// The files the listing's Replaces take, as parts of the toss's record
-// (planned again by each make of the listing): each that is still the
-// file the scan saw.
-void PlanReplaced(TossJournal& journal, const std::vector<ReplacedFile>& removals,
-                  const std::map<std::string, AreaFileSeen>& seen, const std::string& dir,
-                  const Text& area_path, const std::vector<TossPair*>& pending,
-                  const std::string& inbound) {
-  FileChange& change = *journal.change;
-  change.DropFrom(journal.planned);
-  journal.replaced_parts.clear();
-  for (const ReplacedFile& file : removals) {
-    auto at = seen.find(file.name);
-    if (at == seen.end()) continue;
-    const std::string path = dir + at->second.host_name;
-    struct stat st;
-    if (file_ops::Lstat(path.c_str(), &st) != 0 || static_cast<uint64_t>(st.st_ino) != file.inode ||
-        static_cast<uint64_t>(st.st_dev) != file.device)
-      continue;
-    journal.replaced_parts[file.name] = change.PlanTakeAway(area_path + Text(file.name), path);
-  }
-  std::vector<std::string> replaced;
-  for (const std::string& name : journal.replaced)
-    if (std::find(journal.tossed.begin(), journal.tossed.end(), name) != journal.tossed.end())
-      replaced.push_back(name);  // a same-name replacement, planned with its placing
-  for (const TossPair* pair : pending)
-    replaced.insert(replaced.end(), pair->replaced.begin(), pair->replaced.end());
-  journal.replaced = std::move(replaced);
-  change.Summary(TossSummary(journal, inbound));
 }
 
 // The listing of an area that has none is created empty, as opening the

@@ -7,7 +7,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "intake/file_crc.h"
+#include "services/file_crc.h"
 #include "platform/dos/dos_dir.h"
 #include "platform/dos/dos_name.h"
 #include "platform/seam/file_ops.h"

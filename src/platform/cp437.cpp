@@ -6,7 +6,6 @@
 #include <clocale>
 #include <cstring>
 
-#include "platform/byte_scan.h"
 
 namespace {
 
@@ -98,22 +97,6 @@ std::string_view Cp437Utf8(uint8_t code) {
   return std::string_view(kUtf8[code].bytes, kUtf8[code].length);
 }
 
-void AppendCp437AsUtf8(std::string& out, std::string_view text) {
-  // Printable ASCII is its own glyph: copied a run at a time.
-  const char* p = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    const std::size_t run = PrintableRun(p, left);
-    out.append(p, run);
-    p += run;
-    left -= run;
-    for (; left > 0 && !(static_cast<uint8_t>(*p) >= 32 && static_cast<uint8_t>(*p) < 127); ++p, --left) {
-      const Utf8Glyph& glyph = kUtf8[static_cast<uint8_t>(*p)];
-      out.append(glyph.bytes, glyph.length);
-    }
-  }
-}
-
 int UnicodeToCp437(char32_t code_point) {
   if (code_point >= 0x20 && code_point < 0x7F) return static_cast<int>(code_point);
   // Code 0 shares the space's glyph; the space itself is the answer for it.
@@ -123,12 +106,12 @@ int UnicodeToCp437(char32_t code_point) {
 }
 
 bool Utf8ToCp437(std::string_view utf8, std::string& out) {
-  out.clear();
-  for (std::size_t i = 0; i < utf8.size();) {
+  out.erase();
+  for (std::size_t i = 0; i < utf8.length();) {
     const auto lead = static_cast<unsigned char>(utf8[i]);
     std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3
                          : (lead >> 3) == 30 ? 4 : 0;
-    if (length == 0 || i + length > utf8.size()) return false;
+    if (length == 0 || i + length > utf8.length()) return false;
     char32_t code_point = length == 1 ? lead : lead & (0x7F >> length);
     for (std::size_t k = 1; k < length; ++k) {
       const auto more = static_cast<unsigned char>(utf8[i + k]);

@@ -8,14 +8,35 @@
 #include <string>
 #include <string_view>
 
+#include "platform/byte_scan.h"
+
 // The code point shown for a CP437 code. Code 0 shows as a space, as on the PC.
 char32_t Cp437ToUnicode(uint8_t code);
 
 // The UTF-8 bytes of the glyph of a CP437 code (1 to 3 bytes).
 std::string_view Cp437Utf8(uint8_t code);
 
-// Appends a CP437 text as UTF-8, each code as its glyph (Cp437Utf8).
-void AppendCp437AsUtf8(std::string& out, std::string_view text);
+// Hands a CP437 text to put as UTF-8, piece by piece in order: runs of
+// printable ASCII as they stand, every other code as its glyph
+// (Cp437Utf8). Whatever the text is written into takes it this way.
+template <typename Put>
+void ForEachUtf8Piece(std::string_view text, Put&& put) {
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    const std::size_t run = PrintableRun(p, left);
+    put(std::string_view(p, run));
+    p += run;
+    left -= run;
+    for (; left > 0 && (static_cast<uint8_t>(*p) < 32 || static_cast<uint8_t>(*p) > 126); ++p, --left)
+      put(Cp437Utf8(static_cast<uint8_t>(*p)));
+  }
+}
+
+// Appends a CP437 text as UTF-8, each code as its glyph.
+inline void AppendCp437AsUtf8(std::string& out, std::string_view text) {
+  ForEachUtf8Piece(text, [&](std::string_view piece) { out += piece; });
+}
 
 // The CP437 code of a code point, or -1 when code page 437 has no such
 // character. A space gives 32 (never 0).

@@ -96,10 +96,10 @@ ScanOutcome ScanFile(const std::vector<std::string>& words, const std::string& h
     outcome.detail = "cannot be started: the current directory has no name";
     return outcome;
   }
-  ChildSpec spec;
-  spec.program = words[0];
-  spec.search_path = true;
-  for (const std::string& w : words) spec.argv.push_back(spec.argv.empty() ? w : WithPath(w, path));
+  ChildSetup setup;
+  setup.program = words[0];
+  setup.search_path = true;
+  for (const std::string& w : words) setup.argv.push_back(setup.argv.empty() ? w : WithPath(w, path));
 
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) {
@@ -108,9 +108,9 @@ ScanOutcome ScanFile(const std::vector<std::string>& words, const std::string& h
   }
   // Its output and errors both to the pipe; a group of its own, so that a
   // time-out ends whatever it started too.
-  spec.output = spec.errors = out[1];
-  spec.own_group = true;
-  const StartedChild started = StartChild(spec);
+  setup.output = setup.errors = out[1];
+  setup.own_group = true;
+  const StartedChild started = StartChild(setup);
   close(out[1]);
   if (started.error) {
     close(out[0]);

@@ -89,24 +89,24 @@ pid_t StartReaderProcess(int archive_fd, int answer_fd, const std::vector<std::s
     errno = ENOENT;
     return -1;
   }
-  ChildSpec spec;
-  spec.program = program;
-  spec.argv = {kDescribeName};
-  spec.argv.insert(spec.argv.end(), job.begin(), job.end());
+  ChildSetup setup;
+  setup.program = program;
+  setup.argv = {kDescribeName};
+  setup.argv.insert(setup.argv.end(), job.begin(), job.end());
   // A clean environment; a sanitizer build passes its runtime's options on,
   // so that the reader's reports go where the program's go.
-  spec.environment.emplace();
+  setup.environment.emplace();
   if (kBuiltWithSanitizer)
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
-      if (const char* value = getenv(name)) spec.environment->push_back(std::string(name) + "=" + value);
+      if (const char* value = getenv(name)) setup.environment->push_back(std::string(name) + "=" + value);
   // The archive as standard input, the pipe as standard output, nothing
   // else open; a group of its own for the tools it starts; no core file,
   // which would land in the host's directory, from its first instruction.
-  spec.input = archive_fd;
-  spec.output = answer_fd;
-  spec.own_group = true;
-  spec.limits = {{RLIMIT_CORE, 0, 0}};
-  const StartedChild started = StartChild(spec);
+  setup.input = archive_fd;
+  setup.output = answer_fd;
+  setup.own_group = true;
+  setup.limits = {{RLIMIT_CORE, 0, 0}};
+  const StartedChild started = StartChild(setup);
   if (started.error) errno = started.error.value;
   return started.pid;
 }

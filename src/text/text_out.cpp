@@ -3,7 +3,6 @@
 #include <charconv>
 #include <utility>
 
-#include "platform/byte_scan.h"
 #include "platform/cp437.h"
 
 void TextOut::Grow(std::size_t n) {
@@ -20,17 +19,7 @@ void TextOut::Number(int64_t value) {
 }
 
 void TextOut::Cp437AsUtf8(std::string_view cp437) {
-  const char* p = cp437.data();
-  std::size_t left = cp437.size();
-  while (left > 0) {
-    const std::size_t run = PrintableRun(p, left);
-    append(p, run);
-    p += run;
-    left -= run;
-    for (; left > 0 && (static_cast<unsigned char>(*p) < 32 || static_cast<unsigned char>(*p) > 126);
-         ++p, --left)
-      append(Cp437Utf8(static_cast<uint8_t>(*p)));
-  }
+  ForEachUtf8Piece(cp437, [this](std::string_view piece) { append(piece); });
 }
 
 std::string TextOut::Take() {

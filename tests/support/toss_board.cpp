@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "intake/file_crc.h"
+#include "services/file_crc.h"
 
 std::string TicCrcText(const std::string& bytes) {
   char text[16];

@@ -26,7 +26,7 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 // them could be overwritten before it is copied. Closed when done.
 class AboveStandardFds {
  public:
-  explicit AboveStandardFds(const ChildSpec& spec) : fds_{spec.input, spec.output, spec.errors} {
+  explicit AboveStandardFds(const ChildSetup& setup) : fds_{setup.input, setup.output, setup.errors} {
     for (int& fd : fds_)
       if (fd >= 0 && fd <= 2) {
         const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 3);
@@ -56,7 +56,7 @@ class AboveStandardFds {
 int NullMode(int target) { return target == 0 ? O_RDONLY : O_WRONLY; }
 
 // posix_spawn does it all where no limit is asked for.
-StartedChild SpawnPlainly(const ChildSpec& spec, const StandardFds& fds, char* const argv[], char* const envp[]) {
+StartedChild SpawnPlainly(const ChildSetup& setup, const StandardFds& fds, char* const argv[], char* const envp[]) {
   StartedChild started;
   posix_spawn_file_actions_t files;
   posix_spawnattr_t attributes;
@@ -79,14 +79,14 @@ StartedChild SpawnPlainly(const ChildSpec& spec, const StandardFds& fds, char* c
   if (!err) err = posix_spawn_file_actions_addclosefrom_np(&files, 3);
   if (!err) err = posix_spawnattr_setsigdefault(&attributes, &all);
   if (!err) err = posix_spawnattr_setsigmask(&attributes, &none);
-  if (!err && spec.own_group) err = posix_spawnattr_setpgroup(&attributes, 0);
+  if (!err && setup.own_group) err = posix_spawnattr_setpgroup(&attributes, 0);
   short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
-  if (spec.own_group) flags |= POSIX_SPAWN_SETPGROUP;
+  if (setup.own_group) flags |= POSIX_SPAWN_SETPGROUP;
   if (!err) err = posix_spawnattr_setflags(&attributes, flags);
   pid_t child = -1;
   if (!err)
-    err = spec.search_path ? posix_spawnp(&child, spec.program.c_str(), &files, &attributes, argv, envp)
-                           : posix_spawn(&child, spec.program.c_str(), &files, &attributes, argv, envp);
+    err = setup.search_path ? posix_spawnp(&child, setup.program.c_str(), &files, &attributes, argv, envp)
+                           : posix_spawn(&child, setup.program.c_str(), &files, &attributes, argv, envp);
   posix_spawn_file_actions_destroy(&files);
   posix_spawnattr_destroy(&attributes);
   if (err) started.error = Errno(err);
@@ -102,7 +102,7 @@ struct ChildPlan {
   char* const* argv;
   char* const* envp;
   const int* fds;
-  const ChildSpec* spec;
+  const ChildSetup* setup;
   int report;  // the write end of the pipe that tells a failure, from 3 on
   long most_fds;
 };
@@ -116,7 +116,7 @@ struct ChildPlan {
     (void)ignored;
     _exit(127);
   };
-  if (plan.spec->own_group && setpgid(0, 0) != 0) fail();
+  if (plan.setup->own_group && setpgid(0, 0) != 0) fail();
   for (int target = 0; target < 3; ++target) {
     if (plan.fds[target] >= 0) {
       if (dup2(plan.fds[target], target) < 0) fail();
@@ -135,7 +135,7 @@ struct ChildPlan {
   if (!closed)
     for (long fd = 3; fd < plan.most_fds; ++fd)
       if (fd != plan.report) close(static_cast<int>(fd));
-  for (const ChildLimit& limit : plan.spec->limits) {
+  for (const ChildLimit& limit : plan.setup->limits) {
     const struct rlimit value = {limit.soft, limit.hard};
     if (setrlimit(limit.resource, &value) != 0) fail();
   }
@@ -155,9 +155,9 @@ struct ChildPlan {
 // Limits can be set only in the child before its exec, which posix_spawn
 // has no way to do: vfork, as posix_spawn itself does (this process waits,
 // and no copy of its memory is made), and a pipe for the exec's failure.
-StartedChild SpawnLimited(const ChildSpec& spec, const StandardFds& fds, char* const argv[], char* const envp[]) {
+StartedChild SpawnLimited(const ChildSetup& setup, const StandardFds& fds, char* const argv[], char* const envp[]) {
   StartedChild started;
-  if (spec.search_path) {
+  if (setup.search_path) {
     started.error = Errno(EINVAL);
     return started;
   }
@@ -178,7 +178,7 @@ StartedChild SpawnLimited(const ChildSpec& spec, const StandardFds& fds, char* c
     }
     report[1] = above;
   }
-  const ChildPlan plan = {spec.program.c_str(), argv, envp, fds, &spec, report[1], sysconf(_SC_OPEN_MAX)};
+  const ChildPlan plan = {setup.program.c_str(), argv, envp, fds, &setup, report[1], sysconf(_SC_OPEN_MAX)};
   // No handler of this process may run in the child before it has put
   // every signal back as the system leaves it.
   sigset_t all, before;
@@ -212,17 +212,17 @@ StartedChild SpawnLimited(const ChildSpec& spec, const StandardFds& fds, char* c
 
 }  // namespace
 
-StartedChild StartChild(const ChildSpec& spec) {
-  std::vector<std::string> args = spec.argv;
-  if (args.empty()) args.push_back(spec.program);
+StartedChild StartChild(const ChildSetup& setup) {
+  std::vector<std::string> args = setup.argv;
+  if (args.empty()) args.push_back(setup.program);
   std::vector<char*> argv = Pointers(args);
-  std::vector<std::string> settings = spec.environment.value_or(std::vector<std::string>());
+  std::vector<std::string> settings = setup.environment.value_or(std::vector<std::string>());
   std::vector<char*> envp = Pointers(settings);
-  char* const* environment = spec.environment ? envp.data() : environ;
-  const AboveStandardFds fds(spec);
+  char* const* environment = setup.environment ? envp.data() : environ;
+  const AboveStandardFds fds(setup);
   if (fds.error()) return StartedChild{-1, fds.error()};
-  return spec.limits.empty() ? SpawnPlainly(spec, fds.fds(), argv.data(), environment)
-                             : SpawnLimited(spec, fds.fds(), argv.data(), environment);
+  return setup.limits.empty() ? SpawnPlainly(setup, fds.fds(), argv.data(), environment)
+                             : SpawnLimited(setup, fds.fds(), argv.data(), environment);
 }
 
 bool ReapChild(pid_t child, int& status) {

@@ -22,7 +22,7 @@ struct ChildLimit {
   rlim_t soft, hard;
 };
 
-struct ChildSpec {
+struct ChildSetup {
   // The program's path. With search_path, one without a '/' is looked for
   // in the directories of PATH, as a shell would.
   std::string program;
@@ -49,7 +49,7 @@ struct StartedChild {
 
 // Starts the child; when StartChild answers a pid, the program is running
 // (its exec has succeeded) and the caller is to reap it.
-[[nodiscard]] StartedChild StartChild(const ChildSpec& spec);
+[[nodiscard]] StartedChild StartChild(const ChildSetup& setup);
 
 // Waits for the child's end, through interruptions, and reaps it; false
 // (status untouched) when pid is no child of this process to wait for.

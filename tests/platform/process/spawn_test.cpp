@@ -28,22 +28,22 @@ const ChildLimit kNoCore = {RLIMIT_CORE, 0, 0};
 // Each case runs plainly and under a limit.
 class Spawn : public ::testing::TestWithParam<bool> {
  protected:
-  ChildSpec Spec(const std::string& program, std::vector<std::string> argv) {
-    ChildSpec spec;
-    spec.program = program;
-    spec.argv = std::move(argv);
-    if (GetParam()) spec.limits = {kNoCore};
-    return spec;
+  ChildSetup Spec(const std::string& program, std::vector<std::string> argv) {
+    ChildSetup setup;
+    setup.program = program;
+    setup.argv = std::move(argv);
+    if (GetParam()) setup.limits = {kNoCore};
+    return setup;
   }
 
   // Runs the child with its output (and, with errors_too, its errors) on
   // a pipe and answers what it wrote; its exit status in *status.
-  std::string Output(ChildSpec spec, bool errors_too = false, int* status = nullptr) {
+  std::string Output(ChildSetup setup, bool errors_too = false, int* status = nullptr) {
     int out[2];
     EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
-    spec.output = out[1];
-    if (errors_too) spec.errors = out[1];
-    const StartedChild started = StartChild(spec);
+    setup.output = out[1];
+    if (errors_too) setup.errors = out[1];
+    const StartedChild started = StartChild(setup);
     close(out[1]);
     EXPECT_FALSE(started.error) << std::strerror(started.error.value);
     std::string text;
@@ -96,12 +96,12 @@ TEST_P(Spawn, DescriptorsGivenAtZeroToTwoReachTheirPlaces) {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0 || dup2(out[1], 0) != 0) _exit(2);
     close(out[1]);
-    ChildSpec spec;
-    spec.program = "/bin/echo";
-    spec.argv = {"echo", "through"};
-    spec.output = 0;  // input: /dev/null, opened over 0 first
-    if (limited) spec.limits = {kNoCore};
-    const StartedChild started = StartChild(spec);
+    ChildSetup setup;
+    setup.program = "/bin/echo";
+    setup.argv = {"echo", "through"};
+    setup.output = 0;  // input: /dev/null, opened over 0 first
+    if (limited) setup.limits = {kNoCore};
+    const StartedChild started = StartChild(setup);
     close(0);
     std::string text;
     ReadPipeUntil(out[0], std::chrono::steady_clock::now() + std::chrono::minutes(1), 64, true, text);
@@ -113,15 +113,15 @@ TEST_P(Spawn, DescriptorsGivenAtZeroToTwoReachTheirPlaces) {
 }
 
 TEST_P(Spawn, TheEnvironmentIsTheOneGiven) {
-  ChildSpec spec = Spec("/usr/bin/env", {"env"});
-  spec.environment = std::vector<std::string>{"A=1", "B=two words"};
-  EXPECT_EQ(Output(spec), "A=1\nB=two words\n");
-  spec.environment.emplace();
-  EXPECT_EQ(Output(spec), "");
+  ChildSetup setup = Spec("/usr/bin/env", {"env"});
+  setup.environment = std::vector<std::string>{"A=1", "B=two words"};
+  EXPECT_EQ(Output(setup), "A=1\nB=two words\n");
+  setup.environment.emplace();
+  EXPECT_EQ(Output(setup), "");
   // None given: this process's own.
   ASSERT_EQ(setenv("ORVANTO_SPAWN_TEST", "inherited", 1), 0);
-  spec.environment.reset();
-  EXPECT_NE(Output(spec).find("\nORVANTO_SPAWN_TEST=inherited\n"), std::string::npos);
+  setup.environment.reset();
+  EXPECT_NE(Output(setup).find("\nORVANTO_SPAWN_TEST=inherited\n"), std::string::npos);
   unsetenv("ORVANTO_SPAWN_TEST");
 }
 
@@ -156,10 +156,10 @@ TEST_P(Spawn, AGroupOfItsOwnIsLedByTheChild) {
   for (bool own : {true, false}) {
     int hold[2];
     ASSERT_EQ(pipe2(hold, O_CLOEXEC), 0);
-    ChildSpec spec = Spec("/bin/cat", {"cat"});
-    spec.input = hold[0];
-    spec.own_group = own;
-    const StartedChild started = StartChild(spec);
+    ChildSetup setup = Spec("/bin/cat", {"cat"});
+    setup.input = hold[0];
+    setup.own_group = own;
+    const StartedChild started = StartChild(setup);
     close(hold[0]);
     ASSERT_GT(started.pid, 0) << std::strerror(started.error.value);
     EXPECT_EQ(getpgid(started.pid), own ? started.pid : getpgrp()) << own;
@@ -195,12 +195,12 @@ TEST_P(Spawn, AProgramThatCannotRunIsAClearFailure) {
 TEST(SpawnSearch, ANameIsLookedForOnThePath) {
   int out[2];
   ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-  ChildSpec spec;
-  spec.program = "echo";
-  spec.search_path = true;
-  spec.argv = {"echo", "found"};
-  spec.output = out[1];
-  const StartedChild started = StartChild(spec);
+  ChildSetup setup;
+  setup.program = "echo";
+  setup.search_path = true;
+  setup.argv = {"echo", "found"};
+  setup.output = out[1];
+  const StartedChild started = StartChild(setup);
   close(out[1]);
   ASSERT_GT(started.pid, 0) << std::strerror(started.error.value);
   std::string text;
@@ -209,25 +209,25 @@ TEST(SpawnSearch, ANameIsLookedForOnThePath) {
   int status = 0;
   EXPECT_TRUE(ReapChild(started.pid, status));
   EXPECT_EQ(text, "found\n");
-  spec.program = "orvanto-no-such-program";
-  spec.output = -1;
-  EXPECT_EQ(StartChild(spec).error, Errno(ENOENT));
+  setup.program = "orvanto-no-such-program";
+  setup.output = -1;
+  EXPECT_EQ(StartChild(setup).error, Errno(ENOENT));
   // Limits are not for a program looked for on PATH.
-  spec.program = "echo";
-  spec.limits = {kNoCore};
-  EXPECT_EQ(StartChild(spec).error, Errno(EINVAL));
+  setup.program = "echo";
+  setup.limits = {kNoCore};
+  EXPECT_EQ(StartChild(setup).error, Errno(EINVAL));
 }
 
 // The limits hold in the child, soft and hard alike.
 TEST(SpawnLimits, TheChildRunsUnderTheLimitsGiven) {
   int out[2];
   ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-  ChildSpec spec;
-  spec.program = "/bin/sh";
-  spec.argv = {"sh", "-c", "ulimit -c; ulimit -H -c; ulimit -n; ulimit -H -n"};
-  spec.output = out[1];
-  spec.limits = {{RLIMIT_CORE, 0, 0}, {RLIMIT_NOFILE, 48, 64}};
-  const StartedChild started = StartChild(spec);
+  ChildSetup setup;
+  setup.program = "/bin/sh";
+  setup.argv = {"sh", "-c", "ulimit -c; ulimit -H -c; ulimit -n; ulimit -H -n"};
+  setup.output = out[1];
+  setup.limits = {{RLIMIT_CORE, 0, 0}, {RLIMIT_NOFILE, 48, 64}};
+  const StartedChild started = StartChild(setup);
   close(out[1]);
   ASSERT_GT(started.pid, 0) << std::strerror(started.error.value);
   std::string text;
@@ -238,9 +238,9 @@ TEST(SpawnLimits, TheChildRunsUnderTheLimitsGiven) {
   EXPECT_EQ(text, "0\n0\n48\n64\n");
   // A limit that cannot be set is a failure to start, not a child without
   // it.
-  spec.output = -1;
-  spec.limits = {{RLIMIT_NOFILE, 64, 32}};
-  EXPECT_EQ(StartChild(spec).error, Errno(EINVAL));
+  setup.output = -1;
+  setup.limits = {{RLIMIT_NOFILE, 64, 32}};
+  EXPECT_EQ(StartChild(setup).error, Errno(EINVAL));
 }
 
 // The reaping of a pid that is no child of this process.

@@ -1,4 +1,4 @@
-#include "intake/file_crc.h"
+#include "services/file_crc.h"
 
 #include <gtest/gtest.h>
 
