@@ -128,6 +128,17 @@ std::vector<std::string> Leftovers(const std::string& dir) {
   return names;
 }
 
+// `orvanto --sort 1` run from the command line in this process, its
+// output (and with quiet its errors too) dropped: its exit status.
+int SortAreaOne(bool quiet) {
+  char arg0[] = "orvanto", arg1[] = "--sort", arg2[] = "1";
+  char* argv[] = {arg0, arg1, arg2, nullptr};
+  int null = open("/dev/null", O_WRONLY);
+  dup2(null, 1);
+  if (quiet) dup2(null, 2);
+  return RunCommandLine(3, argv).status;
+}
+
 class HostRewriteRace : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -208,13 +219,7 @@ TEST_F(HostRewriteRace, TheBatchSortNeverReplacesWhatTheHostRewroteAtAnyStep) {
 }
 
 TEST_F(HostRewriteRace, TheSortCommandNeverReplacesWhatTheHostRewroteAtAnyStep) {
-  auto sort = [] {
-    char arg0[] = "orvanto", arg1[] = "--sort", arg2[] = "1";
-    char* argv[] = {arg0, arg1, arg2, nullptr};
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    return RunCommandLine(3, argv).status;
-  };
+  auto sort = [] { return SortAreaOne(false); };
   // The operations of an undisturbed run, counted where it runs.
   Reset();
   const int counted = InChild([&] {
@@ -360,14 +365,7 @@ void HostReplacesThenNoRenameWorks() {
 // rewrote the listing: whatever name the host's version is left under, it
 // is still there after the stop.
 TEST_F(HostRewriteRace, TheHostsVersionOutlivesAStopWhereNoNameCanBeChanged) {
-  auto sort = [] {
-    char arg0[] = "orvanto", arg1[] = "--sort", arg2[] = "1";
-    char* argv[] = {arg0, arg1, arg2, nullptr};
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    dup2(null, 2);
-    return RunCommandLine(3, argv).status;
-  };
+  auto sort = [] { return SortAreaOne(true); };
   Reset();
   const int counted = InChild([&] {
     file_faults::FailNth(0, Errno());

@@ -282,6 +282,18 @@ bool PathHoldsNewFile(NewListing& w) {
   return at.st_dev == mine.st_dev && at.st_ino == mine.st_ino;
 }
 
+// With the name swapped away from a file of the host's and temp.path()
+// holding another: swaps once more, so that the name holds the host's latest
+// again, gives the other the backup's name, and discards the new file.
+void KeepTheHostsFiles(NewListing& w) {
+  Swap(w);
+  if (Errno e = w.temp.GiveNameTo(w.backup_host))
+    StopSwapped(w, FromErrno(e), "cannot rename", w.backup_host);
+  w.temp.Discard();
+  w.swapped = false;
+  Sync(w.target_host, w.listing_name);
+}
+
 // Gives the name back what temp.path() holds (the file the swap took from
 // it) and discards the new file, which the name held. Where the host put
 // another file at the name meanwhile, that one goes back there, and the
@@ -290,9 +302,8 @@ bool PathHoldsNewFile(NewListing& w) {
 void SwapBack(NewListing& w) {
   Swap(w);
   if (!PathHoldsNewFile(w)) {
-    Swap(w);
-    if (Errno e = w.temp.GiveNameTo(w.backup_host))
-      StopSwapped(w, FromErrno(e), "cannot rename", w.backup_host);
+    KeepTheHostsFiles(w);
+    return;
   }
   w.temp.Discard();
   w.swapped = false;
@@ -319,12 +330,7 @@ void UndoSwap(NewListing& w) {
   Swap(w);
   if (!PathHoldsNewFile(w)) {
     // The host replaced the new file: its file goes back to the name.
-    Swap(w);
-    if (Errno e = w.temp.GiveNameTo(w.backup_host))
-      StopSwapped(w, FromErrno(e), "cannot rename", w.backup_host);
-    w.temp.Discard();
-    w.swapped = false;
-    Sync(w.target_host, w.listing_name);
+    KeepTheHostsFiles(w);
     return;
   }
   SinceRead since;
@@ -334,12 +340,7 @@ void UndoSwap(NewListing& w) {
     StopSwapped(w, FromErrno(e), "cannot read", w.temp.path());
   if (since == SinceRead::kChanged) {
     // Rewritten by the host after the swap: that is the host's version.
-    Swap(w);
-    if (Errno e = w.temp.GiveNameTo(w.backup_host))
-      StopSwapped(w, FromErrno(e), "cannot rename", w.backup_host);
-    w.temp.Discard();
-    w.swapped = false;
-    Sync(w.target_host, w.listing_name);
+    KeepTheHostsFiles(w);
     return;
   }
   if (since == SinceRead::kAppended) {

@@ -12,24 +12,6 @@
 
 namespace {
 
-PlaceFailure PlaceFailureOf(CopyFailure failure) {
-  switch (failure) {
-    case CopyFailure::kNone:
-      return PlaceFailure::kNone;
-    case CopyFailure::kSourceOpen:
-      return PlaceFailure::kSourceOpen;
-    case CopyFailure::kDestinationCreate:
-      return PlaceFailure::kCreate;
-    case CopyFailure::kNoSpace:
-      return PlaceFailure::kNoSpace;
-    case CopyFailure::kRead:
-      return PlaceFailure::kRead;
-    case CopyFailure::kWrite:
-      break;
-  }
-  return PlaceFailure::kWrite;
-}
-
 // A copy made whole beside to_host and renamed over it.
 PlaceResult CopyOver(const std::string& from_host, const std::string& to_host) {
   const std::string dir = DirectoryPartOf(to_host);

@@ -15,8 +15,6 @@
 #include "platform/durable/folder_walk.h"
 #include "platform/durable/temp_files.h"
 
-namespace {
-
 PlaceFailure PlaceFailureOf(CopyFailure failure) {
   switch (failure) {
     case CopyFailure::kNone:
@@ -34,6 +32,8 @@ PlaceFailure PlaceFailureOf(CopyFailure failure) {
   }
   return PlaceFailure::kWrite;
 }
+
+namespace {
 
 }  // namespace
 

@@ -28,6 +28,10 @@ enum class PlaceFailure {
   kSyncDirectory,  // the directory could not be forced to disk after the rename
 };
 
+// The step of a copy's failure, as a placing tells it.
+enum class CopyFailure;
+PlaceFailure PlaceFailureOf(CopyFailure failure);
+
 struct PlaceResult {
   PlaceFailure failed = PlaceFailure::kNone;
   Errno err;  // the errno of the failure
